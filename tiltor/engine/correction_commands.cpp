@@ -1,0 +1,248 @@
+#include "tiltor/engine/correction_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tiltor/engine/estimation.h"
+#include "tiltor/engine/gradient_labels.h"
+#include "tiltor/engine/line_extraction.h"
+#include "tiltor/engine/preview.h"
+
+namespace tiltor {
+
+int EffectiveMinLineLength(int minLineLength, int width, int height)
+{
+    const int length = minLineLength != 0 ? minLineLength : std::min(width, height) / 36;
+    return std::max(length, 3);
+}
+
+RunValues ComputeRunValues(const Settings& settings, int width, int height)
+{
+    RunValues values;
+    values.minLineLength = EffectiveMinLineLength(settings.minLineLength, width, height);
+    values.minRegionSize = 2 * values.minLineLength;
+    values.progressStride = PreviewStride(width);
+    values.distortion = settings.distortion;
+    return values;
+}
+
+int AutomaticCorrectionSteps(int width)
+{
+    return (width - 1) / PreviewStride(width) + 9;
+}
+
+namespace {
+
+ExtractionParameters ExtractionFor(const Settings& settings)
+{
+    ExtractionParameters p;
+    p.segments = settings.orientationSegments;
+    p.neighborhoodType = settings.neighborhoodType;
+    p.minRegionSize = settings.minRegionSize;
+    p.minLineLength = settings.effectiveMinLineLength;
+    p.minLineContrast = settings.minLineContrast;
+    p.minRegionSupport = settings.minRegionSupport;
+    p.maxTangentialDeviation = settings.maxTangentialDeviation;
+    return p;
+}
+
+void EstimateAndRender(TiltorSession& session, Progress& progress, bool withCaption)
+{
+    progress.Advance();
+    if (withCaption) progress.SetCaption(PhaseCaption(CorrectionPhase::Estimation, session.settings.language));
+    EstimateCorrection(session);
+    progress.Advance();
+    BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation, session.correction.perspective);
+    RenderPreview(session, progress);
+}
+
+}  // namespace
+
+CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress)
+{
+    session.showCorrected = 0;
+    session.showLines = 0;
+    if (!session.pictureLoaded) return CorrectionOutcome::NoPicture;
+    DiscardDetection(session);
+
+    Settings& settings = session.settings;
+    WorkingImage& image = session.image;
+    const RunValues run = ComputeRunValues(settings, image.width, image.height);
+    settings.effectiveMinLineLength = run.minLineLength;
+    settings.minRegionSize = run.minRegionSize;
+    session.correction.currentDistortion = run.distortion;
+
+    progress.Open(AutomaticCorrectionSteps(image.width));
+    progress.SetCaption(PhaseCaption(CorrectionPhase::Labelling, settings.language));
+    LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude);
+    progress.Advance();
+
+    CorrectionOutcome outcome = CorrectionOutcome::NoLines;
+    const int usable = ExtractLines(image, ExtractionFor(settings), progress,
+                                    PhaseCaption(CorrectionPhase::LineDetection, settings.language));
+    if (image.lineListLength != 0) {
+        session.correctionValid = 1;
+        if (usable < 2) {
+            FreeLineList(image);
+            session.correctionValid = 0;
+            session.showCorrected = 0;
+            session.selectionResetPending = true;
+            outcome = CorrectionOutcome::TooFewLines;
+        } else {
+            EstimateAndRender(session, progress, true);
+            outcome = CorrectionOutcome::Corrected;
+        }
+    }
+    progress.Close();
+    UpdateDisplayFlags(session);
+    return outcome;
+}
+
+CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress)
+{
+    if (session.image.lineListLength == 0 || !session.pictureLoaded) return OnAutomaticCorrection(session, progress);
+    session.showCorrected = 0;
+    session.showLines = 0;
+    progress.Open((session.image.width - 1) / PreviewStride(session.image.width) + 4);
+    session.correction.currentDistortion = session.settings.distortion;
+    EstimateAndRender(session, progress, false);
+    progress.Close();
+    UpdateDisplayFlags(session);
+    return CorrectionOutcome::Corrected;
+}
+
+// ----- manual adjustment ---------------------------------------------------------------
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+
+// trunc(value) when it lies on the slider, otherwise a value off the slider.
+int SliderTrunc(double value)
+{
+    if (!(value > -kAdjustSliderLimit - 1 && value < kAdjustSliderLimit + 1)) return kAdjustSliderLimit + 1;
+    return static_cast<int>(value);
+}
+}  // namespace
+
+AdjustPositions AdjustStartPositions(const CorrectionState& state)
+{
+    AdjustPositions p;
+    p.shift = SliderTrunc(state.perspective * 1250);
+    p.rotation = SliderTrunc(state.rotation * 45000 / kPi);
+    p.distortion = SliderTrunc(state.currentDistortion * 1250);
+    for (int position : {p.shift, p.rotation, p.distortion}) {
+        if (position < -kAdjustSliderLimit || position > kAdjustSliderLimit) return AdjustPositions{};
+    }
+    return p;
+}
+
+double ShiftFromPosition(int position) { return position / 1250.0; }
+double RotationFromPosition(int position) { return position * kPi / 45000; }
+double DistortionFromPosition(int position) { return position / 1250.0; }
+double RotationDegreesFromPosition(int position) { return position / 250.0; }
+
+int PositionFromShiftValue(double value)
+{
+    return std::clamp(SliderTrunc(value * 1250), -kAdjustSliderLimit, kAdjustSliderLimit);
+}
+
+int PositionFromRotationDegrees(double degrees)
+{
+    return std::clamp(SliderTrunc(degrees * 250), -kAdjustSliderLimit, kAdjustSliderLimit);
+}
+
+bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)
+{
+    session.showCorrected = 0;
+    session.showLines = 0;
+    if (!session.pictureLoaded) return false;
+    const int w = session.image.width;
+    progress.Open((w - 1) / PreviewStride(w) + 3);
+    const double perspective = ShiftFromPosition(positions.shift);
+    const double rotation = RotationFromPosition(positions.rotation);
+    session.correction.currentDistortion = DistortionFromPosition(positions.distortion);
+    DiscardDetection(session);
+    progress.Advance();
+    BuildFinalCorrection(session.matrices, session.Model(), rotation, perspective);
+    progress.Advance();
+    session.correctionValid = 1;
+    RenderPreview(session, progress);
+    progress.Close();
+    session.correction.rotation = rotation;
+    session.correction.perspective = perspective;
+    UpdateDisplayFlags(session);
+    return true;
+}
+
+// ----- parameter dialog ----------------------------------------------------------------
+
+ParameterValues ParameterDialogValues(const TiltorSession& session)
+{
+    const Settings& s = session.settings;
+    ParameterValues v;
+    v.minLineLength = s.minLineLength;
+    v.minLineContrast = s.minLineContrast;
+    const double sine = std::clamp(s.maxTangentialDeviation, -1.0, 1.0);
+    v.maxDeviationDegrees = static_cast<int>(std::asin(sine) * 180 / kPi + 0.5);
+    v.correctionPercent = static_cast<int>(std::clamp(s.correctionAmount * 100 + 0.5, -1e9, 1e9));
+    v.horizontalParameter = s.horizontalParameter;
+    v.distortion = s.distortion;
+    v.focalLength = s.currentFocalLength;
+    v.correctRotations = s.correctRotations;
+    v.useExifOrientation = s.useExifOrientation;
+    return v;
+}
+
+ParameterValues DefaultParameterValues()
+{
+    return ParameterValues{};
+}
+
+bool ValidateParameterValues(const ParameterValues& v, std::string& error)
+{
+    const auto check = [&error](bool ok, const char* what, const char* range) {
+        if (!ok) error = std::string("The ") + what + " must lie between " + range + ".";
+        return ok;
+    };
+    return check(v.minLineLength >= 0 && v.minLineLength <= 32767, "minimum line length", "0 and 32767") &&
+           check(v.minLineContrast >= 1 && v.minLineContrast <= 255, "minimum line contrast", "1 and 255") &&
+           check(v.maxDeviationDegrees >= 5 && v.maxDeviationDegrees <= 45, "maximum tangential deviation", "5 and 45") &&
+           check(v.correctionPercent >= 0 && v.correctionPercent <= 200, "amount of correction", "0 and 200") &&
+           check(v.horizontalParameter >= -5 && v.horizontalParameter <= 5, "parameter for horizontal resolution",
+                 "-5 and 5") &&
+           check(v.distortion >= -1 && v.distortion <= 1, "radial distortion", "-1 and 1") &&
+           check(v.focalLength >= 8 && v.focalLength <= 200, "focal length", "8 and 200");
+}
+
+bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error)
+{
+    if (!ValidateParameterValues(v, error)) return false;
+    Settings& s = session.settings;
+    s.minLineLength = v.minLineLength;
+    s.minLineContrast = v.minLineContrast;
+    // The gradient threshold follows the contrast every time the dialog is confirmed.
+    s.minGradientMagnitude = v.minLineContrast * 0.5;
+    s.maxTangentialDeviation = std::sin(v.maxDeviationDegrees * kPi / 180);
+    s.correctionAmount = v.correctionPercent * 0.01;
+    s.horizontalParameter = v.horizontalParameter;
+    s.distortion = v.distortion;
+    session.correction.currentDistortion = v.distortion;
+    s.currentFocalLength = v.focalLength;
+    if (!s.focalFromExif) s.defaultFocalLength = v.focalLength;
+    s.correctRotations = v.correctRotations;
+    s.useExifOrientation = v.useExifOrientation;
+    if (session.pictureLoaded) {
+        s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
+    } else {
+        s.effectiveMinLineLength = std::max(s.minLineLength, 3);
+    }
+    s.minRegionSize = 2 * s.effectiveMinLineLength;
+    if (session.correctionValid) {
+        DiscardDetection(session);
+        OnAutomaticCorrection(session, progress);
+    }
+    return true;
+}
+
+}  // namespace tiltor

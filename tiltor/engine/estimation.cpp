@@ -1,0 +1,192 @@
+#include "tiltor/engine/estimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tiltor/engine/line_list.h"
+
+namespace tiltor {
+namespace {
+
+namespace R = LineRecord;
+
+// A usable line with its end points freed of lens distortion, in (x, t) coordinates.
+struct IdealLine {
+    std::int32_t record;  // word offset of the record in the list
+    double x1, t1, x2, t2;
+};
+
+// The line under the current matrix 0.
+struct Projected {
+    double dX, dT;   // X2 − X1, T2 − T1
+    double weight;   // square root of the transformed length
+    double top;      // X at the top edge (t = 0)
+    double bottom;   // X at the bottom edge (t = H)
+    bool contributes;
+};
+
+Projected Project(const IdealLine& line, const Matrix3& forward, double height)
+{
+    double t1, x1, t2, x2;
+    forward.Apply(line.t1, line.x1, t1, x1);
+    forward.Apply(line.t2, line.x2, t2, x2);
+    Projected p{};
+    p.dX = x2 - x1;
+    p.dT = t2 - t1;
+    p.weight = std::sqrt(std::sqrt(p.dX * p.dX + p.dT * p.dT));
+    p.contributes = std::fabs(p.dT) > 0.5;
+    if (p.contributes) {
+        p.top = x1 + p.dX * (0 - t1) / p.dT;
+        p.bottom = x1 + p.dX * (height - t1) / p.dT;
+    }
+    return p;
+}
+
+class Estimator {
+public:
+    explicit Estimator(TiltorSession& session) : session_(session), inputs_(session.Model())
+    {
+        const WorkingImage& image = session.image;
+        const RadialDistortion distortion = session.Distortion();
+        const int h = image.height;
+        ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
+            const std::int32_t* record = image.lineList.data() + t;
+            IdealLine line{t, 0, 0, 0, 0};
+            SourceToIdeal(distortion, PixelX(record[R::kEnd1]), (h - 1) - PixelY(record[R::kEnd1]), line.x1, line.t1);
+            SourceToIdeal(distortion, PixelX(record[R::kEnd2]), (h - 1) - PixelY(record[R::kEnd2]), line.x2, line.t2);
+            lines_.push_back(line);
+        });
+    }
+
+    void Run()
+    {
+        CorrectionState& state = session_.correction;
+        const Settings& settings = session_.settings;
+        const double dev = settings.maxTangentialDeviation;
+        const double h = session_.image.height;
+        double step = 0.005;
+        for (int iteration = 1; iteration <= 5; ++iteration) {
+            Build(state.rotation, state.perspective);
+            // Rotation: remove the mean lean of the lines.
+            double sumW = 0, sumTop = 0, sumBottom = 0;
+            ForUsable([&](const Projected& p, std::int32_t*) {
+                if (!p.contributes) return;
+                sumW += p.weight;
+                sumTop += p.weight * p.top;
+                sumBottom += p.weight * p.bottom;
+            });
+            double delta = 0;
+            if (sumW > 0.5) delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -0.25 * dev, 0.25 * dev);
+            if (settings.correctRotations == 0) delta = 0;
+            state.rotation += delta;
+
+            // Keystone: equalise the mean distance from the centre column at top and bottom.
+            double a = 0, b = 0;
+            do {
+                Build(state.rotation, state.perspective);
+                Spread(a, b);
+                state.perspective += step;
+            } while (a < b && state.perspective < 1.4);
+            do {
+                Build(state.rotation, state.perspective);
+                Spread(a, b);
+                state.perspective -= step;
+            } while (a > b && state.perspective > -1.4);
+            state.perspective += step / 2;
+
+            if (iteration <= 4) RejectOutliers(state);
+            step *= 0.8;
+        }
+    }
+
+private:
+    void Build(double rotation, double perspective)
+    {
+        BuildCorrection(session_.matrices, inputs_, rotation, perspective);
+    }
+
+    template <typename Visit>
+    void ForUsable(Visit visit)
+    {
+        std::vector<std::int32_t>& list = session_.image.lineList;
+        const double h = session_.image.height;
+        for (const IdealLine& line : lines_) {
+            std::int32_t* record = list.data() + line.record;
+            if (record[R::kStatus] <= 0) continue;
+            visit(Project(line, session_.matrices[0], h), record);
+        }
+    }
+
+    // Weighted mean distance of the lines from the centre column at the top (a) and the
+    // bottom edge (b).
+    void Spread(double& a, double& b)
+    {
+        const double centre = session_.image.width >> 1;
+        double sumW = 0, sumA = 0, sumB = 0;
+        ForUsable([&](const Projected& p, std::int32_t*) {
+            if (!p.contributes) return;
+            sumW += p.weight;
+            sumA += p.weight * std::fabs(centre - p.top);
+            sumB += p.weight * std::fabs(centre - p.bottom);
+        });
+        if (sumW > 0.5) {
+            a = sumA / sumW;
+            b = sumB / sumW;
+        } else {
+            a = b = 0;
+        }
+    }
+
+    static double Sine(const Projected& p) { return std::fabs(p.dX) / std::sqrt(p.dX * p.dX + p.dT * p.dT); }
+
+    void RejectOutliers(const CorrectionState& state)
+    {
+        Build(state.rotation, state.perspective);
+        int n = 0;
+        double sumSquares = 0;
+        ForUsable([&](const Projected& p, std::int32_t*) {
+            ++n;
+            sumSquares += p.dX * p.dX / (p.dX * p.dX + p.dT * p.dT);
+        });
+        const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
+        int count = n;
+        double factor = 10;
+        std::vector<std::int32_t>& list = session_.image.lineList;
+        const double h = session_.image.height;
+        while (count > 10 && factor > 2 && 0.8 * n < count) {
+            count = 0;
+            for (const IdealLine& line : lines_) {
+                std::int32_t& status = list[line.record + R::kStatus];
+                if (status == kSuspect) {
+                    status = kExcluded;
+                } else if (status > 0) {
+                    if (Sine(Project(line, session_.matrices[0], h)) > factor * rms) {
+                        status = kSuspect;
+                    } else {
+                        ++count;
+                    }
+                }
+            }
+            factor *= 0.95;
+        }
+        // The marks of the last pass are undone.
+        for (const IdealLine& line : lines_) {
+            std::int32_t& status = list[line.record + R::kStatus];
+            if (status == kSuspect) status = kUsable;
+        }
+    }
+
+    TiltorSession& session_;
+    ModelInputs inputs_;
+    std::vector<IdealLine> lines_;
+};
+
+}  // namespace
+
+void EstimateCorrection(TiltorSession& session)
+{
+    Estimator(session).Run();
+}
+
+}  // namespace tiltor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tiltor/engine/working_image.h"
+
+namespace tiltor {
+
+// Index 1..segments of the orientation bucket holding angle phi in [−π, π), with the bucket
+// bounds accumulated from −π one width at a time; 0 when no bucket matches.
+int Bucket(double phi, int segments);
+
+// Labels of the 2 × 2 block with bottom-left a, bottom-right b, top-left c, top-right d:
+// labelA (odd, partition A) and labelB (even, partition B), both 0 for a weak gradient.
+void LabelBlock(int a, int b, int c, int d, int segments, double minGradientMagnitude, int& labelA, int& labelB);
+
+// Labels every 2 × 2 block of analysisGray into the label and grow planes of both
+// partitions. The last column and row keep 0.
+void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude);
+
+}  // namespace tiltor

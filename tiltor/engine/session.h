@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "tiltor/engine/correction_model.h"
+#include "tiltor/engine/settings.h"
+#include "tiltor/engine/working_image.h"
+
+namespace tiltor {
+
+// All state of one picture under correction. A program holds one; tests and batch runs
+// may hold several side by side.
+struct TiltorSession {
+    Settings settings;
+    WorkingImage image;
+    CorrectionState correction;
+    CorrectionMatrices matrices;
+
+    // Flags, as 0/1 integers.
+    int pictureLoaded = 0;
+    int correctionValid = 0;
+    int showCorrected = 0;
+    int showLines = 0;
+
+    // Set whenever the view must drop its selection rectangle; the view clears it.
+    bool selectionResetPending = false;
+
+    ModelInputs Model() const;
+    RadialDistortion Distortion() const;
+};
+
+// Sets the run-time values that follow the settings: currentDistortion from distortion and
+// currentFocalLength from defaultFocalLength.
+void ApplySettingsRunValues(TiltorSession& session);
+
+// First half of a load: releases the previous picture and allocates a zero-filled working
+// image of W × H. Refuses sizes the engine cannot address (see CheckPictureSize).
+// The loader then fills pictureBits (and calls DeriveRawGray) and calls FinishPictureLoad.
+bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string& error);
+// Second half: pictureLoaded = 1. The caller then runs DeriveAnalysisGray.
+void FinishPictureLoad(TiltorSession& session);
+
+// Frees the picture and resets flags, the line list, rotation and perspective. The
+// correction matrices keep their contents.
+void ReleaseWorkingImage(TiltorSession& session);
+
+// Drops a previous detection and correction: labels, extents and the line list.
+void DiscardDetection(TiltorSession& session);
+
+// showCorrected = correctionValid, showLines = (lineListLength ≠ 0).
+void UpdateDisplayFlags(TiltorSession& session);
+
+// Frees the line list.
+void FreeLineList(WorkingImage& image);
+
+}  // namespace tiltor

@@ -1,0 +1,226 @@
+#include "tiltor/engine/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+namespace tiltor {
+namespace {
+
+using Field = std::variant<int Settings::*, double Settings::*, std::string Settings::*>;
+
+struct Line {
+    Field field;
+    const char* comment;
+};
+
+// File order and comments. The blank in "sharpen " is part of the format.
+const Line kLines[27] = {
+    {&Settings::redWeight, "\tred\tdefault: 30"},
+    {&Settings::greenWeight, "\tgreen\tdefault: 59"},
+    {&Settings::blueWeight, "\tblue\tdefault: 11"},
+    {&Settings::orientationSegments, "\tnumber of orientation segments\tdefault: 10"},
+    {&Settings::preprocessing, "\tpreprocessing\tdefault: 1"},
+    {&Settings::trimPictures, "\ttrim pictures\tdefault: 1"},
+    {&Settings::bicubicResampling, "\tbicubic resampling\tdefault: 1"},
+    {&Settings::minLineLength, "\tminimum line length (0: automatic selection)\tdefault: 0"},
+    {&Settings::minLineContrast, "\tminimum line contrast\tdefault: 3"},
+    {&Settings::minRegionSize, "\tminimum region size (should be 2 x minimum line length)\tdefault: 0"},
+    {&Settings::neighborhoodType, "\ttype of neighborhood\tdefault: 0"},
+    {&Settings::jpegQuality, "\tJPEG quality\tdefault: 100"},
+    {&Settings::resultTypes, "\ttype of result\tdefault: 1"},
+    {&Settings::sharpen, "\tsharpen \tdefault: 1"},
+    {&Settings::correctionAmount, "\tamount of correction\tdefault: 1"},
+    {&Settings::sharpenParameter, "\tsharpen parameter\tdefault: 1.3"},
+    {&Settings::minGradientMagnitude, "\tminimum gradient magnitude\tdefault: 1.5"},
+    {&Settings::minRegionSupport, "\tminimum region support\tdefault: 0.6"},
+    {&Settings::maxTangentialDeviation, "\tmaximum tangential deviation\tdefault: 0.5"},
+    {&Settings::correctRotations, "\tcorrect rotations\tdefault: 1"},
+    {&Settings::useExifOrientation, "\trely on EXIF orientation tag\tdefault: 0"},
+    {&Settings::distortion, "\tdistortion parameter\tdefault: 0.0"},
+    {&Settings::defaultFocalLength, "\tdefault focal length\tdefault: 28"},
+    {&Settings::fileNameSuffix, "\tsuffix added to the filename\tdefault: _Tiltor"},
+    {&Settings::showGrid, "\tshow grid\tdefault: 0"},
+    {&Settings::useExifDate, "\tuse EXIF date\tdefault: 1"},
+    {&Settings::horizontalParameter, "\tparameter for horizontal resolution\tdefault: 0"},
+};
+
+// Numbers are parsed and written with the C++ conversion functions, which ignore the
+// locale: a German desktop locale would otherwise turn "1.3" into 1.
+const char* SkipBlanks(const char* at, const char* end)
+{
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\f' || *at == '\v')) ++at;
+    if (at < end && *at == '+') ++at;
+    return at;
+}
+
+template <typename T>
+bool ParseLeadingNumber(const std::string& line, T& value)
+{
+    const char* end = line.data() + line.size();
+    const char* at = SkipBlanks(line.data(), end);
+    T parsed{};
+    const auto result = std::from_chars(at, end, parsed);
+    if (result.ec != std::errc() || result.ptr == at) return false;
+    value = parsed;
+    return true;
+}
+
+// Reads one value; false ends the reading.
+bool ReadLine(std::istream& in, Settings& settings, const Field& field)
+{
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    if (auto* text = std::get_if<std::string Settings::*>(&field)) {
+        const auto tab = line.find('\t');
+        // Without a tab the suffix keeps its default, and the reading ends there.
+        if (tab == std::string::npos) return false;
+        settings.*(*text) = line.substr(0, tab);
+        return true;
+    }
+    if (auto* integer = std::get_if<int Settings::*>(&field)) return ParseLeadingNumber(line, settings.*(*integer));
+    return ParseLeadingNumber(line, settings.*std::get<double Settings::*>(field));
+}
+
+void ReplaceUnusableValues(Settings& settings)
+{
+    const Settings defaults;
+    // The gray value divides by the weight sum and multiplies each weight by up to 255.
+    constexpr int kMaxWeight = 1000000;
+    const int weights[3] = {settings.redWeight, settings.greenWeight, settings.blueWeight};
+    long long sum = 0;
+    bool inRange = true;
+    for (int weight : weights) {
+        sum += weight;
+        inRange = inRange && weight >= -kMaxWeight && weight <= kMaxWeight;
+    }
+    if (sum <= 0 || !inRange) {
+        settings.redWeight = defaults.redWeight;
+        settings.greenWeight = defaults.greenWeight;
+        settings.blueWeight = defaults.blueWeight;
+    }
+    // Labels must stay below 255, the mark of a queued pixel during region growing.
+    if (settings.orientationSegments < 1 || settings.orientationSegments > 127) {
+        settings.orientationSegments = defaults.orientationSegments;
+    }
+}
+
+bool FolderIsWritable(const std::filesystem::path& folder)
+{
+    return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path SettingsFolder(const std::filesystem::path& executableFolder)
+{
+    if (FolderIsWritable(executableFolder)) return executableFolder;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') return std::filesystem::path(configHome) / "Tiltor";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "Tiltor";
+    return executableFolder;
+}
+
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFolder)
+{
+    return SettingsFolder(executableFolder) / kSettingsFileName;
+}
+
+bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error)
+{
+    bool ok = true;
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+        for (const Line& line : kLines) {
+            if (!ReadLine(in, settings, line.field)) break;
+        }
+        if (in.bad()) {
+            settings = Settings{};
+            error = "Could not read the settings file " + file.string() + "; the default settings are used.";
+            ok = false;
+        }
+    } else if (std::filesystem::exists(file)) {
+        error = "Could not open the settings file " + file.string() + "; the default settings are used.";
+        ok = false;
+    }
+    ReplaceUnusableValues(settings);
+    settings.currentFocalLength = settings.defaultFocalLength;
+    return ok;
+}
+
+std::string FormatSettingsReal(double value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    std::string text(buffer, result.ptr);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (back == value) return text;
+    result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string FormatSettings(const Settings& settings)
+{
+    Settings written = settings;
+    if (written.minLineLength == 0) written.minRegionSize = 0;
+    std::string text;
+    for (const Line& line : kLines) {
+        if (auto* integer = std::get_if<int Settings::*>(&line.field)) {
+            text += std::to_string(written.*(*integer));
+        } else if (auto* real = std::get_if<double Settings::*>(&line.field)) {
+            text += FormatSettingsReal(written.*(*real));
+        } else {
+            text += written.*std::get<std::string Settings::*>(line.field);
+        }
+        text += line.comment;
+        text += '\n';
+    }
+    return text;
+}
+
+bool WriteSettings(const std::filesystem::path& file, const Settings& settings, std::string& error)
+{
+    const std::string text = FormatSettings(settings);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "Could not save the settings to " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const int savedErrno = errno;
+    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || !complete) {
+        ::unlink(temporary.c_str());
+        error = "Could not save the settings to " + file.string() + ": " + std::strerror(complete ? errno : savedErrno);
+        return false;
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        error = "Could not save the settings to " + file.string() + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tiltor

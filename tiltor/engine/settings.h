@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tiltor {
+
+// Every tunable value of the engine and the output, with the run-time values kept beside them.
+struct Settings {
+    // The 27 values of Tiltor.ini, in file order.
+    int redWeight = 30;
+    int greenWeight = 59;
+    int blueWeight = 11;
+    int orientationSegments = 10;
+    int preprocessing = 1;
+    int trimPictures = 1;
+    int bicubicResampling = 1;
+    int minLineLength = 0;
+    int minLineContrast = 3;
+    int minRegionSize = 0;
+    int neighborhoodType = 0;
+    int jpegQuality = 100;
+    int resultTypes = 1;
+    int sharpen = 1;
+    double correctionAmount = 1.0;
+    double sharpenParameter = 1.3;
+    double minGradientMagnitude = 1.5;
+    double minRegionSupport = 0.6;
+    double maxTangentialDeviation = 0.5;
+    int correctRotations = 1;
+    int useExifOrientation = 0;
+    double distortion = 0.0;
+    int defaultFocalLength = 28;
+    std::string fileNameSuffix = "_Tiltor";
+    int showGrid = 0;
+    int useExifDate = 1;
+    double horizontalParameter = 0.0;
+
+    // Run-time values, never written to the file. The distortion in force lives in
+    // CorrectionState::currentDistortion.
+    int currentFocalLength = 28;
+    bool focalFromExif = false;
+    int effectiveMinLineLength = 0;
+    int language = 1;        // 0 German, 1 English
+    int saveButtonMode = 1;  // 1 "Save and exit", 0 "Save"
+};
+
+inline constexpr const char* kSettingsFileName = "Tiltor.ini";
+
+// The folder that holds Tiltor.ini: the executable's folder when it is writable, otherwise
+// $XDG_CONFIG_HOME/Tiltor (by default ~/.config/Tiltor), so that an installed program
+// still keeps its settings.
+std::filesystem::path SettingsFolder(const std::filesystem::path& executableFolder);
+std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFolder);
+
+// Reads the file into `settings`. A missing file leaves the defaults; a line that does not
+// start with a value of the expected type ends the reading and keeps the later defaults.
+// Values the engine cannot use (gray weights without a positive sum, orientationSegments
+// outside 1..127) are replaced by their defaults. Finally currentFocalLength is set from
+// defaultFocalLength. Returns false only when an existing file could not be read; the
+// defaults are then in force and `error` says why.
+bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error);
+
+// The 27 lines of the file, exactly as WriteSettings stores them.
+std::string FormatSettings(const Settings& settings);
+
+// Replaces the file atomically: the text goes to a temporary file in the same folder,
+// which is flushed and then renamed over the old file. Creates the folder if needed.
+bool WriteSettings(const std::filesystem::path& file, const Settings& settings, std::string& error);
+
+// Writes a real in the shortest general form with six significant digits ("1.3", "1", "0"),
+// or with as many digits as it takes to read back the same value.
+std::string FormatSettingsReal(double value);
+
+}  // namespace tiltor

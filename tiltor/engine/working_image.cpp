@@ -1,0 +1,133 @@
+#include "tiltor/engine/working_image.h"
+
+#include <new>
+
+namespace tiltor {
+
+bool CheckPictureSize(int width, int height, std::string& error)
+{
+    if (width < 1 || height < 1) {
+        error = "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
+        return false;
+    }
+    if (height > kMaxPictureRows || width > kMaxPictureColumns) {
+        error = "The picture is too large to correct: " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels; at most " + std::to_string(kMaxPictureColumns) + " columns and " +
+                std::to_string(kMaxPictureRows) + " rows are supported.";
+        return false;
+    }
+    if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels) {
+        error = "The picture is too large to correct: " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels; at most " + std::to_string(kMaxPicturePixels) + " pixels are supported.";
+        return false;
+    }
+    return true;
+}
+
+bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::string& error)
+{
+    if (!CheckPictureSize(width, height, error)) return false;
+    FreeWorkingImage(image);
+    try {
+        const std::int32_t stride = (3 * width + 3) / 4 * 4;
+        const std::size_t bufferSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        image.pictureBits.assign(bufferSize, 0);
+        image.grayBits.assign(bufferSize, 0);
+        image.previewBits.assign(bufferSize, 0);
+        image.columnOffset.resize(width);
+        for (int x = 0; x < width; ++x) image.columnOffset[x] = 3 * x;
+        image.rowOffset.resize(height);
+        for (int y = 0; y < height; ++y) image.rowOffset[y] = y * stride;
+        for (BytePlane* plane : {&image.labelPlaneA, &image.labelPlaneB, &image.growPlaneA, &image.growPlaneB,
+                                 &image.analysisGray, &image.rawGray}) {
+            plane->Allocate(width, height);
+        }
+        image.extentPlaneA.Allocate(width, height);
+        image.extentPlaneB.Allocate(width, height);
+        image.width = width;
+        image.height = height;
+        image.stride = stride;
+    } catch (const std::bad_alloc&) {
+        FreeWorkingImage(image);
+        error = "Not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels.";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+template <typename T>
+void FreeVector(std::vector<T>& values)
+{
+    std::vector<T>().swap(values);
+}
+}  // namespace
+
+void FreeWorkingImage(WorkingImage& image)
+{
+    FreeVector(image.pictureBits);
+    FreeVector(image.grayBits);
+    FreeVector(image.previewBits);
+    FreeVector(image.columnOffset);
+    FreeVector(image.rowOffset);
+    for (BytePlane* plane : {&image.labelPlaneA, &image.labelPlaneB, &image.growPlaneA, &image.growPlaneB,
+                             &image.analysisGray, &image.rawGray}) {
+        plane->Release();
+    }
+    image.extentPlaneA.Release();
+    image.extentPlaneB.Release();
+    FreeVector(image.lineList);
+    image.lineListLength = 0;
+    image.width = image.height = image.stride = 0;
+}
+
+int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeight)
+{
+    return Clamp255((r * redWeight + g * greenWeight + b * blueWeight) / (redWeight + greenWeight + blueWeight));
+}
+
+void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight)
+{
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t at = image.PixelOffset(x, y);
+            const std::uint8_t* bgr = &image.pictureBits[at];
+            const auto gray = static_cast<std::uint8_t>(GrayValue(bgr[2], bgr[1], bgr[0], redWeight, greenWeight, blueWeight));
+            image.rawGray(x, y) = gray;
+            image.grayBits[at] = image.grayBits[at + 1] = image.grayBits[at + 2] = gray;
+        }
+    }
+}
+
+void DeriveAnalysisGray(WorkingImage& image, int preprocessing)
+{
+    const int w = image.width;
+    const int h = image.height;
+    if (preprocessing == 0) {
+        for (int x = 0; x < w; ++x) std::copy_n(image.rawGray.Column(x), h, image.analysisGray.Column(x));
+        return;
+    }
+    static constexpr int kWeight[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            int sum = 0;
+            int weights = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx;
+                if (nx < 0 || nx >= w) continue;
+                const std::uint8_t* column = image.rawGray.Column(nx);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const int ny = y + dy;
+                    if (ny < 0 || ny >= h) continue;
+                    const int weight = kWeight[dx + 1][dy + 1];
+                    sum += weight * column[ny];
+                    weights += weight;
+                }
+            }
+            image.analysisGray(x, y) = static_cast<std::uint8_t>(Clamp255(sum / weights));
+        }
+    }
+}
+
+}  // namespace tiltor

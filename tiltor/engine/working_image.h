@@ -1,0 +1,107 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tiltor/engine/pixel_index.h"
+
+namespace tiltor {
+
+// A W × H plane addressed [x][y]: the H values of one column lie next to each other.
+template <typename T>
+class Plane {
+public:
+    void Allocate(int width, int height)
+    {
+        width_ = width;
+        height_ = height;
+        values_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), T{});
+    }
+    void Release()
+    {
+        values_.clear();
+        values_.shrink_to_fit();
+        width_ = height_ = 0;
+    }
+    void Fill(T value) { std::fill(values_.begin(), values_.end(), value); }
+
+    T* Column(int x) { return values_.data() + static_cast<std::size_t>(x) * height_; }
+    const T* Column(int x) const { return values_.data() + static_cast<std::size_t>(x) * height_; }
+    T& operator()(int x, int y) { return Column(x)[y]; }
+    const T& operator()(int x, int y) const { return Column(x)[y]; }
+
+    bool Empty() const { return values_.empty(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    std::vector<T> values_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+using BytePlane = Plane<std::uint8_t>;
+using IntPlane = Plane<std::int32_t>;
+
+// Everything the engine knows about the one loaded picture. Buffers hold 24-bit pixels
+// (B, G, R) with rows bottom-up and each row padded to a multiple of four bytes, so a
+// view can hand them to the display unchanged.
+struct WorkingImage {
+    std::int32_t width = 0;   // W
+    std::int32_t height = 0;  // H
+    std::int32_t stride = 0;  // bytes per buffer row
+
+    std::vector<std::uint8_t> pictureBits;
+    std::vector<std::uint8_t> grayBits;
+    std::vector<std::uint8_t> previewBits;
+    std::vector<std::int32_t> columnOffset;  // 3·x
+    std::vector<std::int32_t> rowOffset;     // y·stride
+
+    BytePlane labelPlaneA;
+    BytePlane labelPlaneB;
+    BytePlane growPlaneA;
+    BytePlane growPlaneB;
+    BytePlane analysisGray;
+    BytePlane rawGray;
+    IntPlane extentPlaneA;
+    IntPlane extentPlaneB;
+
+    // The detected lines as records of 32-bit words; lineListLength 0 means no list.
+    // The vector may be longer than lineListLength (scratch room of the extraction).
+    std::vector<std::int32_t> lineList;
+    std::int32_t lineListLength = 0;
+
+    std::size_t PixelOffset(int x, int y) const
+    {
+        return static_cast<std::size_t>(rowOffset[y]) + static_cast<std::size_t>(columnOffset[x]);
+    }
+};
+
+// Checks that a picture of this size can be held: at least 1 × 1, at most
+// kMaxPicturePixels pixels, and small enough for every position to fit a PixelIndex.
+bool CheckPictureSize(int width, int height, std::string& error);
+
+// Allocates all buffers, tables and planes zero-filled for a W × H picture.
+// Refuses sizes CheckPictureSize refuses; reports running out of memory as an error.
+bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::string& error);
+
+// Frees every buffer, plane and the line list, and sets W = H = 0.
+void FreeWorkingImage(WorkingImage& image);
+
+constexpr int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+
+// Weighted gray value of a pixel, in integers with truncating division, clamped to 0..255.
+// The weights must have a positive sum (the settings reader guarantees it).
+int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeight);
+
+// Fills rawGray and grayBits from pictureBits with the given weights. A loader that
+// decodes straight into the buffers calls this once the picture is in pictureBits.
+void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight);
+
+// Fills analysisGray from rawGray: a copy, or with preprocessing a 4-2-1 weighted
+// 3 × 3 mean over the neighbours that lie inside the picture.
+void DeriveAnalysisGray(WorkingImage& image, int preprocessing);
+
+}  // namespace tiltor

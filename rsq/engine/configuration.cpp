@@ -1,0 +1,66 @@
+#include "configuration.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace recovery {
+namespace fs = std::filesystem;
+
+namespace {
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+}  // namespace
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+std::string UserDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "rsq").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "rsq").string();
+    return {};
+}
+
+Configuration LoadConfiguration(const std::string& programFolder) {
+    Configuration config;
+    fs::path file = fs::path(programFolder) / "rsq.conf";
+    std::ifstream in(file);
+    if (in) {
+        config.source = file.string();
+        std::string line;
+        while (std::getline(in, line)) {
+            line = trim(line);
+            if (line.empty() || line[0] == '#') continue;
+            auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = trim(line.substr(0, eq));
+            std::string value = trim(line.substr(eq + 1));
+            if (key == "formatlist_passphrase") config.passPhrase = value;
+            if (key == "update_server") config.updateServer = value;
+        }
+    }
+    if (const char* p = std::getenv("RSQ_FORMATLIST_PASSPHRASE"); p && *p) config.passPhrase = p;
+    if (const char* s = std::getenv("RSQ_UPDATE_SERVER"); s && *s) config.updateServer = s;
+    return config;
+}
+
+std::string FormatListPath(const std::string& programFolder) {
+    std::string user = UserDataFolder();
+    if (!user.empty()) {
+        fs::path candidate = fs::path(user) / "formatlist.xml";
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return (fs::path(programFolder) / "formatlist.xml").string();
+}
+
+}  // namespace recovery

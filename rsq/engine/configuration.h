@@ -1,0 +1,28 @@
+#pragma once
+// Where the program's files live and the values configured at installation:
+// the format-list pass phrase and the update server.
+
+#include <string>
+
+namespace recovery {
+
+struct Configuration {
+    std::string passPhrase;
+    std::string updateServer;
+    std::string source;  // the file the values came from, for messages
+};
+
+// Folder of the running executable.
+std::string ProgramFolder();
+// The user's data folder for this program ($XDG_DATA_HOME/rsq, else ~/.local/share/rsq).
+std::string UserDataFolder();
+
+// Reads "rsq.conf" in programFolder (lines "key = value", '#' starts a comment).
+// The environment variables RSQ_FORMATLIST_PASSPHRASE and RSQ_UPDATE_SERVER override it.
+Configuration LoadConfiguration(const std::string& programFolder);
+
+// The format list in use: the user's copy (written by updates) when present,
+// else the one installed next to the program.
+std::string FormatListPath(const std::string& programFolder);
+
+}  // namespace recovery

@@ -1,0 +1,296 @@
+#include "format_list.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace recovery {
+namespace {
+
+constexpr int kMaxSignatureLength = 512;  // a signature is compared within one sector
+
+std::string trimmed(const char* text) {
+    std::string s(text);
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::optional<long> parseInteger(const std::string& s) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int16_t> parseShort(const std::string& s) {
+    auto v = parseInteger(s);
+    if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(*v);
+}
+
+std::optional<bool> parseBoolean(const std::string& s) {
+    std::string lower;
+    for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    if (auto v = parseInteger(s)) return *v != 0;
+    return std::nullopt;
+}
+
+bool safeExtension(const std::string& ext) {
+    if (ext.empty() || ext.size() > 8) return false;
+    return std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Reads one format element; returns an empty text on success or why it is unusable.
+std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
+    auto child = [&](const char* name, std::string& out) {
+        pugi::xml_node c = node.child(name);
+        if (!c) return false;
+        out = trimmed(c.child_value());
+        return true;
+    };
+    std::string dummy, arrlength, strlength, selectable, postCheck;
+    if (!child("name", r.name) || r.name.empty()) return "no name";
+    if (!child("dummy", dummy) || !child("ext", r.ext) || !child("arrlength", arrlength) ||
+        !child("strlength", strlength) || !child("selectable", selectable) || !child("postCheck", postCheck))
+        return "a required element is missing";
+    auto d = parseBoolean(dummy), pc = parseBoolean(postCheck);
+    auto al = parseShort(arrlength), sl = parseShort(strlength), sel = parseShort(selectable);
+    if (!d || !pc) return "dummy or postCheck is not a Boolean";
+    if (!al || !sl || !sel) return "a number is missing or out of range";
+    if (*al < 0 || *al > kMaxSignatureLength) return "arrlength is out of range";
+    if (!safeExtension(r.ext)) return "the extension must be 1 to 8 letters or digits";
+    r.dummy = *d;
+    r.postCheck = *pc;
+    r.arrlength = *al;
+    r.strlength = *sl;
+    r.selectable = *sel;
+
+    r.string.assign(static_cast<std::size_t>(r.arrlength) + 1, std::string());
+    for (pugi::xpath_node xv : node.select_nodes("string/val")) {
+        pugi::xml_node val = xv.node();
+        auto pos = parseShort(trimmed(val.attribute("pos").value()));
+        if (!pos || *pos < 0 || *pos > r.arrlength) return "a signature position lies outside its array";
+        r.string[static_cast<std::size_t>(*pos)] = trimmed(val.child_value());
+    }
+    if (r.postCheck) {
+        std::string endLength;
+        if (!child("endStringLength", endLength)) return "endStringLength is missing";
+        auto el = parseShort(endLength);
+        if (!el || *el < 0) return "endStringLength is out of range";
+        r.endString.assign(static_cast<std::size_t>(*el) + 1, std::string());
+        for (pugi::xpath_node xv : node.select_nodes("endString/val")) {
+            pugi::xml_node val = xv.node();
+            auto pos = parseShort(trimmed(val.attribute("pos").value()));
+            if (!pos || *pos < 0 || *pos > *el) return "an end-marker position lies outside its array";
+            std::string byte = trimmed(val.child_value());
+            auto value = HexToNumber(byte);
+            if (byte.empty() || byte.size() > 2 || !value) return "an end-marker byte is not hexadecimal";
+            r.endString[static_cast<std::size_t>(*pos)] = byte;
+        }
+        for (const auto& b : r.endString)
+            if (b.empty()) return "the end marker has a gap";
+    }
+    return {};
+}
+
+int canonicalHexByte(const std::string& s) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (s.size() != 2) return -1;
+    int hi = digit(s[0]), lo = digit(s[1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> HexToNumber(std::string_view text) {
+    if (text.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        std::uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<std::uint32_t>(c - 'a' + 10);
+        else
+            return std::nullopt;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+FormatListResult ParseFormatList(const std::string& xml) {
+    FormatListResult result;
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        result.error = std::string("the format list is not well-formed XML (") + parsed.description() +
+                       " at byte " + std::to_string(parsed.offset) + ")";
+        return result;
+    }
+    FormatList& list = result.list;
+    list.FormatListVersion = trimmed(doc.select_node("/formatlist/formatlistversion").node().child_value());
+    list.ListAppVersion = trimmed(doc.select_node("/formatlist/appversion").node().child_value());
+    int index = 0;
+    for (pugi::xpath_node x : doc.select_nodes("/formatlist/formats/format")) {
+        ++index;
+        FormatRecord r;
+        std::string problem = readRecord(x.node(), r);
+        if (!problem.empty()) {
+            list.problems.push_back("format " + std::to_string(index) + (r.name.empty() ? "" : " (" + r.name + ")") +
+                                    ": " + problem + "; left out");
+            continue;
+        }
+        list.records.push_back(std::move(r));
+    }
+    if (list.records.empty()) {
+        result.error = "the format list holds no usable format";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::vector<std::string> PictureTypeNames(const FormatTable& table) {
+    std::vector<std::string> names;
+    for (const auto& r : table)
+        if (r.selectable == 1) names.push_back(r.name);
+    return names;
+}
+
+std::vector<std::string> BuildCandidateNames(const FormatTable& table, const std::string& choice,
+                                             ThumbnailOption thumbnails) {
+    if (choice == "Auto") {
+        std::vector<std::string> names;
+        for (std::size_t i = 1; i < table.size(); ++i)
+            if (!table[i].dummy) names.push_back(table[i].name);
+        return names;
+    }
+    if (choice == "JPG") {
+        if (thumbnails == ThumbnailOption::Automatic) return {"JPG", "EXIF"};
+        return {"JPG"};
+    }
+    if (choice == "TIFF") return {"TIFF (Big Endian)", "TIFF (Little Endian)"};
+    if (choice == "GIF") return {"GIF89a", "GIF87a"};
+    return {choice};
+}
+
+SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::string>& CandidateNames) {
+    SignatureSet set(CandidateNames.size());
+    for (std::size_t i = 0; i < CandidateNames.size(); ++i) {
+        Signature& sig = set[i];
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            const FormatRecord& rec = table[r];
+            if (rec.name != CandidateNames[i]) continue;
+            if (sig.record < 0) {
+                sig.record = static_cast<int>(r);
+                sig.strlength = rec.strlength;
+            }
+            // Among records of the same name the last one gives the bytes.
+            sig.bytes.assign(static_cast<std::size_t>(rec.arrlength), -1);
+            for (int p = 0; p < rec.arrlength; ++p)
+                sig.bytes[static_cast<std::size_t>(p)] = canonicalHexByte(rec.string[static_cast<std::size_t>(p)]);
+        }
+        sig.given = static_cast<int>(std::count_if(sig.bytes.begin(), sig.bytes.end(), [](int b) { return b >= 0; }));
+    }
+    return set;
+}
+
+namespace {
+
+int matchingPositions(const Signature& sig, std::span<const std::uint8_t> buffer, bool stopAtMismatch) {
+    int count = 0;
+    std::size_t n = std::min(sig.bytes.size(), buffer.size());
+    for (std::size_t p = 0; p < n; ++p) {
+        int expected = sig.bytes[p];
+        if (expected < 0) continue;
+        if (buffer[p] == expected)
+            ++count;
+        else if (stopAtMismatch)
+            return -1;
+    }
+    return count;
+}
+
+bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer) {
+    if (sig.record < 0 || sig.strlength > sig.given || sig.strlength < 0) return false;
+    // The usual list gives exactly strlength values: then every one must agree,
+    // and the first disagreement settles it.
+    bool all = sig.strlength == sig.given;
+    int count = matchingPositions(sig, buffer, all);
+    return count == sig.strlength;
+}
+
+void decideStart(bool L, bool U, ThumbnailOption thumbnails, MatchState& s) {
+    const std::string& name = s.CurrentFormat.name;
+    bool jpeg = name == "EXIF" || name == "JPG";
+    if (!jpeg) {
+        if (name.rfind("TIFF", 0) == 0 || name.rfind("GIF", 0) == 0)
+            s.startFlag = L || U;
+        else
+            s.startFlag = L;
+        return;
+    }
+    switch (thumbnails) {
+    case ThumbnailOption::Without:
+        s.startFlag = L;
+        return;
+    case ThumbnailOption::With:
+        if (L) {
+            ++s.ThumbnailCounter;
+            s.startFlag = (s.ThumbnailCounter % 2) == 1;
+        } else {
+            s.startFlag = false;
+        }
+        return;
+    case ThumbnailOption::Automatic:
+        if (L && U) {
+            s.startFlag = true;
+            s.ThumbnailState = 0;
+        } else if (L) {
+            s.startFlag = s.ThumbnailState != 0;
+            if (s.startFlag) s.ThumbnailState = 1;
+        } else if (U) {
+            s.startFlag = false;
+            s.ThumbnailState = 2;
+        } else {
+            s.startFlag = false;
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
+                     const std::vector<std::string>& CandidateNames, std::span<const std::uint8_t> buffer,
+                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state) {
+    bool any = false, first = false, last = false;
+    std::size_t n = std::min(signatures.size(), CandidateNames.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Signature& sig = signatures[i];
+        bool match = candidateMatches(sig, buffer);
+        if (match) {
+            state.CurrentFormat = table[static_cast<std::size_t>(sig.record)];
+            any = true;
+        }
+        if (i == 0) first = match;
+        if (i + 1 == n) last = match;
+    }
+    decideStart(first, last, thumbnails, state);
+    return choice == "Auto" ? any : state.startFlag;
+}
+
+}  // namespace recovery

@@ -1,0 +1,26 @@
+#pragma once
+// Every message text of the recovery program and the message-box title.
+// Lines of a message are joined with "\n".
+
+#include <array>
+#include <string>
+
+namespace recovery {
+
+struct InterfaceTexts {
+    std::string TitleText;
+    std::array<std::string, 7> driveTypes;
+    std::string driveReady, driveNotReady;
+    std::string saveDialogTitle;
+    std::string folderMissing, folderNotCreated, noDestination, sameDrive;
+    std::string noConnection, listMissing;
+    std::string unexpectedError, errorNumber, errorDescription, errorSource, errorRepeats, errorContact;
+    std::string badFileSize, noUpdate, updateDone, newVersion;
+    std::string tooDamaged, noFilesFound, ntfsFastUnavailable, formatOffer;
+    std::string freeSpaceQuestion;
+};
+
+// The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.
+InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
+
+}  // namespace recovery

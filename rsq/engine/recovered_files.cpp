@@ -1,0 +1,98 @@
+#include "recovered_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace recovery {
+
+std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext) {
+    return destination + std::to_string(n) + "." + ext;
+}
+
+namespace {
+
+// Buffers appends so that sector-sized pieces do not each cost a system call.
+class PosixFileWriter final : public RecoveredFileWriter {
+public:
+    ~PosixFileWriter() override {
+        std::string ignored;
+        close(ignored);
+    }
+
+    bool begin(const std::string& path, std::string& error) override {
+        if (!close(error)) return false;
+        // Remove first and create exclusively: an earlier file of this name is
+        // replaced, and a symbolic link planted under the name is never followed.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail("Cannot replace", path, error);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0) return fail("Cannot create", path, error);
+        path_ = path;
+        written_ = 0;
+        buffer_.clear();
+        return true;
+    }
+
+    bool append(const std::uint8_t* data, std::size_t len, std::string& error) override {
+        if (fd_ < 0) return true;
+        buffer_.insert(buffer_.end(), data, data + len);
+        if (buffer_.size() >= kFlushBytes) return flush(error);
+        return true;
+    }
+
+    bool stillExists() override {
+        struct stat st {};
+        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+    }
+
+    std::uint64_t size() const override { return written_ + buffer_.size(); }
+    bool isOpen() const override { return fd_ >= 0; }
+
+    bool close(std::string& error) override {
+        if (fd_ < 0) return true;
+        bool ok = flush(error);
+        if (::close(fd_) != 0 && ok) ok = fail("Cannot finish writing", path_, error);
+        fd_ = -1;
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t kFlushBytes = 1 << 20;
+
+    bool flush(std::string& error) {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ENOSPC;
+                buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
+                written_ += done;
+                return fail("Cannot write", path_, error);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        written_ += done;
+        buffer_.clear();
+        return true;
+    }
+
+    static bool fail(const char* what, const std::string& path, std::string& error) {
+        error = std::string(what) + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecoveredFileWriter> MakeRecoveredFileWriter() { return std::make_unique<PosixFileWriter>(); }
+
+}  // namespace recovery

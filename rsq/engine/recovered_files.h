@@ -1,0 +1,30 @@
+#pragma once
+// Naming and writing of recovered files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace recovery {
+
+// destination text (folder and base name) + running number + "." + extension.
+std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext);
+
+// The file being filled. The searches write through this interface so that tests
+// can make writes fail (a full disk) without a real full disk.
+class RecoveredFileWriter {
+public:
+    virtual ~RecoveredFileWriter() = default;
+    // Replaces any file at path with a new, empty one.
+    virtual bool begin(const std::string& path, std::string& error) = 0;
+    virtual bool append(const std::uint8_t* data, std::size_t len, std::string& error) = 0;
+    // False when the file was deleted (by someone else) while being filled.
+    virtual bool stillExists() = 0;
+    virtual std::uint64_t size() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool close(std::string& error) = 0;
+};
+
+std::unique_ptr<RecoveredFileWriter> MakeRecoveredFileWriter();
+
+}  // namespace recovery

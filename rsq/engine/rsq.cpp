@@ -1,0 +1,199 @@
+#include "rsq.h"
+
+#include "format_cipher.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace recovery {
+
+namespace {
+constexpr std::uint64_t kChunkSectors = 1024;
+
+int percentDone(std::uint64_t sector, std::uint64_t end) {
+    if (end == 0) return 100;
+    return static_cast<int>(std::min<std::uint64_t>(100, (sector * 100 + end / 2) / end));
+}
+}  // namespace
+
+rsq::rsq(SearchListener* listener)
+    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {
+    SetLanguage();
+}
+
+void rsq::SetLanguage() { texts = DutchInterfaceTexts(); }
+
+bool rsq::ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = texts.listMissing + "\n(" + path + ")";
+        return false;
+    }
+    std::stringstream stored;
+    stored << in.rdbuf();
+    CipherResult plain = DecipherFormatList(stored.str(), passPhrase);
+    if (!plain.ok) {
+        error = texts.listMissing + "\n(" + path + ": " + plain.error + ")";
+        return false;
+    }
+    std::string why;
+    if (!ApplyFormatList(plain.text, why)) {
+        error = texts.listMissing + "\n(" + path + ": " + why + ")";
+        return false;
+    }
+    return true;
+}
+
+bool rsq::ApplyFormatList(const std::string& xml, std::string& error) {
+    FormatListResult parsed = ParseFormatList(xml);
+    if (!parsed.ok) {
+        error = parsed.error;
+        return false;
+    }
+    list_ = std::move(parsed.list);
+    // Like the picture-type list, the choice starts on "JPG" when the list offers it.
+    auto names = pictureTypes();
+    if (std::find(names.begin(), names.end(), "JPG") != names.end()) {
+        pictureChoice = "JPG";
+        SelectPictureType("JPG");
+    } else if (!names.empty()) {
+        pictureChoice = names.front();
+        SelectPictureType(names.front());
+    }
+    return true;
+}
+
+bool rsq::SelectPictureType(const std::string& name) {
+    for (const auto& r : list_.records) {
+        if (r.name == name) {
+            match.CurrentFormat = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+void rsq::PrepareRun() {
+    match.ThumbnailState = 2;
+    match.ThumbnailCounter = 0;
+    match.startFlag = false;
+    volume.resetReadErrors();
+}
+
+SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
+    volume.FirstDataSector = 0;
+    ClusterFigures figures = volume.clusterFigures();
+    const BootSectorInfo& boot = volume.bootSector();
+    bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
+    if (!fatWithRootArea) {
+        const std::string& offer = volume.GetFileSystemName() == "NTFS" ? texts.ntfsFastUnavailable : texts.tooDamaged;
+        if (listener_->confirm(texts.TitleText, offer)) return SectorSearch(FormatType);
+        SearchOutcome declined;
+        declined.status = SearchStatus::Declined;
+        return declined;
+    }
+
+    // The data area begins after the reserved sectors, the FATs and the root
+    // directory, as the boot sector describes them.
+    volume.FirstDataSector = boot.firstDataSector;
+    ScanPlan plan;
+    plan.method = SearchMethod::Fast;
+    plan.sectorBytes = figures.bytesPerSector;
+    plan.unitSectors = figures.sectorsPerCluster;
+    plan.firstSector = boot.firstDataSector;
+    plan.endSector = boot.firstDataSector + figures.totalClusters * figures.sectorsPerCluster;
+    SearchOutcome outcome = scan(plan, FormatType);
+    if (outcome.status == SearchStatus::Finished && outcome.found == 0) {
+        listener_->inform(texts.TitleText, texts.noFilesFound);
+        return SectorSearch(FormatType);
+    }
+    return outcome;
+}
+
+SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
+    ScanPlan plan;
+    plan.method = SearchMethod::Intensive;
+    ClusterFigures figures = volume.clusterFigures();
+    plan.sectorBytes = figures.ok ? figures.bytesPerSector : volume.QueryDriveGeometry().bytesPerSector;
+    if (plan.sectorBytes == 0) plan.sectorBytes = 512;
+    // Every sector of the source, also those past the end of the file system.
+    std::uint64_t size = volume.source() ? volume.source()->sizeBytes() : 0;
+    plan.endSector = size / plan.sectorBytes;
+    plan.unitSectors = 1;
+    return scan(plan, FormatType);
+}
+
+SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType) {
+    SearchOutcome outcome;
+    outcome.method = plan.method;
+    listener_->totalSectors(plan.endSector);
+    SignatureSet signatures = BuildSignatureSet(list_.records, FormatType);
+    std::unique_ptr<RecoveredFileWriter> file = writerFactory_();
+    const std::uint64_t unitBytes = static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes;
+    const std::uint64_t chunkSectors = std::max<std::uint64_t>(kChunkSectors, plan.unitSectors);
+    std::vector<std::uint8_t> chunk;
+    std::uint64_t reportedErrors = 0;
+    bool fileOpen = false;
+
+    auto finish = [&](SearchStatus status) {
+        std::string error;
+        if (!file->close(error) && status != SearchStatus::Failed) {
+            status = SearchStatus::Failed;
+            outcome.error = error;
+        }
+        outcome.status = status;
+        outcome.readErrors = volume.readErrorCount();
+        return outcome;
+    };
+
+    for (std::uint64_t s = plan.firstSector; s < plan.endSector; s += chunkSectors) {
+        if (StopReco.load()) {
+            listener_->RecoCanceled();
+            return finish(SearchStatus::Stopped);
+        }
+        std::uint64_t sectors = std::min(chunkSectors, plan.endSector - s);
+        if (!volume.ReadVolumeBytes(s, 0, chunkSectors * plan.sectorBytes, chunk)) {
+            outcome.error = "The sector size of " + volume.path() + " cannot be determined.";
+            return finish(SearchStatus::Failed);
+        }
+        listener_->progress(s, percentDone(s, plan.endSector));
+        if (volume.readErrorCount() != reportedErrors) {
+            reportedErrors = volume.readErrorCount();
+            listener_->readErrors(reportedErrors);
+        }
+        if (fileOpen && !file->stillExists()) fileOpen = false;  // deleted meanwhile: write nothing more
+
+        // Whole units inside the volume only: the zeros past its end are not data.
+        std::uint64_t usable = sectors * plan.sectorBytes;
+        for (std::uint64_t p = 0; p + unitBytes <= usable; p += unitBytes) {
+            std::span<const std::uint8_t> unit(chunk.data() + p, unitBytes);
+            std::string error;
+            if (MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match)) {
+                ++outcome.found;
+                listener_->picturesFound(outcome.found);
+                std::string path = RecoveredFileName(destination, outcome.found, match.CurrentFormat.ext);
+                if (!file->begin(path, error) || !file->append(unit.data(), unit.size(), error)) {
+                    outcome.error = error;
+                    return finish(SearchStatus::Failed);
+                }
+                fileOpen = true;
+            } else if (fileOpen) {
+                if (file->size() >= MaxFileSize) {
+                    fileOpen = false;
+                    if (!file->close(error)) {
+                        outcome.error = error;
+                        return finish(SearchStatus::Failed);
+                    }
+                } else if (!file->append(unit.data(), unit.size(), error)) {
+                    outcome.error = error;
+                    return finish(SearchStatus::Failed);
+                }
+            }
+        }
+    }
+    listener_->progress(plan.endSector, 100);
+    return finish(SearchStatus::Finished);
+}
+
+}  // namespace recovery

@@ -1,0 +1,104 @@
+#pragma once
+// The recovery engine: the format list, the open volume, the searches and the
+// state that carries from one run to the next. One object per open source.
+
+#include "format_list.h"
+#include "interface_texts.h"
+#include "recovered_files.h"
+#include "search_listener.h"
+#include "volume.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace recovery {
+
+enum class SearchStatus {
+    Finished,  // ran to the end of the volume
+    Stopped,   // ended on the stop request
+    Declined,  // the user did not accept the change to the intensive search
+    Failed,    // a recovered file could not be written; error says which and why
+};
+
+enum class SearchMethod { Fast, Intensive };
+
+struct SearchOutcome {
+    SearchStatus status = SearchStatus::Finished;
+    SearchMethod method = SearchMethod::Fast;  // the search that produced the result
+    std::uint64_t found = 0;
+    std::uint64_t readErrors = 0;
+    std::string error;
+};
+
+class rsq {
+public:
+    explicit rsq(SearchListener* listener = nullptr);
+
+    void setListener(SearchListener* listener) { listener_ = listener ? listener : &silent_; }
+
+    // Fills texts with the program's run-time texts.
+    void SetLanguage();
+    InterfaceTexts texts;
+
+    // Reads, deciphers and parses the format list at path. On failure the table
+    // stays as it was and error says why.
+    bool ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error);
+    // Parses a deciphered list (also used by the maintainer command and tests).
+    bool ApplyFormatList(const std::string& xml, std::string& error);
+    const FormatTable& formatTable() const { return list_.records; }
+    const FormatList& formatList() const { return list_; }
+    // The picture-type list entries.
+    std::vector<std::string> pictureTypes() const { return PictureTypeNames(list_.records); }
+    // The user picks a picture type: it becomes CurrentFormat. False when no record has that name.
+    bool SelectPictureType(const std::string& name);
+
+    bool OpenVolume(const std::string& path, std::string* error = nullptr) { return volume.OpenVolume(path, error); }
+    Volume volume;
+
+    // Run settings, set by the front end before a search.
+    std::string destination;  // folder path followed by the base name of the recovered files
+    std::string pictureChoice = "JPG";
+    ThumbnailOption thumbnails = ThumbnailOption::Automatic;
+    std::uint64_t MaxFileSize = 15ull * 1024 * 1024;
+
+    std::atomic<bool> StopReco{false};
+    std::atomic<bool> StopMediaCheck{false};
+
+    // Resets the per-run decision state; call before each search.
+    void PrepareRun();
+    std::vector<std::string> CandidateNames() const {
+        return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
+    }
+
+    SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
+    SearchOutcome SectorSearch(const std::vector<std::string>& FormatType);
+
+    MatchState match;  // CurrentFormat, startFlag, ThumbnailState, ThumbnailCounter
+    const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
+
+    // Tests replace the file writer to simulate a full destination.
+    void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory) {
+        writerFactory_ = std::move(factory);
+    }
+
+private:
+    struct ScanPlan {
+        std::uint64_t firstSector = 0;
+        std::uint64_t endSector = 0;  // exclusive
+        std::uint32_t sectorBytes = 512;
+        std::uint32_t unitSectors = 1;  // a cluster or a sector
+        SearchMethod method = SearchMethod::Fast;
+    };
+    SearchOutcome scan(const ScanPlan& plan, const std::vector<std::string>& FormatType);
+
+    SearchListener silent_;
+    SearchListener* listener_;
+    FormatList list_;
+    std::function<std::unique_ptr<RecoveredFileWriter>()> writerFactory_;
+};
+
+}  // namespace recovery

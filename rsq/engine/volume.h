@@ -1,0 +1,89 @@
+#pragma once
+// The one open raw volume: sizes, geometry, file-system figures and the
+// sequential sector reads that the searches are built on.
+
+#include "boot_sector.h"
+#include "raw_source.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace recovery {
+
+struct DriveGeometry {
+    std::int64_t cylinders = 0;
+    std::uint32_t mediaType = 0;  // 11 removable medium, 12 fixed medium
+    std::uint32_t tracksPerCylinder = 0;
+    std::uint32_t sectorsPerTrack = 0;
+    std::uint32_t bytesPerSector = 0;
+};
+
+struct ClusterFigures {
+    bool ok = false;
+    std::uint32_t sectorsPerCluster = 0;
+    std::uint32_t bytesPerSector = 0;
+    std::uint64_t freeClusters = 0;  // not derived: the searches never need it
+    std::uint64_t totalClusters = 0;
+};
+
+struct ByteFigures {
+    bool ok = false;
+    std::uint64_t availableToCaller = 0;
+    std::uint64_t totalBytes = 0;
+    std::uint64_t totalFree = 0;
+};
+
+// Splits a sector count into cylinders x tracks x sectors so that the product is exact.
+DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize, bool removable);
+
+class Volume {
+public:
+    // Opens a block device or image file read-only, replacing any open source.
+    bool OpenVolume(const std::string& path, std::string* error = nullptr);
+    // Uses an already opened source (tests use sources that fail on purpose).
+    void Attach(std::unique_ptr<RawSource> source, std::string path = {});
+    bool isOpen() const { return source_ != nullptr; }
+    const std::string& path() const { return path_; }
+    RawSource* source() const { return source_.get(); }
+
+    DriveGeometry QueryDriveGeometry();
+    std::uint64_t VolumeSizeFromGeometry();
+    const DriveGeometry& driveGeometry() const { return geometry_; }
+
+    // Figures answered from the volume's own boot sector; ok is false when no
+    // file system is recognised.
+    ClusterFigures clusterFigures() const;
+    ByteFigures byteFigures() const;
+    std::string GetFileSystemName() const { return boot_.fileSystem; }
+    const BootSectorInfo& bootSector() const { return boot_; }
+
+    // Reads count bytes starting at offset bytes into startSector. Only a read of
+    // sector 0 or of FirstDataSector positions the volume; any other sector number
+    // continues where the previous read ended. Bytes the device does not deliver
+    // read as zeros. Returns false only when no sector size can be determined.
+    bool ReadVolumeBytes(std::uint64_t startSector, std::uint64_t offset, std::uint64_t count,
+                         std::vector<std::uint8_t>& out);
+
+    // Sectors that could not be read so far (they were returned as zeros).
+    std::uint64_t readErrorCount() const { return readErrors_; }
+    void resetReadErrors() { readErrors_ = 0; }
+
+    std::uint32_t BytesPerSector = 0;
+    std::uint64_t FirstDataSector = 0;
+
+private:
+    std::uint32_t sectorSizeForReads();
+    void readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len);
+
+    std::unique_ptr<RawSource> source_;
+    std::string path_;
+    BootSectorInfo boot_;
+    DriveGeometry geometry_;
+    std::uint64_t position_ = 0;
+    std::uint64_t readErrors_ = 0;
+    std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace recovery

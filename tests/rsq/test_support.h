@@ -1,0 +1,105 @@
+#pragma once
+// Small builders shared by the recovery engine tests.
+
+#include "format_list.h"
+#include "raw_source.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace recovery::testing {
+
+// A format element in list syntax; bytes are "FF", "??" (position left out) etc.
+inline std::string FormatXml(const std::string& name, const std::string& ext, const std::vector<std::string>& bytes,
+                             int strlength, bool selectable = true, bool dummy = false,
+                             const std::vector<std::string>& endMarker = {}) {
+    std::string x = "<format><name>" + name + "</name><dummy>" + (dummy ? "true" : "false") + "</dummy><ext>" + ext +
+                    "</ext><arrlength>" + std::to_string(bytes.size()) + "</arrlength><strlength>" +
+                    std::to_string(strlength) + "</strlength><selectable>" + (selectable ? "1" : "0") +
+                    "</selectable><postCheck>" + (endMarker.empty() ? "false" : "true") + "</postCheck><string>";
+    for (std::size_t p = 0; p < bytes.size(); ++p)
+        if (bytes[p] != "??") x += "<val pos=\"" + std::to_string(p) + "\">" + bytes[p] + "</val>";
+    x += "</string>";
+    if (!endMarker.empty()) {
+        x += "<endStringLength>" + std::to_string(endMarker.size() - 1) + "</endStringLength><endString>";
+        for (std::size_t p = 0; p < endMarker.size(); ++p)
+            x += "<val pos=\"" + std::to_string(p) + "\">" + endMarker[p] + "</val>";
+        x += "</endString>";
+    }
+    return x + "</format>";
+}
+
+inline std::string ListXml(const std::vector<std::string>& formats) {
+    std::string x = "<?xml version=\"1.0\"?><formatlist><formatlistversion>3</formatlistversion>"
+                    "<appversion>45</appversion><formats>";
+    for (const auto& f : formats) x += f;
+    return x + "</formats></formatlist>";
+}
+
+// The usual photographer's list in miniature: Auto, JPG, EXIF, TIFF variants, GIF variants.
+inline std::string SmallListXml() {
+    return ListXml({
+        FormatXml("Auto", "dat", {}, 0, true, true),
+        FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"}),
+        FormatXml("EXIF", "jpg", {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"}, 8, false, false,
+                  {"FF", "D9"}),
+        FormatXml("TIFF", "tif", {}, 0, true, true),
+        FormatXml("TIFF (Big Endian)", "tif", {"4D", "4D", "00", "2A"}, 4, false),
+        FormatXml("TIFF (Little Endian)", "tif", {"49", "49", "2A", "00"}, 4, false),
+        FormatXml("GIF", "gif", {}, 0, true, true),
+        FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6, false),
+        FormatXml("GIF87a", "gif", {"47", "49", "46", "38", "37", "61"}, 6, false),
+    });
+}
+
+inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> values, std::size_t size = 512) {
+    std::vector<std::uint8_t> b(size, 0x11);
+    std::size_t i = 0;
+    for (int v : values) b[i++] = static_cast<std::uint8_t>(v);
+    return b;
+}
+
+// An in-memory source; reads of the sectors in badSectors fail with EIO.
+class MemorySource : public RawSource {
+public:
+    explicit MemorySource(std::vector<std::uint8_t> data, std::set<std::uint64_t> badSectors = {})
+        : data_(std::move(data)), bad_(std::move(badSectors)) {}
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override {
+        ++reads;
+        if (offset >= data_.size()) return 0;
+        len = std::min<std::size_t>(len, data_.size() - offset);
+        for (std::uint64_t s = offset / 512; s * 512 < offset + len; ++s) {
+            if (bad_.count(s)) {
+                errno = EIO;
+                return -1;
+            }
+        }
+        std::memcpy(buf, data_.data() + offset, len);
+        return static_cast<ssize_t>(len);
+    }
+    std::uint64_t sizeBytes() const override { return data_.size(); }
+    std::uint32_t sectorSize() const override { return 512; }
+    bool isBlockDevice() const override { return false; }
+    dev_t deviceId() const override { return 0; }
+    ino_t inode() const override { return 0; }
+    int reads = 0;
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::set<std::uint64_t> bad_;
+};
+
+// A fresh, empty folder under the test's temporary directory.
+inline std::filesystem::path FreshFolder(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("rsq-test-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace recovery::testing

@@ -1,0 +1,52 @@
+#pragma once
+// Reads the camera metadata of a JPEG file: the EXIF block (tags, sub-directories,
+// GPS and Canon maker note), the frame header and the first comment.
+
+#include "camera_table.h"
+#include "diagnostics.h"
+#include "exif_info.h"
+#include "jpeg_sections.h"
+
+#include <cstddef>
+#include <string>
+
+namespace tiltor::imaging {
+
+// What a metadata run needs besides the file. Each run uses its own copy, so
+// pictures can be read on several threads at once.
+struct MetadataContext {
+    const CameraTable* cameraTable = &CameraTable::standard();
+    DiagnosticSink sink = standardErrorSink();
+};
+
+// Where the first Orientation value of the last EXIF block lies, for rewriting it.
+struct OrientationLocation {
+    int section = -1;         // index in the section list; -1 when unknown
+    std::size_t offset = 0;   // offset of the value within the section's data
+    int format = 0;           // EXIF number format of the value
+
+    bool known() const { return section >= 0; }
+};
+
+struct ParsedMetadata {
+    ExifInfo info;
+    OrientationLocation orientation;
+};
+
+// Parses the frame, comment and EXIF segments of a list read in metadata mode, in
+// file order. A UserComment's trailing blanks are overwritten with zeros inside
+// its segment, so the list carries them into a rewritten file.
+ParsedMetadata parseMetadataSections(SectionList& list, const CameraTable& table, Diagnostics& diagnostics);
+
+struct PictureMetadata {
+    bool haveMetadata = false;  // false when the file could not be read as JPEG
+    ExifInfo info;
+    std::string exifInfoText;   // empty without metadata
+    int loadOrientation = 1;    // the metadata orientation when it is 2..8, else 1
+    int exifFocal35 = 0;        // 35-mm focal length, 0 when the picture does not tell
+};
+
+// One metadata run on the file at `path`; writes nothing.
+PictureMetadata readPictureMetadata(const std::string& path, const MetadataContext& context = {});
+
+}  // namespace tiltor::imaging

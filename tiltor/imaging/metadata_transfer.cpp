@@ -1,0 +1,175 @@
+#include "metadata_transfer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tiltor::imaging {
+
+namespace {
+
+const CameraTable& tableOf(const MetadataContext& context)
+{
+    return context.cameraTable ? *context.cameraTable : CameraTable::standard();
+}
+
+MetadataOutcome failure(std::string error)
+{
+    return {MetadataStatus::Failed, std::move(error)};
+}
+
+MetadataOutcome notWritable(const std::string& path)
+{
+    return failure("Cannot open '" + path + "' for writing");
+}
+
+// Appends the output's own segments (image mode) and replaces the output with the list.
+MetadataOutcome rewriteWithImage(SectionList& list, const std::string& outputPath, Diagnostics& diagnostics)
+{
+    if (!readJpegSections(outputPath, kReadImage, list, diagnostics)) {
+        return failure("Could not read '" + outputPath + "' as JPEG");
+    }
+    std::string error;
+    if (!rewriteInPlace(list, outputPath, error)) {
+        return failure(error);
+    }
+    return {MetadataStatus::Changed, {}};
+}
+
+// Stores 1 in the value's byte order and format; false for formats that cannot be
+// rewritten safely.
+bool storeNormalOrientation(std::vector<std::uint8_t>& block, std::size_t offset, int format, bool motorola)
+{
+    std::size_t size = 0;
+    switch (format) {
+    case 1:  // unsigned byte
+    case 6:  // signed byte
+        size = 1;
+        break;
+    case 3:  // unsigned short
+        size = 2;
+        break;
+    case 4:  // unsigned long
+    case 9:  // signed long
+        size = 4;
+        break;
+    default:
+        return false;
+    }
+    if (offset + size > block.size()) {
+        return false;
+    }
+    std::fill_n(block.begin() + static_cast<std::ptrdiff_t>(offset), size, std::uint8_t{0});
+    block[motorola ? offset + size - 1 : offset] = 1;
+    return true;
+}
+
+}  // namespace
+
+SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context)
+{
+    SourceMetadata source;
+    Diagnostics diagnostics(sourcePath, context.sink);
+    if (!readJpegSections(sourcePath, kReadMetadata, source.sections, diagnostics)) {
+        source.error = "Could not read the metadata of '" + sourcePath + "'";
+        return source;
+    }
+    // Parsing clears trailing blanks of a UserComment inside the block, which the
+    // output then carries.
+    parseMetadataSections(source.sections, tableOf(context), diagnostics);
+    keepOnlyMetadata(source.sections);
+    source.ok = true;
+    return source;
+}
+
+MetadataOutcome transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+                                 const MetadataContext& context)
+{
+    if (!canOpenForWriting(outputPath)) {
+        return notWritable(outputPath);
+    }
+    if (!source.ok) {
+        return failure(source.error.empty() ? "No source metadata" : source.error);
+    }
+    Diagnostics diagnostics(outputPath, context.sink);
+    SectionList list = source.sections;
+    return rewriteWithImage(list, outputPath, diagnostics);
+}
+
+MetadataOutcome transferMetadata(const std::string& sourcePath, const std::string& outputPath,
+                                 const MetadataContext& context)
+{
+    if (!canOpenForWriting(outputPath)) {
+        return notWritable(outputPath);
+    }
+    return transferMetadata(captureSourceMetadata(sourcePath, context), outputPath, context);
+}
+
+MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
+{
+    if (!canOpenForWriting(outputPath)) {
+        return notWritable(outputPath);
+    }
+    Diagnostics diagnostics(outputPath, context.sink);
+    SectionList list;
+    if (!readJpegSections(outputPath, kReadMetadata, list, diagnostics)) {
+        return failure("Could not read '" + outputPath + "' as JPEG");
+    }
+    const ExifInfo info = parseMetadataSections(list, tableOf(context), diagnostics).info;
+    if (info.dateFieldOffsets.empty()) {
+        return {};
+    }
+    struct tm local {};
+    if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon,
+                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
+        return {};
+    }
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;  // the system decides whether daylight saving applied
+    const std::time_t when = std::mktime(&local);
+    if (when == static_cast<std::time_t>(-1)) {
+        return {};
+    }
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    if (::utimensat(AT_FDCWD, outputPath.c_str(), times, 0) != 0) {
+        return failure("Could not set the file time of '" + outputPath + "': " + std::strerror(errno));
+    }
+    return {MetadataStatus::Changed, {}};
+}
+
+MetadataOutcome resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
+{
+    if (!canOpenForWriting(outputPath)) {
+        return notWritable(outputPath);
+    }
+    Diagnostics diagnostics(outputPath, context.sink);
+    SectionList list;
+    if (!readJpegSections(outputPath, kReadMetadata, list, diagnostics)) {
+        return failure("Could not read '" + outputPath + "' as JPEG");
+    }
+    const ParsedMetadata parsed = parseMetadataSections(list, tableOf(context), diagnostics);
+    const OrientationLocation& where = parsed.orientation;
+    if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
+        return {};
+    }
+    // Only the first EXIF block survives the rewrite.
+    const auto firstExif = std::find_if(list.sections.begin(), list.sections.end(),
+                                        [](const JpegSection& s) { return s.marker == kMarkerApp1; });
+    if (firstExif - list.sections.begin() != where.section) {
+        return {};
+    }
+    std::vector<std::uint8_t>& block = firstExif->data;
+    const bool motorola = block.size() > 9 && block[8] == 'M';
+    if (!storeNormalOrientation(block, where.offset, where.format, motorola)) {
+        return {};
+    }
+    keepOnlyMetadata(list);
+    return rewriteWithImage(list, outputPath, diagnostics);
+}
+
+}  // namespace tiltor::imaging

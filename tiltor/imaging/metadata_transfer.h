@@ -1,0 +1,55 @@
+#pragma once
+// Carries a source picture's metadata into a JPEG file written from it, and
+// adjusts the written file: its file time and its orientation tag.
+
+#include "exif_reader.h"
+#include "jpeg_sections.h"
+
+#include <string>
+
+namespace tiltor::imaging {
+
+enum class MetadataStatus {
+    Changed,    // the file was rewritten or its time set
+    Unchanged,  // nothing to do (no date, no orientation to reset)
+    Failed,     // see `error`; the file is as it was
+};
+
+struct MetadataOutcome {
+    MetadataStatus status = MetadataStatus::Unchanged;
+    std::string error;
+
+    bool failed() const { return status == MetadataStatus::Failed; }
+};
+
+// The EXIF block and first comment of a source picture, held in memory.
+struct SourceMetadata {
+    bool ok = false;
+    SectionList sections;
+    std::string error;
+};
+
+// Reads the source's metadata segments. Call this before writing the output when
+// the output may replace the source (same name), so the metadata is not lost.
+SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context = {});
+
+// Rewrites `outputPath` so that it starts with the captured EXIF block and comment
+// (or a JFIF segment when there are none), followed by the output's own segments
+// other than APP0, APP1 and comments.
+MetadataOutcome transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+                                 const MetadataContext& context = {});
+
+// Captures from `sourcePath` and transfers. When both paths name one file, the
+// output has already replaced the source: capture first instead.
+MetadataOutcome transferMetadata(const std::string& sourcePath, const std::string& outputPath,
+                                 const MetadataContext& context = {});
+
+// Gives the file its recording time (read as local time) as access and
+// modification time; the content is not rewritten.
+MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context = {});
+
+// Sets an Orientation tag of 2..8 to 1 ("Normal") in place, in the value's own
+// byte order and format. Neither the picture nor the thumbnail is turned.
+MetadataOutcome resetOrientationTag(const std::string& outputPath, const MetadataContext& context = {});
+
+}  // namespace tiltor::imaging

@@ -94,6 +94,36 @@ private:
     std::set<std::uint64_t> bad_;
 };
 
+// A FAT boot sector with the given layout.
+inline std::vector<std::uint8_t> FatBootSector(int spc, int reserved, int fats, int rootEntries, int fatSize16,
+                                        std::uint32_t totalSectors, int fatSize32 = 0) {
+    std::vector<std::uint8_t> b(512, 0);
+    b[0] = 0xEB;
+    b[1] = 0x3C;
+    b[2] = 0x90;
+    auto put16 = [&](int at, int v) {
+        b[at] = static_cast<std::uint8_t>(v);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put16(11, 512);
+    b[13] = static_cast<std::uint8_t>(spc);
+    put16(14, reserved);
+    b[16] = static_cast<std::uint8_t>(fats);
+    put16(17, rootEntries);
+    if (totalSectors < 65536)
+        put16(19, static_cast<int>(totalSectors));
+    else
+        put32(32, totalSectors);
+    put16(22, fatSize16);
+    put32(36, static_cast<std::uint32_t>(fatSize32));
+    b[510] = 0x55;
+    b[511] = 0xAA;
+    return b;
+}
+
 // A fresh, empty folder under the test's temporary directory.
 inline std::filesystem::path FreshFolder(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("rsq-test-" + name + "-" + std::to_string(::getpid()));

@@ -1,0 +1,236 @@
+#include "rsq.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace recovery;
+using namespace recovery::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small FAT16 volume: 4 sectors per cluster, 1 reserved sector, 2 FATs of 17
+// sectors, 512 root entries, 4100 clusters. Data begins at sector 67.
+constexpr int kSpc = 4;
+constexpr int kFirstData = 1 + 2 * 17 + 32;
+constexpr int kClusters = 4100;
+constexpr std::size_t kClusterBytes = kSpc * 512;
+
+struct Card {
+    std::vector<std::uint8_t> data;
+    Card() : data((kFirstData + kClusters * kSpc) * 512ull, 0x5A) {
+        auto boot = FatBootSector(kSpc, 1, 2, 512, 17, kFirstData + kClusters * kSpc);
+        std::copy(boot.begin(), boot.end(), data.begin());
+    }
+    std::uint8_t* cluster(int n) { return data.data() + (kFirstData + n * kSpc) * 512ull; }
+    // Puts a picture start at cluster n and fills its clusters with a recognisable byte.
+    void picture(int n, std::initializer_list<int> start, int clusters, std::uint8_t fill) {
+        std::fill(cluster(n), cluster(n) + clusters * kClusterBytes, fill);
+        int i = 0;
+        for (int b : start) cluster(n)[i++] = static_cast<std::uint8_t>(b);
+    }
+};
+
+const std::initializer_list<int> kExifStart = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10, 0x45, 0x78, 0x69, 0x66};
+const std::initializer_list<int> kJpegStart = {0xFF, 0xD8, 0xFF, 0xDB};
+
+struct Recorder : SearchListener {
+    std::vector<std::string> questions, messages;
+    bool answer = true;
+    int canceled = 0;
+    int lastPercent = -1;
+    bool percentOutOfRange = false;
+    std::uint64_t errors = 0;
+    std::function<void(std::uint64_t)> onProgress;
+    bool confirm(const std::string&, const std::string& text) override {
+        questions.push_back(text);
+        return answer;
+    }
+    void inform(const std::string&, const std::string& text) override { messages.push_back(text); }
+    void RecoCanceled() override { ++canceled; }
+    void readErrors(std::uint64_t n) override { errors = n; }
+    void progress(std::uint64_t sector, int percent) override {
+        if (percent < 0 || percent > 100 || percent < lastPercent) percentOutOfRange = true;
+        lastPercent = percent;
+        if (onProgress) onProgress(sector);
+    }
+};
+
+std::vector<std::uint8_t> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ClusterSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        engine.setListener(&listener);
+        engine.destination = (dir / "img").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    SearchOutcome Search(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {}) {
+        engine.volume.Attach(std::make_unique<MemorySource>(std::move(data), std::move(bad)), "card");
+        engine.PrepareRun();
+        return engine.ClusterSearch(engine.CandidateNames());
+    }
+    std::vector<std::uint8_t> Clusters(const Card& card, int first, int count) {
+        auto begin = card.data.begin() + (kFirstData + first * kSpc) * 512;
+        return {begin, begin + count * static_cast<std::ptrdiff_t>(kClusterBytes)};
+    }
+    fs::path dir;
+    Recorder listener;
+    rsq engine;
+};
+
+TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart) {
+    Card card;
+    card.picture(0, kExifStart, 3, 0xA1);
+    card.cluster(1)[0] = 0xFF;  // an embedded thumbnail: JPG signature only
+    card.cluster(1)[1] = 0xD8;
+    card.cluster(1)[2] = 0xFF;
+    card.picture(5, kExifStart, 2, 0xA2);
+    card.picture(kClusters - 1, kExifStart, 1, 0xA3);  // the very last cluster of the data area
+    std::ofstream(dir / "img2.jpg") << "an older file of the same name";
+
+    SearchOutcome out = Search(card.data);
+    ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+    EXPECT_EQ(out.method, SearchMethod::Fast);
+    EXPECT_EQ(out.found, 3u);
+    EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 5));
+    EXPECT_EQ(ReadFile(dir / "img2.jpg"), Clusters(card, 5, kClusters - 1 - 5));
+    EXPECT_EQ(ReadFile(dir / "img3.jpg"), Clusters(card, kClusters - 1, 1));
+    EXPECT_EQ(engine.volume.FirstDataSector, static_cast<std::uint64_t>(kFirstData));
+    EXPECT_FALSE(listener.percentOutOfRange);
+    EXPECT_EQ(listener.lastPercent, 100);
+}
+
+TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster) {
+    Card card;
+    card.picture(0, kExifStart, 1, 0xA1);
+    engine.MaxFileSize = 3 * kClusterBytes - 1;
+    ASSERT_EQ(Search(card.data).found, 1u);
+    EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 3));
+}
+
+TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch) {
+    struct Case {
+        const char* what;
+        bool ntfs;
+        bool answer;
+    };
+    for (Case c : {Case{"NTFS, OK", true, true}, Case{"NTFS, Cancel", true, false},
+                   Case{"no file system, OK", false, true}}) {
+        SCOPED_TRACE(c.what);
+        listener = Recorder{};
+        listener.answer = c.answer;
+        std::vector<std::uint8_t> data(4096 * 512, 0);
+        if (c.ntfs) {
+            std::memcpy(data.data() + 3, "NTFS    ", 8);
+            data[12] = 2;
+            data[13] = 8;
+            data[0x29] = 0x10;
+        }
+        // A picture at a sector that is no cluster start of any FAT layout.
+        std::vector<std::uint8_t> start = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0x45, 0x78, 0x69, 0x66};
+        std::copy(start.begin(), start.end(), data.begin() + 77 * 512);
+        SearchOutcome out = Search(data);
+        ASSERT_EQ(listener.questions.size(), 1u);
+        EXPECT_EQ(listener.questions[0], c.ntfs ? engine.texts.ntfsFastUnavailable : engine.texts.tooDamaged);
+        if (c.answer) {
+            EXPECT_EQ(out.status, SearchStatus::Finished);
+            EXPECT_EQ(out.method, SearchMethod::Intensive);
+            EXPECT_EQ(out.found, 1u);
+        } else {
+            EXPECT_EQ(out.status, SearchStatus::Declined);
+            EXPECT_FALSE(fs::exists(dir / "img1.jpg"));
+        }
+        fs::remove(dir / "img1.jpg");
+    }
+}
+
+TEST_F(ClusterSearchTest, NothingFoundHandsOverToTheIntensiveSearch) {
+    Card card;
+    // A start that is not at a cluster boundary: only the sector search sees it.
+    std::copy(kExifStart.begin(), kExifStart.end(), card.cluster(9) + 512);
+    SearchOutcome out = Search(card.data);
+    EXPECT_EQ(listener.messages, std::vector<std::string>{engine.texts.noFilesFound});
+    EXPECT_EQ(out.method, SearchMethod::Intensive);
+    EXPECT_EQ(out.found, 1u);
+}
+
+TEST_F(ClusterSearchTest, StopClosesTheFileWithWhatWasWritten) {
+    Card card;
+    card.picture(0, kExifStart, 1, 0xA1);
+    listener.onProgress = [&](std::uint64_t sector) {
+        if (sector > kFirstData) engine.StopReco = true;
+    };
+    SearchOutcome out = Search(card.data);
+    EXPECT_EQ(out.status, SearchStatus::Stopped);
+    EXPECT_EQ(listener.canceled, 1);
+    // The stop came during the second chunk (1,024 sectors = 256 clusters each);
+    // that chunk is finished, the next one is not read.
+    EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 512));
+}
+
+TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles) {
+    struct FailingWriter : RecoveredFileWriter {
+        std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
+        std::uint64_t* budget;
+        explicit FailingWriter(std::uint64_t* b) : budget(b) {}
+        bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
+        bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
+            if (n > *budget) {
+                e = "Cannot write: No space left on device";
+                return false;
+            }
+            *budget -= n;
+            return real->append(d, n, e);
+        }
+        bool stillExists() override { return real->stillExists(); }
+        std::uint64_t size() const override { return real->size(); }
+        bool isOpen() const override { return real->isOpen(); }
+        bool close(std::string& e) override { return real->close(e); }
+    };
+    std::uint64_t budget = 3 * kClusterBytes;
+    engine.setFileWriterFactory([&] { return std::make_unique<FailingWriter>(&budget); });
+    Card card;
+    card.picture(0, kExifStart, 2, 0xA1);
+    card.picture(2, kExifStart, 1, 0xA2);
+    SearchOutcome out = Search(card.data);
+    EXPECT_EQ(out.status, SearchStatus::Failed);
+    EXPECT_NE(out.error.find("No space"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 2));
+    EXPECT_EQ(ReadFile(dir / "img2.jpg"), Clusters(card, 2, 1));
+}
+
+TEST_F(ClusterSearchTest, UnreadableSectorsAreCountedAndTheScanGoesOn) {
+    Card card;
+    card.picture(3000, kExifStart, 1, 0xA1);
+    SearchOutcome out = Search(card.data, {kFirstData + 10, kFirstData + 11});
+    EXPECT_EQ(out.status, SearchStatus::Finished);
+    EXPECT_EQ(out.found, 1u);
+    EXPECT_EQ(out.readErrors, 2u);
+    EXPECT_EQ(listener.errors, 2u);
+}
+
+TEST_F(ClusterSearchTest, TinyVolumesReportSanePercentages) {
+    std::vector<std::uint8_t> data(100 * 512, 0);
+    data[40 * 512] = 0xFF;
+    data[40 * 512 + 1] = 0xD8;
+    data[40 * 512 + 2] = 0xFF;
+    engine.volume.Attach(std::make_unique<MemorySource>(data), "tiny");
+    engine.PrepareRun();
+    SearchOutcome out = engine.SectorSearch(engine.CandidateNames());
+    EXPECT_EQ(out.found, 1u);
+    EXPECT_FALSE(listener.percentOutOfRange);
+    EXPECT_EQ(listener.lastPercent, 100);
+    // The zeros read past the end of the volume are not part of the picture.
+    EXPECT_EQ(fs::file_size(dir / "img1.jpg"), 60u * 512);
+}
+
+}  // namespace

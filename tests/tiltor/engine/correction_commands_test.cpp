@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine_test_support.h"
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/line_list.h"
+#include "tiltor/engine/preview.h"
+
+namespace tiltor {
+namespace {
+
+namespace R = LineRecord;
+constexpr double kPi = std::numbers::pi;
+
+TEST(RunValues, MinimumLineLengthRegionSizeAndStride)
+{
+    struct Case {
+        const char* name;
+        int minLineLength, width, height;
+        int L, m, K;
+    };
+    const Case cases[] = {
+        {"3000 x 2000, automatic", 0, 3000, 2000, 55, 110, 429},
+        {"100 x 50, automatic, at least 3", 0, 100, 50, 3, 6, 15},
+        {"portrait uses the width", 0, 720, 1080, 20, 40, 103},
+        {"fixed length", 20, 3000, 2000, 20, 40, 429},
+        {"fixed length below 3", 1, 3000, 2000, 3, 6, 429},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings;
+        settings.minLineLength = c.minLineLength;
+        settings.minRegionSize = 999;
+        const RunValues run = ComputeRunValues(settings, c.width, c.height);
+        EXPECT_EQ(run.minLineLength, c.L);
+        EXPECT_EQ(run.minRegionSize, c.m);
+        EXPECT_EQ(run.progressStride, c.K);
+    }
+    EXPECT_EQ(AutomaticCorrectionSteps(3000), 2999 / 429 + 9);
+}
+
+TEST(AdjustSliders, PositionsFromTheStateAndBack)
+{
+    CorrectionState state;
+    state.rotation = 0.05;
+    state.perspective = 0.3;
+    AdjustPositions p = AdjustStartPositions(state);
+    EXPECT_EQ(p.rotation, 716);
+    EXPECT_NEAR(RotationDegreesFromPosition(p.rotation), 2.864, 1e-12);
+    EXPECT_EQ(p.shift, 375);
+    EXPECT_EQ(p.distortion, 0);
+
+    state.perspective = 2.0;  // position 2500 lies off the slider: all three start at 0
+    p = AdjustStartPositions(state);
+    EXPECT_EQ(p.shift + p.rotation + p.distortion, 0);
+
+    state = CorrectionState{};
+    state.currentDistortion = -0.5;
+    EXPECT_EQ(AdjustStartPositions(state).distortion, -625);
+
+    EXPECT_EQ(RotationDegreesFromPosition(500), 2.0);
+    EXPECT_EQ(PositionFromShiftValue(1.6), 2000);
+    EXPECT_EQ(PositionFromShiftValue(-0.0009), -1);
+    EXPECT_EQ(PositionFromRotationDegrees(-8), -2000);
+    EXPECT_EQ(PositionFromRotationDegrees(50), 2000);
+    EXPECT_DOUBLE_EQ(ShiftFromPosition(375), 0.3);
+    EXPECT_DOUBLE_EQ(RotationFromPosition(2000), 8 * kPi / 180);
+    EXPECT_DOUBLE_EQ(DistortionFromPosition(-1250), -1.0);
+}
+
+// A facade: a lighter block on a darker ground, with pilasters and a grid of windows of
+// several contrasts; t counts rows from the top.
+double Facade(double x, double t)
+{
+    double gray = 110;
+    if (x >= 40 && x < 320 && t >= 20 && t < 262) {
+        gray = 150;
+        if ((x >= 50 && x < 55) || (x >= 305 && x < 310)) gray = 70;
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const double x0 = 62 + 50 * i;
+                const double t0 = 36 + 56 * j;
+                if (x >= x0 && x < x0 + 26 && t >= t0 && t < t0 + 38) gray = (i + j) % 3 == 0 ? 40 : ((i + j) % 3 == 1 ? 205 : 95);
+            }
+        }
+    }
+    return gray;
+}
+
+// Loads the facade as seen through a camera whose picture the correction (R, S) makes
+// upright: each source pixel shows the facade at its corrected position.
+void LoadWarpedFacade(TiltorSession& session, double rotation, double perspective)
+{
+    constexpr int kWidth = 360;
+    constexpr int kHeight = 270;
+    ModelInputs inputs;
+    inputs.width = kWidth;
+    inputs.height = kHeight;
+    inputs.focalLength = session.settings.defaultFocalLength;
+    CorrectionMatrices matrices;
+    BuildCorrection(matrices, inputs, rotation, perspective);
+    test::LoadGrayPicture(session, kWidth, kHeight, [&matrices](int x, int y) {
+        const double t = (kHeight - 1) - y;
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double tc, xc;
+                matrices[0].Apply(t + (i - 1) / 3.0, x + (j - 1) / 3.0, tc, xc);
+                sum += Facade(xc, tc);
+            }
+        }
+        return static_cast<int>(sum / 9 + 0.5);
+    });
+}
+
+double CorrectedSine(const TiltorSession& session, const std::int32_t* record)
+{
+    const int h = session.image.height;
+    double t1, x1, t2, x2;
+    session.matrices[0].Apply((h - 1) - PixelY(record[R::kEnd1]), PixelX(record[R::kEnd1]), t1, x1);
+    session.matrices[0].Apply((h - 1) - PixelY(record[R::kEnd2]), PixelX(record[R::kEnd2]), t2, x2);
+    return std::fabs(x2 - x1) / std::hypot(x2 - x1, t2 - t1);
+}
+
+TEST(AutomaticCorrection, RecoversKeystoneAndRotationOfAWarpedFacade)
+{
+    constexpr double kRotation = 0.03;
+    constexpr double kPerspective = 0.25;
+    TiltorSession session;
+    LoadWarpedFacade(session, kRotation, kPerspective);
+    test::RecordingProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+
+    EXPECT_NEAR(session.correction.rotation, kRotation, 0.004);
+    EXPECT_NEAR(session.correction.perspective, kPerspective, 0.03);
+    EXPECT_EQ(session.correctionValid, 1);
+    EXPECT_EQ(session.showCorrected, 1);
+    EXPECT_EQ(session.showLines, 1);
+
+    int usable = 0;
+    double sumSine = 0;
+    double maxSine = 0;
+    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
+        const std::int32_t* record = session.image.lineList.data() + t;
+        if (record[R::kStatus] <= 0) return;
+        const double sine = CorrectedSine(session, record);
+        ++usable;
+        sumSine += sine;
+        maxSine = std::max(maxSine, sine);
+    });
+    ASSERT_GE(usable, 10);
+    EXPECT_LT(sumSine / usable, 0.01);
+    EXPECT_LT(maxSine, 0.03);
+
+    // The progress range is filled exactly, with the three English captions.
+    EXPECT_EQ(progress.opened, 1);
+    EXPECT_EQ(progress.closed, 1);
+    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360));
+    EXPECT_EQ(progress.steps, progress.range);
+    const std::vector<std::string> captions = {"Computation of gradients", "Line detection", "Homography estimation"};
+    EXPECT_EQ(progress.captions, captions);
+}
+
+TEST(AutomaticCorrection, SecondRunFindsTheSameRegionsAndEndPoints)
+{
+    TiltorSession session;
+    session.settings.language = 0;
+    LoadWarpedFacade(session, -0.02, 0.15);
+    test::RecordingProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_EQ(progress.captions.back(), "Homographiesch\u00e4tzung");
+    std::vector<std::int32_t> first(session.image.lineList.begin(),
+                                    session.image.lineList.begin() + session.image.lineListLength);
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    ASSERT_EQ(session.image.lineListLength, static_cast<std::int32_t>(first.size()));
+    ForEachLineRecord(first, static_cast<std::int32_t>(first.size()), [&](std::int32_t t) {
+        const int words = R::kHeaderWords + first[t + R::kPixelCount] + first[t + R::kBorderCount];
+        // Everything but the status, which the estimation may have changed.
+        for (int k = 1; k < words; ++k) ASSERT_EQ(session.image.lineList[t + k], first[t + k]) << "record " << t;
+    });
+}
+
+TEST(AutomaticCorrection, OutcomesWithoutEnoughLines)
+{
+    struct Case {
+        const char* name;
+        int (*gray)(int, int);
+        CorrectionOutcome outcome;
+    };
+    const Case cases[] = {
+        {"plain gray", [](int, int) { return 128; }, CorrectionOutcome::NoLines},
+        {"exactly one usable line", [](int x, int) { return x < 50 ? 50 : 200; }, CorrectionOutcome::TooFewLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiltorSession session;
+        test::LoadGrayPicture(session, 100, 80, c.gray);
+        test::RecordingProgress progress;
+        EXPECT_EQ(OnAutomaticCorrection(session, progress), c.outcome);
+        EXPECT_EQ(session.image.lineListLength, 0);
+        EXPECT_EQ(session.correctionValid, 0);
+        EXPECT_EQ(session.showCorrected + session.showLines, 0);
+        EXPECT_EQ(progress.closed, 1);
+    }
+    TiltorSession empty;
+    NullProgress progress;
+    EXPECT_EQ(OnAutomaticCorrection(empty, progress), CorrectionOutcome::NoPicture);
+    EXPECT_EQ(OnReOptimize(empty, progress), CorrectionOutcome::NoPicture);
+}
+
+TEST(ReOptimize, KeepsTheListAndExcludedLines)
+{
+    TiltorSession session;
+    LoadWarpedFacade(session, 0.02, 0.2);
+    NullProgress none;
+    ASSERT_EQ(OnAutomaticCorrection(session, none), CorrectionOutcome::Corrected);
+    // The user excludes every usable line but two.
+    int kept = 0;
+    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
+        std::int32_t& status = session.image.lineList[t];
+        if (status > 0 && ++kept > 2) status = kExcluded;
+    });
+    const std::int32_t length = session.image.lineListLength;
+    test::RecordingProgress progress;
+    EXPECT_EQ(OnReOptimize(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_EQ(session.image.lineListLength, length);
+    EXPECT_EQ(progress.range, (360 - 1) / PreviewStride(360) + 4);
+    EXPECT_TRUE(progress.captions.empty());
+    int usable = 0;
+    ForEachLineRecord(session.image.lineList, length, [&](std::int32_t t) { usable += session.image.lineList[t] > 0; });
+    EXPECT_EQ(usable, 2);
+    EXPECT_EQ(session.showCorrected + session.showLines, 2);
+}
+
+TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
+{
+    TiltorSession session;
+    LoadWarpedFacade(session, 0.02, 0.2);
+    NullProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{}, progress));
+    EXPECT_EQ(session.image.lineListLength, 0);
+    EXPECT_EQ(session.correctionValid, 1);
+    EXPECT_EQ(session.showCorrected, 1);
+    EXPECT_EQ(session.showLines, 0);
+    EXPECT_EQ(session.correction.rotation, 0);
+    EXPECT_EQ(session.correction.perspective, 0);
+    EXPECT_EQ(session.image.previewBits, session.image.pictureBits);
+
+    ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{375, 716, -100}, progress));
+    EXPECT_DOUBLE_EQ(session.correction.perspective, 0.3);
+    EXPECT_DOUBLE_EQ(session.correction.rotation, 716 * kPi / 45000);
+    EXPECT_DOUBLE_EQ(session.correction.currentDistortion, -0.08);
+    EXPECT_NE(session.image.previewBits, session.image.pictureBits);
+
+    TiltorSession empty;
+    EXPECT_FALSE(ApplyAdjustment(empty, AdjustPositions{}, progress));
+}
+
+TEST(ParameterDialog, ConfirmedValuesAndTheirConversions)
+{
+    TiltorSession session;
+    ParameterValues values = ParameterDialogValues(session);
+    EXPECT_EQ(values.maxDeviationDegrees, 30);
+    EXPECT_EQ(values.correctionPercent, 100);
+    values.minLineContrast = 6;
+    values.maxDeviationDegrees = 30;
+    values.correctionPercent = 80;
+    values.focalLength = 35;
+    values.minLineLength = 0;
+    NullProgress progress;
+    std::string error;
+    ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
+    EXPECT_EQ(session.settings.minGradientMagnitude, 3.0);
+    EXPECT_EQ(session.settings.maxTangentialDeviation, std::sin(30 * kPi / 180));
+    EXPECT_EQ(ParameterDialogValues(session).maxDeviationDegrees, 30);
+    EXPECT_DOUBLE_EQ(session.settings.correctionAmount, 0.8);
+    EXPECT_EQ(session.settings.defaultFocalLength, 35);
+    EXPECT_EQ(session.settings.effectiveMinLineLength, 3);
+    EXPECT_EQ(session.settings.minRegionSize, 6);
+
+    session.settings.focalFromExif = true;
+    values.focalLength = 50;
+    ASSERT_TRUE(ApplyParameters(session, values, progress, error));
+    EXPECT_EQ(session.settings.currentFocalLength, 50);
+    EXPECT_EQ(session.settings.defaultFocalLength, 35);
+
+    const Settings before = session.settings;
+    values.maxDeviationDegrees = 4;
+    EXPECT_FALSE(ApplyParameters(session, values, progress, error));
+    EXPECT_NE(error.find("5 and 45"), std::string::npos);
+    EXPECT_EQ(session.settings.currentFocalLength, before.currentFocalLength);
+}
+
+TEST(ParameterDialog, ConfirmingWithACorrectionRunsItAgain)
+{
+    TiltorSession session;
+    LoadWarpedFacade(session, 0.02, 0.2);
+    NullProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    ParameterValues values = ParameterDialogValues(session);
+    values.minLineLength = 40;
+    std::string error;
+    ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
+    EXPECT_EQ(session.settings.effectiveMinLineLength, 40);
+    EXPECT_EQ(session.correctionValid, 1);
+    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
+        const std::int32_t* record = session.image.lineList.data() + t;
+        if (record[R::kStatus] == kShort) return;
+        EXPECT_GE(record[R::kPixelCount] + record[R::kBorderCount], 80);
+    });
+}
+
+}  // namespace
+}  // namespace tiltor

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "tiltor/engine/settings.h"
+
+namespace tiltor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("tiltor_settings_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        file_ = folder_ / kSettingsFileName;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void WriteText(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+    std::string ReadText() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    Settings Read()
+    {
+        Settings settings;
+        std::string error;
+        EXPECT_TRUE(ReadSettings(file_, settings, error)) << error;
+        return settings;
+    }
+
+    fs::path folder_;
+    fs::path file_;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLines)
+{
+    const Settings settings = Read();
+    EXPECT_EQ(settings.redWeight, 30);
+    EXPECT_EQ(settings.fileNameSuffix, "_Tiltor");
+    EXPECT_EQ(settings.currentFocalLength, 28);
+
+    std::string error;
+    ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
+    const auto lines = Lines(ReadText());
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[0], "30\tred\tdefault: 30");
+    EXPECT_EQ(lines[13], "1\tsharpen \tdefault: 1");
+    EXPECT_EQ(lines[14], "1\tamount of correction\tdefault: 1");
+    EXPECT_EQ(lines[15], "1.3\tsharpen parameter\tdefault: 1.3");
+    EXPECT_EQ(lines[21], "0\tdistortion parameter\tdefault: 0.0");
+    EXPECT_EQ(lines[23], "_Tiltor\tsuffix added to the filename\tdefault: _Tiltor");
+    EXPECT_EQ(lines[26], "0\tparameter for horizontal resolution\tdefault: 0");
+    // Nothing but the settings file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, WrittenFileReadsBackToTheSameValues)
+{
+    Settings settings;
+    settings.minLineLength = 40;
+    settings.minRegionSize = 80;
+    settings.maxTangentialDeviation = std::sin(25 * 3.14159265358979323846 / 180);
+    settings.correctionAmount = 0.37;
+    settings.distortion = -0.125;
+    settings.fileNameSuffix = " my copy";
+    settings.horizontalParameter = 1e-7;
+    std::string error;
+    ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
+    const Settings back = Read();
+    EXPECT_EQ(back.minLineLength, 40);
+    EXPECT_EQ(back.minRegionSize, 80);
+    EXPECT_EQ(back.maxTangentialDeviation, settings.maxTangentialDeviation);
+    EXPECT_EQ(back.correctionAmount, 0.37);
+    EXPECT_EQ(back.distortion, -0.125);
+    EXPECT_EQ(back.fileNameSuffix, " my copy");
+    EXPECT_EQ(back.horizontalParameter, 1e-7);
+}
+
+TEST_F(SettingsFile, RegionSizeIsWrittenAsZeroWithAutomaticLineLength)
+{
+    Settings settings;
+    settings.minLineLength = 0;
+    settings.minRegionSize = 110;
+    EXPECT_EQ(Lines(FormatSettings(settings))[9].substr(0, 2), "0\t");
+}
+
+TEST_F(SettingsFile, ReadingHandlesShortAndOddFiles)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(const Settings&)> check;
+    };
+    std::string full = FormatSettings(Settings{});
+    const auto withLine = [&full](int index, const std::string& line) {
+        auto lines = Lines(full);
+        lines[index] = line;
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        return text;
+    };
+    const Case cases[] = {
+        {"only ten lines", "1\n2\n3\n4\n0\n0\n0\n7\n9\n14\n",
+         [](const Settings& s) {
+             EXPECT_EQ(s.redWeight, 1);
+             EXPECT_EQ(s.minLineContrast, 9);
+             EXPECT_EQ(s.minRegionSize, 14);
+             EXPECT_EQ(s.neighborhoodType, 0);
+             EXPECT_EQ(s.jpegQuality, 100);
+             EXPECT_EQ(s.fileNameSuffix, "_Tiltor");
+         }},
+        {"suffix line starting with a tab", withLine(23, "\tsuffix"),
+         [](const Settings& s) {
+             EXPECT_EQ(s.fileNameSuffix, "");
+             EXPECT_EQ(s.showGrid, 0);
+         }},
+        {"suffix without a tab ends the reading", withLine(23, "abc") + "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.fileNameSuffix, "_Tiltor");
+             EXPECT_EQ(s.defaultFocalLength, 28);
+         }},
+        {"text instead of a number ends the reading", withLine(8, "many\tminimum line contrast"),
+         [](const Settings& s) {
+             EXPECT_EQ(s.minLineLength, 0);
+             EXPECT_EQ(s.minLineContrast, 3);
+             EXPECT_EQ(s.sharpenParameter, 1.3);
+         }},
+        {"leading blanks and a real on an integer line", withLine(7, "  12.7\tx"),
+         [](const Settings& s) { EXPECT_EQ(s.minLineLength, 12); }},
+        {"focal length from the file", withLine(22, "35\tdefault focal length"),
+         [](const Settings& s) {
+             EXPECT_EQ(s.defaultFocalLength, 35);
+             EXPECT_EQ(s.currentFocalLength, 35);
+         }},
+        {"weights without a positive sum", "0\n0\n0\n",
+         [](const Settings& s) {
+             EXPECT_EQ(s.redWeight, 30);
+             EXPECT_EQ(s.greenWeight, 59);
+             EXPECT_EQ(s.blueWeight, 11);
+         }},
+        {"negative weights with a positive sum stay", "-10\n20\n0\n",
+         [](const Settings& s) { EXPECT_EQ(s.redWeight, -10); }},
+        {"no orientation segments", "30\n59\n11\n0\n", [](const Settings& s) { EXPECT_EQ(s.orientationSegments, 10); }},
+        {"too many orientation segments", "30\n59\n11\n128\n",
+         [](const Settings& s) { EXPECT_EQ(s.orientationSegments, 10); }},
+        {"largest orientation segments", "30\n59\n11\n127\n",
+         [](const Settings& s) { EXPECT_EQ(s.orientationSegments, 127); }},
+        {"windows line ends", "31\r\n60\r\n", [](const Settings& s) { EXPECT_EQ(s.greenWeight, 60); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(c.text);
+        c.check(Read());
+    }
+}
+
+TEST_F(SettingsFile, FailedWriteLeavesNoTemporaryFileBehind)
+{
+    // A non-empty directory where the file should go makes the final rename fail.
+    const fs::path blocked = folder_ / "sub";
+    fs::create_directories(blocked / kSettingsFileName);
+    std::ofstream(blocked / kSettingsFileName / "keep") << "x";
+    std::string error;
+    EXPECT_FALSE(WriteSettings(blocked / kSettingsFileName, Settings{}, error));
+    EXPECT_NE(error.find("Could not save the settings"), std::string::npos);
+    EXPECT_TRUE(fs::exists(blocked / kSettingsFileName / "keep"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, FolderFallsBackToUserConfigurationWhenExecutableFolderIsNotWritable)
+{
+    EXPECT_EQ(SettingsFolder(folder_), folder_);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    EXPECT_EQ(SettingsFolder(folder_ / "missing"), folder_ / "Tiltor");
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        EXPECT_EQ(SettingsFolder(folder_ / "missing"), fs::path(home) / ".config" / "Tiltor");
+    }
+    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+
+    // Writing there creates the folder.
+    std::string error;
+    ASSERT_TRUE(WriteSettings(folder_ / "Tiltor" / kSettingsFileName, Settings{}, error)) << error;
+    EXPECT_TRUE(fs::exists(folder_ / "Tiltor" / kSettingsFileName));
+}
+
+TEST(SettingsReal, ShortestSixDigitFormOrExact)
+{
+    EXPECT_EQ(FormatSettingsReal(1.3), "1.3");
+    EXPECT_EQ(FormatSettingsReal(1.0), "1");
+    EXPECT_EQ(FormatSettingsReal(0.0), "0");
+    EXPECT_EQ(FormatSettingsReal(0.6), "0.6");
+    EXPECT_EQ(FormatSettingsReal(-0.25), "-0.25");
+    const double odd = std::sin(0.3);
+    EXPECT_EQ(std::stod(FormatSettingsReal(odd)), odd);
+}
+
+}  // namespace
+}  // namespace tiltor

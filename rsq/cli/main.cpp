@@ -1,0 +1,50 @@
+// rsq-cli: recovers pictures from a card, disk or disk image without a window.
+
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+
+using namespace recovery::cli;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Recovers pictures from camera cards, disks and disk images whose directory is lost."};
+    app.require_subcommand(1);
+
+    ScanOptions scan;
+    CLI::App* scanCmd = app.add_subcommand("scan", "Search a source for pictures and write each one as a numbered file");
+    scanCmd->add_option("SOURCE", scan.source, "Block device (/dev/sdb1) or disk-image file")->required();
+    scanCmd->add_option("--dest", scan.destination,
+                        "Folder and base name of the recovered files, e.g. ~/rescued/card (gives card1.jpg, ...)")
+        ->required();
+    scanCmd->add_option("--type", scan.type, "Picture type to look for (\"Auto\" for every type)")
+        ->capture_default_str();
+    scanCmd->add_option("--thumbnails", scan.thumbnails, "JPG only: auto, with or without embedded thumbnails")
+        ->capture_default_str();
+    scanCmd->add_option("--method", scan.method, "fast (cluster by cluster) or intensive (sector by sector)")
+        ->check(CLI::IsMember({"fast", "intensive"}))
+        ->capture_default_str();
+    scanCmd->add_option("--max-size", scan.maxSizeMb, "Largest size of one recovered file in MB")->capture_default_str();
+    auto* yes = scanCmd->add_flag("--yes", scan.yes, "Answer OK to the engine's questions");
+    scanCmd->add_flag("--no", scan.no, "Answer Cancel to the engine's questions")->excludes(yes);
+    scanCmd->add_option("--formatlist", scan.formatList, "Use this enciphered format list instead of the installed one");
+
+    CLI::App* listCmd = app.add_subcommand("formatlist", "Maintain the enciphered format list");
+    listCmd->require_subcommand(1);
+    std::string in, out = "-";
+    CLI::App* enc = listCmd->add_subcommand("encrypt", "Encipher a plain XML list into the shipped form");
+    enc->add_option("PLAIN", in, "Plain XML list")->required();
+    enc->add_option("OUT", out, "Enciphered list to write")->required();
+    CLI::App* dec = listCmd->add_subcommand("decrypt", "Decipher a shipped list back to XML");
+    dec->add_option("ENCIPHERED", in, "Enciphered list")->required();
+    dec->add_option("OUT", out, "Plain XML to write, - for standard output");
+    CLI::App* chk = listCmd->add_subcommand("check", "Check a list (enciphered or plain) and show its formats");
+    chk->add_option("FILE", in, "List to check")->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (*scanCmd) return RunScan(scan);
+    if (*enc) return RunFormatListEncrypt(in, out);
+    if (*dec) return RunFormatListDecrypt(in, out);
+    if (*chk) return RunFormatListCheck(in);
+    return kUsage;
+}

@@ -1,0 +1,148 @@
+#include "commands.h"
+#include "console_listener.h"
+
+#include "configuration.h"
+#include "rsq.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace recovery::cli {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool>* g_stop = nullptr;
+
+extern "C" void onInterrupt(int) {
+    if (g_stop) g_stop->store(true);
+}
+
+bool parseThumbnails(const std::string& text, ThumbnailOption& out) {
+    if (text == "auto") out = ThumbnailOption::Automatic;
+    else if (text == "with") out = ThumbnailOption::With;
+    else if (text == "without") out = ThumbnailOption::Without;
+    else return false;
+    return true;
+}
+
+// The folder part of the destination must exist (it is created when missing) and be writable.
+bool prepareDestination(const std::string& destination, std::string& error) {
+    fs::path folder = fs::path(destination).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            error = "Cannot create the destination folder " + folder.string() + ": " + ec.message();
+            return false;
+        }
+        std::cerr << "Created the destination folder " << folder.string() << "\n";
+    }
+    if (!fs::is_directory(folder, ec)) {
+        error = "The destination folder " + folder.string() + " is not a folder.";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        error = "The destination folder " + folder.string() + " is not writable.";
+        return false;
+    }
+    if (fs::path(destination).filename().empty()) {
+        error = "The destination needs a base name after the folder, for example " + (folder / "picture").string();
+        return false;
+    }
+    return true;
+}
+
+const char* methodName(SearchMethod m) { return m == SearchMethod::Fast ? "fast" : "intensive"; }
+
+}  // namespace
+
+int RunScan(const ScanOptions& o) {
+    ThumbnailOption thumbnails;
+    if (!parseThumbnails(o.thumbnails, thumbnails)) {
+        std::cerr << "--thumbnails must be auto, with or without\n";
+        return kUsage;
+    }
+    if (!(o.maxSizeMb > 0) || o.maxSizeMb > 2047) {
+        std::cerr << "--max-size must be a number of megabytes above 0 and at most 2047\n";
+        return kUsage;
+    }
+    Answer answer = o.yes ? Answer::Yes : (o.no ? Answer::No : Answer::Ask);
+    ConsoleListener listener(answer);
+    rsq engine(&listener);
+
+    std::string programFolder = ProgramFolder();
+    std::string listPath = o.formatList.empty() ? FormatListPath(programFolder) : o.formatList;
+    std::string error;
+    if (!engine.ReadFormatList(listPath, LoadConfiguration(programFolder).passPhrase, error)) {
+        std::cerr << error << "\n";
+        return kBadInput;
+    }
+    for (const auto& p : engine.formatList().problems) std::cerr << "Format list: " << p << "\n";
+
+    auto types = engine.pictureTypes();
+    if (std::find(types.begin(), types.end(), o.type) == types.end()) {
+        std::cerr << "Unknown picture type \"" << o.type << "\". Choose one of:";
+        for (const auto& t : types) std::cerr << " \"" << t << "\"";
+        std::cerr << "\n";
+        return kUsage;
+    }
+    if (!engine.OpenVolume(o.source, &error)) {
+        std::cerr << error << "\n";
+        return kBadInput;
+    }
+    if (!prepareDestination(o.destination, error)) {
+        std::cerr << error << "\n";
+        return kBadInput;
+    }
+
+    engine.pictureChoice = o.type;
+    engine.SelectPictureType(o.type);
+    engine.thumbnails = thumbnails;
+    engine.destination = o.destination;
+    engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
+    engine.PrepareRun();
+
+    g_stop = &engine.StopReco;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    auto candidates = engine.CandidateNames();
+    SearchOutcome out = o.method == "intensive" ? engine.SectorSearch(candidates) : engine.ClusterSearch(candidates);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    g_stop = nullptr;
+    listener.finishLine();
+
+    std::cout << "Source: " << o.source << " (" << (engine.volume.GetFileSystemName().empty()
+                                                        ? std::string("no file system recognised")
+                                                        : engine.volume.GetFileSystemName())
+              << ")\n";
+    std::cout << "Search: " << methodName(out.method) << "\n";
+    std::cout << "Pictures recovered: " << out.found << "\n";
+    if (out.found > 0)
+        std::cout << "Files: " << RecoveredFileName(o.destination, 1, "*") << " to "
+                  << RecoveredFileName(o.destination, out.found, "*") << "\n";
+    std::cout << "Unreadable sectors: " << out.readErrors << "\n";
+    switch (out.status) {
+    case SearchStatus::Finished:
+        return kOk;
+    case SearchStatus::Stopped:
+        std::cout << "The search was stopped; the files written so far are kept.\n";
+        return kInterrupted;
+    case SearchStatus::Declined:
+        std::cout << "The fast search cannot be used on this source; run with --method intensive or --yes.\n";
+        return kNotDone;
+    case SearchStatus::Failed:
+        std::cerr << "The search ended early: " << out.error << "\nThe files written before it are kept.\n";
+        return kRunFailed;
+    }
+    return kOk;
+}
+
+}  // namespace recovery::cli

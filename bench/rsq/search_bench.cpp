@@ -1,0 +1,151 @@
+// The fast search over a FAT16 image full of random data (no pictures), against a
+// plain sequential read of the same cached file. Memory is reported as the peak
+// resident size after each run, for two image sizes, to show it does not grow.
+//
+// The image is made once in $TMPDIR (default /tmp) and read once before timing,
+// so both measurements run from the page cache.
+
+#include "rsq.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace recovery;
+
+namespace {
+
+constexpr int kSpc = 32;  // 16 KiB clusters
+
+std::string tmpFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+// A FAT16 boot sector for a volume of `sectors` sectors with 32 sectors per cluster.
+std::vector<std::uint8_t> bootSector(std::uint64_t sectors) {
+    std::vector<std::uint8_t> b(512, 0);
+    b[0] = 0xEB;
+    b[1] = 0x3C;
+    b[2] = 0x90;
+    auto put16 = [&](int at, std::uint32_t v) {
+        b[at] = static_cast<std::uint8_t>(v);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    std::uint32_t clusters = static_cast<std::uint32_t>(sectors / kSpc);
+    std::uint32_t fatSectors = (clusters * 2 + 511) / 512;
+    put16(11, 512);
+    b[13] = kSpc;
+    put16(14, 1);
+    b[16] = 2;
+    put16(17, 512);
+    put16(22, fatSectors);
+    for (int i = 0; i < 4; ++i) b[32 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    b[510] = 0x55;
+    b[511] = 0xAA;
+    return b;
+}
+
+const std::string& image(std::uint64_t bytes) {
+    static std::string paths[2];
+    std::string& path = paths[bytes > (512ull << 20) ? 1 : 0];
+    if (!path.empty()) return path;
+    path = tmpFolder() + "/rsq-bench-" + std::to_string(bytes >> 20) + "M.img";
+    if (!fs::exists(path) || fs::file_size(path) != bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::mt19937_64 rng(42);
+        std::vector<std::uint64_t> block(1 << 17);
+        auto boot = bootSector(bytes / 512);
+        for (std::uint64_t done = 0; done < bytes; done += block.size() * 8) {
+            for (auto& w : block) w = rng();
+            if (done == 0) std::memcpy(block.data(), boot.data(), boot.size());
+            std::fwrite(block.data(), 8, block.size(), f);
+        }
+        std::fclose(f);
+    }
+    // Warm the page cache.
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 20);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+    return path;
+}
+
+double peakResidentMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// What `cat image > /dev/null` does: read() in 128 KiB pieces.
+void BM_SequentialRead(benchmark::State& state) {
+    const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
+    std::vector<char> buf(128 * 1024);
+    std::uint64_t total = 0;
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        ssize_t n;
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += static_cast<std::uint64_t>(n);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(total));
+}
+
+void BM_FastSearch(benchmark::State& state) {
+    const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
+    fs::path out = fs::path(tmpFolder()) / "rsq-bench-out";
+    fs::create_directories(out);
+    std::string xml =
+        "<formatlist><formatlistversion>1</formatlistversion><appversion>1</appversion><formats>"
+        "<format><name>Auto</name><dummy>true</dummy><ext>dat</ext><arrlength>0</arrlength><strlength>0</strlength>"
+        "<selectable>1</selectable><postCheck>false</postCheck></format>"
+        "<format><name>JPG</name><dummy>false</dummy><ext>jpg</ext><arrlength>3</arrlength><strlength>3</strlength>"
+        "<selectable>1</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
+        "<val pos=\"2\">FF</val></string></format>"
+        "<format><name>EXIF</name><dummy>false</dummy><ext>jpg</ext><arrlength>10</arrlength><strlength>8</strlength>"
+        "<selectable>0</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
+        "<val pos=\"2\">FF</val><val pos=\"3\">E1</val><val pos=\"6\">45</val><val pos=\"7\">78</val>"
+        "<val pos=\"8\">69</val><val pos=\"9\">66</val></string></format></formats></formatlist>";
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        // With nothing found the fast search hands over to the sector search; the
+        // listener stops that at once so only the fast search is measured.
+        struct StopOnHandOver : SearchListener {
+            rsq* engine = nullptr;
+            void inform(const std::string&, const std::string&) override { engine->StopReco = true; }
+        } listener;
+        rsq engine(&listener);
+        listener.engine = &engine;
+        std::string error;
+        engine.ApplyFormatList(xml, error);
+        engine.OpenVolume(path);
+        engine.destination = (out / "bench").string();
+        engine.PrepareRun();
+        SearchOutcome result = engine.ClusterSearch(engine.CandidateNames());
+        found += result.found;
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 20));
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SequentialRead)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastSearch)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

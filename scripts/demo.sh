@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The main job on a bundled sample: a camera card image whose pictures were
+# deleted is made with the real FAT tools, and the recovery program gets them back.
+set -euo pipefail
+
+build=${1:-build}
+bin=$(cd "$build/bin" && pwd)
+out=$(pwd)/demo-output
+rm -rf "$out"
+mkdir -p "$out"
+
+echo "Making a 128 MB FAT16 card image with 6 camera pictures, then deleting them..."
+bash "$(dirname "$0")/make-card-image.sh" "$out/card.img" "$out/originals" "$bin" 6
+
+echo
+echo "Recovering with: rsq-cli scan $out/card.img --dest $out/recovered/picture"
+"$bin/rsq-cli" scan "$out/card.img" --dest "$out/recovered/picture" --yes
+
+echo
+echo "Recovered files:"
+ls -l "$out/recovered"
+ok=0
+for original in "$out"/originals/*.JPG; do
+  k=$((10#$(basename "$original" .JPG | sed 's/IMG_//')))
+  if cmp -s -n "$(stat -c %s "$original")" "$original" "$out/recovered/picture$k.jpg"; then ok=$((ok + 1)); fi
+done
+echo "$ok of $(ls "$out"/originals/*.JPG | wc -l) recovered files begin with their complete original picture."
+echo "The card image is $out/card.img; the originals are in $out/originals."

@@ -1,0 +1,137 @@
+#include "configuration.h"
+#include "format_cipher.h"
+#include "rsq.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace recovery;
+using namespace recovery::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPhrase = "abcdefghijklmnopqrstuvwx";
+
+TEST(FormatListCipher, RoundTripsAndRefusesDamageOrTheWrongPhrase) {
+    std::string plain = SmallListXml();
+    CipherResult enc = EncipherFormatList(plain, kPhrase);
+    ASSERT_TRUE(enc.ok) << enc.error;
+    EXPECT_EQ(enc.text.find("<format>"), std::string::npos);
+
+    CipherResult dec = DecipherFormatList(enc.text, kPhrase);
+    ASSERT_TRUE(dec.ok) << dec.error;
+    EXPECT_EQ(dec.text, plain);
+
+    // A trailing CR LF, as a download may append, is harmless.
+    EXPECT_TRUE(DecipherFormatList(enc.text + "\r\n", kPhrase).ok);
+    // Two encipherings of the same list differ (fresh salt and nonce).
+    EXPECT_NE(EncipherFormatList(plain, kPhrase).text, enc.text);
+
+    std::string tampered = enc.text;
+    tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(DecipherFormatList(tampered, kPhrase).ok);
+    EXPECT_FALSE(DecipherFormatList(enc.text, "another phrase of 24 chr").ok);
+    EXPECT_FALSE(DecipherFormatList(enc.text.substr(0, enc.text.size() / 2), kPhrase).ok);
+    EXPECT_FALSE(DecipherFormatList(plain, kPhrase).ok);
+    EXPECT_FALSE(DecipherFormatList(enc.text, "").ok);
+}
+
+class FormatListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path write(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+        return dir / name;
+    }
+    fs::path dir;
+};
+
+TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
+    rsq engine;
+    std::string error;
+    auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).text);
+    ASSERT_TRUE(engine.ReadFormatList(good.string(), kPhrase, error)) << error;
+    EXPECT_EQ(engine.pictureTypes(), (std::vector<std::string>{"Auto", "JPG", "TIFF", "GIF"}));
+    EXPECT_EQ(engine.pictureChoice, "JPG");
+    EXPECT_EQ(engine.CurrentFormat().name, "JPG");
+
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", (dir / "absent.xml").string()},
+        {"not enciphered", write("plain.xml", SmallListXml()).string()},
+        {"enciphered text that is not XML", write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).text).string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        error.clear();
+        EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
+        EXPECT_EQ(error.rfind("Kan formatlist niet laden.\nApplicatie aan het sluiten !", 0), 0u) << error;
+        EXPECT_EQ(engine.formatTable().size(), 9u);
+    }
+}
+
+TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
+    write("rsq.conf", "# comment\nformatlist_passphrase = from-the-file-24-chars!!\nupdate_server=https://u.example\n");
+    ::unsetenv("RSQ_FORMATLIST_PASSPHRASE");
+    Configuration c = LoadConfiguration(dir.string());
+    EXPECT_EQ(c.passPhrase, "from-the-file-24-chars!!");
+    EXPECT_EQ(c.updateServer, "https://u.example");
+    ::setenv("RSQ_FORMATLIST_PASSPHRASE", "from-the-environment-24c", 1);
+    EXPECT_EQ(LoadConfiguration(dir.string()).passPhrase, "from-the-environment-24c");
+    ::unsetenv("RSQ_FORMATLIST_PASSPHRASE");
+
+    // The user's copy of the list (written by updates) takes precedence.
+    fs::path data = dir / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(FormatListPath(dir.string()), (dir / "formatlist.xml").string());
+    fs::create_directories(data / "rsq");
+    std::ofstream(data / "rsq" / "formatlist.xml") << "x";
+    EXPECT_EQ(FormatListPath(dir.string()), (data / "rsq" / "formatlist.xml").string());
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ShippedFormatList, HoldsThePhotographersTypes) {
+    std::ifstream in(std::string(RSQ_SOURCE_DIR) + "/resources/rsq/formatlist.source.xml");
+    std::string xml{std::istreambuf_iterator<char>(in), {}};
+    FormatListResult r = ParseFormatList(xml);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.list.problems.empty());
+    EXPECT_EQ(r.list.records.front().name, "Auto");
+    const FormatTable& t = r.list.records;
+    auto auto_ = BuildCandidateNames(t, "Auto", ThumbnailOption::Automatic);
+    auto set = BuildSignatureSet(t, auto_);
+    struct Case {
+        std::vector<std::uint8_t> start;
+        const char* ext;
+    };
+    const std::vector<Case> cases = {
+        {Bytes({0xFF, 0xD8, 0xFF, 0xE0}), "jpg"},
+        {Bytes({0x49, 0x49, 0x2A, 0x00, 0x08, 0x00}), "tif"},
+        {Bytes({0x4D, 0x4D, 0x00, 0x2A}), "tif"},
+        {Bytes({0x49, 0x49, 0x2A, 0x00, 0x10, 0x00, 0x00, 0x00, 0x43, 0x52}), "cr2"},
+        {Bytes({0x49, 0x49, 0x1A, 0x00, 0x00, 0x00, 0x48, 0x45, 0x41, 0x50, 0x43, 0x43, 0x44, 0x52}), "crw"},
+        {Bytes({0x49, 0x49, 0x52, 0x4F}), "orf"},
+        {Bytes({0x49, 0x49, 0x55, 0x00}), "rw2"},
+        {Bytes({'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 'C', 'C', 'D', '-', 'R', 'A', 'W'}), "raf"},
+        {Bytes({0x00, 0x4D, 0x52, 0x4D}), "mrw"},
+        {Bytes({'F', 'O', 'V', 'b'}), "x3f"},
+        {Bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), "png"},
+        {Bytes({'G', 'I', 'F', '8', '9', 'a'}), "gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        MatchState s;
+        EXPECT_TRUE(MatchSignatures(t, set, auto_, c.start, "Auto", ThumbnailOption::Automatic, s));
+        EXPECT_EQ(s.CurrentFormat.ext, c.ext);
+    }
+}
+
+}  // namespace

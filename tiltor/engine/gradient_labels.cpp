@@ -1,5 +1,6 @@
 #include "tiltor/engine/gradient_labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -79,6 +80,8 @@ void LabelBlock(int a, int b, int c, int d, int segments, double minGradientMagn
 
 void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude)
 {
+    // Labels must stay below 255, the mark of a queued pixel during region growing.
+    segments = std::clamp(segments, 1, kMaxOrientationSegments);
     const int w = image.width;
     const int h = image.height;
     const Labeller labeller(segments, minGradientMagnitude);

@@ -12,8 +12,10 @@ int Bucket(double phi, int segments);
 // labelA (odd, partition A) and labelB (even, partition B), both 0 for a weak gradient.
 void LabelBlock(int a, int b, int c, int d, int segments, double minGradientMagnitude, int& labelA, int& labelB);
 
+inline constexpr int kMaxOrientationSegments = 127;
+
 // Labels every 2 × 2 block of analysisGray into the label and grow planes of both
-// partitions. The last column and row keep 0.
+// partitions. The last column and row keep 0. segments is limited to 1 … 127.
 void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude);
 
 }  // namespace tiltor

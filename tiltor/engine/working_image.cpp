@@ -89,6 +89,11 @@ int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeigh
 
 void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight)
 {
+    if (static_cast<long long>(redWeight) + greenWeight + blueWeight <= 0) {
+        redWeight = 30;
+        greenWeight = 59;
+        blueWeight = 11;
+    }
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const std::size_t at = image.PixelOffset(x, y);

@@ -96,7 +96,8 @@ constexpr int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : 
 // The weights must have a positive sum (the settings reader guarantees it).
 int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeight);
 
-// Fills rawGray and grayBits from pictureBits with the given weights. A loader that
+// Fills rawGray and grayBits from pictureBits with the given weights (the default weights
+// when their sum is not positive). A loader that
 // decodes straight into the buffers calls this once the picture is in pictureBits.
 void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight);
 

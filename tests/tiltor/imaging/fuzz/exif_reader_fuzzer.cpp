@@ -1,0 +1,65 @@
+// libFuzzer target for the metadata reader: the input is read as a whole JPEG
+// stream and, separately, as the payload of one EXIF segment. Every path must end
+// without a crash, a hang or a read outside the input.
+
+#include "exif_reader.h"
+#include "exif_text.h"
+#include "jpeg_sections.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace tiltor::imaging;
+
+void readAsJpeg(const std::uint8_t* data, std::size_t size, Diagnostics& diagnostics)
+{
+    MemorySource source({data, size});
+    SectionList list;
+    if (!readJpegSections(source, kReadAll, list, diagnostics)) {
+        return;
+    }
+    const ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), diagnostics);
+    (void)exifInfoText(parsed.info);
+
+    // Written back and read again, the list must still be a readable stream.
+    std::vector<std::uint8_t> written;
+    writeJpegSections(list, [&written](const std::uint8_t* bytes, std::size_t count) {
+        written.insert(written.end(), bytes, bytes + count);
+        return true;
+    });
+    MemorySource again(written);
+    SectionList reread;
+    if (!readJpegSections(again, kReadAll, reread, diagnostics)) {
+        __builtin_trap();
+    }
+}
+
+void readAsExifSegment(const std::uint8_t* data, std::size_t size, Diagnostics& diagnostics)
+{
+    constexpr std::size_t kMaxPayload = 65533;
+    if (size > kMaxPayload) {
+        size = kMaxPayload;
+    }
+    SectionList list;
+    JpegSection segment;
+    segment.marker = kMarkerApp1;
+    const std::size_t length = size + 2;
+    segment.data = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    segment.data.insert(segment.data.end(), data, data + size);
+    list.sections.push_back(std::move(segment));
+    const ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), diagnostics);
+    (void)exifInfoText(parsed.info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Diagnostics diagnostics("fuzz.jpg", [](const std::string&) {});
+    readAsJpeg(data, size, diagnostics);
+    readAsExifSegment(data, size, diagnostics);
+    return 0;
+}

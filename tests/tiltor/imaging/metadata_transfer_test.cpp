@@ -1,0 +1,300 @@
+// Carrying metadata into written files, file times and the orientation reset, on
+// files in a scratch folder.
+
+#include "exif_builder.h"
+#include "metadata_transfer.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace tiltor::imaging {
+namespace {
+
+using testing::Bytes;
+using testing::CollectedReports;
+using testing::Ifd;
+using testing::makeIfd;
+using testing::ScratchDir;
+using testing::Segment;
+
+const Bytes kIcc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1, 'a', 'b', 'c'};
+constexpr std::time_t kOldTime = 1000000000;
+
+Bytes sourceExif(const std::string& userComment)
+{
+    auto exif = makeIfd();
+    exif->ascii(0x9003, "2005:06:07 08:09:10")
+        .bytes(0x9286, testing::kUndefined, Bytes(userComment.begin(), userComment.end()));
+    Ifd ifd0;
+    ifd0.ascii(0x010F, "Source").shortValue(0x0112, 6).sub(0x8769, exif);
+    return testing::exifPayload(ifd0, false);
+}
+
+// What the JPEG writer produces: its own JFIF header and comment, an ICC profile.
+Bytes writtenOutput()
+{
+    return testing::buildJpeg({{kMarkerApp0, testing::jfifPayload()},
+                               {kMarkerCom, testing::comPayload("written by the encoder")},
+                               {kMarkerApp2, kIcc}},
+                              0xC0, 3, 320, 240);
+}
+
+void setFileTime(const std::string& path, std::time_t when)
+{
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct stat statusOf(const std::string& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status;
+}
+
+class MetadataFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    std::string write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = dir_.file(name);
+        EXPECT_TRUE(testing::writeFile(path, bytes));
+        return path;
+    }
+    bool backupLeft(const std::string& path) const { return std::filesystem::exists(path + ".t"); }
+
+    ScratchDir dir_;
+    CollectedReports reports_;
+};
+
+TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
+{
+    const std::string source = write("source.jpg",
+                                     testing::buildJpeg({{kMarkerApp1, sourceExif("Hi  ")},
+                                                         {kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")},
+                                                         {kMarkerCom, testing::comPayload("source comment")},
+                                                         {kMarkerCom, testing::comPayload("second comment")}}));
+    const std::string output = write("output.jpg", writtenOutput());
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    setFileTime(output, kOldTime);
+
+    const MetadataOutcome outcome = transferMetadata(source, output, reports_.context());
+
+    EXPECT_EQ(outcome.status, MetadataStatus::Changed) << outcome.error;
+    const struct stat status = statusOf(output);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_mtime, kOldTime);
+    EXPECT_EQ(status.st_atime, kOldTime);
+    // The UserComment's trailing blanks travel as zeros; the encoder's own
+    // header and comment are gone, its profile and image data stay.
+    const Bytes expected = testing::buildJpeg({{kMarkerApp1, sourceExif(std::string("Hi\0\0", 4))},
+                                               {kMarkerCom, testing::comPayload("source comment")},
+                                               {kMarkerApp2, kIcc}},
+                                              0xC0, 3, 320, 240);
+    EXPECT_EQ(testing::readFile(output), expected);
+    EXPECT_FALSE(backupLeft(output));
+}
+
+TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
+{
+    const std::string source = write(
+        "source.jpg", testing::buildJpeg({{kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")}}));
+    const std::string output = write("output.jpg", writtenOutput());
+
+    EXPECT_EQ(transferMetadata(source, output, reports_.context()).status, MetadataStatus::Changed);
+
+    const Bytes written = testing::readFile(output);
+    const Bytes jfif = {0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
+                        0x01, 0x01, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00};
+    Bytes expected = testing::buildJpeg({{kMarkerApp2, kIcc}}, 0xC0, 3, 320, 240);
+    expected.insert(expected.begin() + 2, jfif.begin(), jfif.end());
+    EXPECT_EQ(written, expected);
+}
+
+// With an empty suffix the output replaces its source; capturing the metadata
+// before writing keeps it.
+TEST_F(MetadataFiles, OverwrittenSourceKeepsItsMetadataWhenCapturedFirst)
+{
+    const std::string path = write("house.jpg", testing::buildJpeg({{kMarkerApp1, sourceExif("x")}}));
+    const SourceMetadata captured = captureSourceMetadata(path, reports_.context());
+    ASSERT_TRUE(captured.ok);
+    write("house.jpg", writtenOutput());
+
+    EXPECT_EQ(transferMetadata(captured, path, reports_.context()).status, MetadataStatus::Changed);
+
+    const PictureMetadata metadata = readPictureMetadata(path, reports_.context());
+    EXPECT_EQ(metadata.info.cameraMake, "Source");
+    EXPECT_EQ(metadata.info.width, 320);
+}
+
+TEST_F(MetadataFiles, FailuresLeaveTheOutputAsItWas)
+{
+    const Bytes output = writtenOutput();
+    struct Case {
+        const char* name;
+        Bytes source;
+        Bytes output;
+        bool outputExists;
+    };
+    const Case cases[] = {
+        {"source not a JPEG", {'B', 'M', 0, 0}, output, true},
+        {"source cut short", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x01}, output, true},
+        {"output cut before its scan", testing::buildJpeg({{kMarkerApp1, sourceExif("x")}}),
+         Bytes(output.begin(), output.begin() + 30), true},
+        {"output missing", testing::buildJpeg({{kMarkerApp1, sourceExif("x")}}), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = write("source.jpg", c.source);
+        const std::string path = dir_.file("output.jpg");
+        std::filesystem::remove(path);
+        if (c.outputExists) {
+            write("output.jpg", c.output);
+        }
+        const MetadataOutcome outcome = transferMetadata(source, path, reports_.context());
+        EXPECT_EQ(outcome.status, MetadataStatus::Failed);
+        EXPECT_FALSE(outcome.error.empty());
+        EXPECT_EQ(std::filesystem::exists(path), c.outputExists);
+        if (c.outputExists) {
+            EXPECT_EQ(testing::readFile(path), c.output);
+        }
+        EXPECT_FALSE(backupLeft(path));
+    }
+}
+
+// A rewrite whose new file cannot be written puts the original back.
+TEST_F(MetadataFiles, FailedRewriteRestoresTheOriginal)
+{
+    const Bytes original = writtenOutput();
+    const std::string path = write("output.jpg", original);
+    SectionList list;
+    Diagnostics diagnostics(path, reports_.context().sink);
+    ASSERT_TRUE(readJpegSections(path, kReadAll, list, diagnostics));
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 16;  // no new file may grow beyond 16 bytes
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    std::string error;
+    const bool rewritten = rewriteInPlace(list, path, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(rewritten);
+    EXPECT_NE(error.find("Could not write"), std::string::npos) << error;
+    EXPECT_EQ(testing::readFile(path), original);
+    EXPECT_FALSE(backupLeft(path));
+}
+
+TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Ifd&)> fill;
+        MetadataStatus status;
+        std::time_t time;
+    };
+    const Case cases[] = {
+        {"original date", [](Ifd& ifd) { ifd.ascii(0x9003, "2005:06:07 08:09:10"); }, MetadataStatus::Changed,
+         1118131750},
+        {"other separators", [](Ifd& ifd) { ifd.ascii(0x0132, "2005-06-07T08:09:10"); }, MetadataStatus::Changed,
+         1118131750},
+        {"digitized date only", [](Ifd& ifd) { ifd.ascii(0x9004, "2005/06/07 08:09:10"); }, MetadataStatus::Changed,
+         1118131750},
+        {"no date", [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataStatus::Unchanged, kOldTime},
+        {"unreadable date", [](Ifd& ifd) { ifd.ascii(0x9003, "not a date"); }, MetadataStatus::Unchanged, kOldTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ifd ifd0;
+        c.fill(ifd0);
+        const Bytes bytes = testing::buildJpeg({{kMarkerApp1, testing::exifPayload(ifd0, false)}});
+        const std::string path = write("output.jpg", bytes);
+        setFileTime(path, kOldTime);
+        const MetadataOutcome outcome = setFileTimeFromMetadata(path, reports_.context());
+        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        EXPECT_EQ(statusOf(path).st_mtime, c.time);
+        if (c.status == MetadataStatus::Changed) {
+            EXPECT_EQ(statusOf(path).st_atime, c.time);
+        }
+        EXPECT_EQ(testing::readFile(path), bytes);
+    }
+}
+
+TEST_F(MetadataFiles, OrientationResetInPlaceInItsOwnFormat)
+{
+    struct Case {
+        const char* name;
+        bool motorola;
+        std::function<void(Ifd&)> fill;
+        MetadataStatus status;
+    };
+    const Case cases[] = {
+        {"short, Intel", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataStatus::Changed},
+        {"short, Motorola", true, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataStatus::Changed},
+        {"long, Motorola", true, [](Ifd& ifd) { ifd.longValue(0x0112, 8); }, MetadataStatus::Changed},
+        {"byte", false, [](Ifd& ifd) { ifd.bytes(0x0112, testing::kByte, {3}); }, MetadataStatus::Changed},
+        {"two tags, first reset", true, [](Ifd& ifd) { ifd.shortValue(0x0112, 6).shortValue(0x0112, 3); },
+         MetadataStatus::Changed},
+        {"signed short kept", false, [](Ifd& ifd) { ifd.number(0x0112, testing::kSShort, {6}); },
+         MetadataStatus::Unchanged},
+        {"already normal", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataStatus::Unchanged},
+        {"no orientation", false, [](Ifd& ifd) { ifd.ascii(0x010F, "Maker"); }, MetadataStatus::Unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ifd ifd0;
+        c.fill(ifd0);
+        const Bytes payload = testing::exifPayload(ifd0, c.motorola);
+        const Bytes bytes = testing::buildJpeg({{kMarkerApp1, payload}});
+        const std::string path = write("output.jpg", bytes);
+        setFileTime(path, kOldTime);
+
+        SectionList before;
+        Diagnostics diagnostics(path, reports_.context().sink);
+        ASSERT_TRUE(readJpegSections(path, kReadMetadata, before, diagnostics));
+        const OrientationLocation where = parseMetadataSections(before, CameraTable(), diagnostics).orientation;
+
+        const MetadataOutcome outcome = resetOrientationTag(path, reports_.context());
+        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        EXPECT_EQ(statusOf(path).st_mtime, kOldTime);
+        if (c.status != MetadataStatus::Changed) {
+            EXPECT_EQ(testing::readFile(path), bytes);
+            continue;
+        }
+        // Only the value's own bytes change: 1 in the block's order and format.
+        Bytes expectedPayload = payload;
+        const std::size_t size = where.format == 3 ? 2 : where.format == 4 ? 4 : 1;
+        const std::size_t at = where.offset - 2;
+        std::fill_n(expectedPayload.begin() + static_cast<std::ptrdiff_t>(at), size, 0);
+        expectedPayload[c.motorola ? at + size - 1 : at] = 1;
+        EXPECT_EQ(testing::readFile(path), testing::buildJpeg({{kMarkerApp1, expectedPayload}}));
+        EXPECT_EQ(readPictureMetadata(path, reports_.context()).loadOrientation, 1);
+    }
+}
+
+TEST_F(MetadataFiles, UnwritableOutputIsLeftAlone)
+{
+    const std::string missing = dir_.file("missing.jpg");
+    EXPECT_TRUE(resetOrientationTag(missing, reports_.context()).failed());
+    EXPECT_TRUE(setFileTimeFromMetadata(missing, reports_.context()).failed());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
+}  // namespace tiltor::imaging

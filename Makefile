@@ -13,7 +13,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=ON -DBUILD_BENCHMARKS=ON -DSANITIZE=OFF $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -23,7 +23,7 @@ test: build
 
 # Engine tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DSANITIZE=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF \
+	@cmake -S . -B $(ASAN_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DSANITIZE=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

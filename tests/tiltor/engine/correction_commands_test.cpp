@@ -249,6 +249,11 @@ TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
     EXPECT_EQ(session.correction.perspective, 0);
     EXPECT_EQ(session.image.previewBits, session.image.pictureBits);
 
+    // A keystone narrows the bottom: its corners map outside the picture and turn white.
+    ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{375, 0, 0}, progress));
+    const std::uint8_t* corner = &session.image.previewBits[session.image.PixelOffset(0, 0)];
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255);
+
     ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{375, 716, -100}, progress));
     EXPECT_DOUBLE_EQ(session.correction.perspective, 0.3);
     EXPECT_DOUBLE_EQ(session.correction.rotation, 716 * kPi / 45000);

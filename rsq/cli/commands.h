@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace recovery::cli {
 
@@ -25,9 +26,18 @@ struct ScanOptions {
     bool yes = false;
     bool no = false;
     std::string formatList;  // empty: the installed list
+    bool noPostcheck = false;
 };
 
 int RunScan(const ScanOptions& options);
+
+// The media check of a source: empty sectors, sectors with data, share in use.
+int RunMediaCheck(const std::string& source);
+// Type, capacity, readiness, file system and cluster figures of a source.
+int RunInfo(const std::string& source);
+// Cuts the files with extension ext in folder after their last end marker
+// (one hexadecimal byte per entry of endMarker).
+int RunPostCheck(const std::string& folder, const std::string& ext, const std::vector<std::string>& endMarker);
 
 int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath);
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath);

@@ -6,7 +6,8 @@
 
 namespace recovery::cli {
 
-ConsoleListener::ConsoleListener(Answer answer) : answer_(answer), terminal_(::isatty(STDERR_FILENO) != 0) {}
+ConsoleListener::ConsoleListener(Answer answer, bool mediaCheck)
+    : answer_(answer), terminal_(::isatty(STDERR_FILENO) != 0), media_(mediaCheck) {}
 
 void ConsoleListener::totalSectors(std::uint64_t sectors) {
     total_ = sectors;
@@ -22,8 +23,35 @@ void ConsoleListener::progress(std::uint64_t sector, int percent) {
 void ConsoleListener::picturesFound(std::uint64_t count) { found_ = count; }
 void ConsoleListener::readErrors(std::uint64_t sectors) { errors_ = sectors; }
 
+void ConsoleListener::mediaProgress(const MediaCheckFigures& figures) {
+    figures_ = figures;
+    sector_ = figures.sector;
+    percent_ = figures.percent;
+    draw(figures.percent == 100);
+}
+
+void ConsoleListener::MediaCheckCanceled() {
+    finishLine();
+    std::cerr << "Stopped.\n";
+}
+
 void ConsoleListener::draw(bool force) {
     auto now = std::chrono::steady_clock::now();
+    if (media_) {
+        if (terminal_ ? (!force && now - lastDraw_ < std::chrono::milliseconds(100))
+                      : (!force && percent_ / 10 == lastLoggedPercent_ / 10))
+            return;
+        lastLoggedPercent_ = percent_;
+        std::fprintf(stderr, "%ssector %llu of %llu  %3d %%  empty %llu  with data %llu  used %s  unreadable %llu %s",
+                     terminal_ ? "\r" : "", static_cast<unsigned long long>(sector_),
+                     static_cast<unsigned long long>(total_), percent_,
+                     static_cast<unsigned long long>(figures_.emptySectors),
+                     static_cast<unsigned long long>(figures_.dataSectors), figures_.usedShare.c_str(),
+                     static_cast<unsigned long long>(errors_), terminal_ ? "" : "\n");
+        lineOpen_ = terminal_;
+        lastDraw_ = now;
+        return;
+    }
     if (terminal_) {
         if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
         std::fprintf(stderr, "\rsector %llu of %llu  %3d %%  pictures %llu  unreadable sectors %llu ",
@@ -72,6 +100,41 @@ void ConsoleListener::inform(const std::string&, const std::string& text) {
 void ConsoleListener::RecoCanceled() {
     finishLine();
     std::cerr << "Stopped.\n";
+}
+
+void PostCheckReport::noValidDir() {
+    folderMissing = true;
+    std::cout << "Post-check: the folder " << folder_ << " does not exist; nothing was checked.\n";
+}
+
+void PostCheckReport::noFilesFound() {
+    std::cout << "Post-check: no ." << ext_ << " files to check in " << folder_ << ".\n";
+}
+
+void PostCheckReport::couldNotOpenFile(bool forReading, const std::string& fileName) {
+    ++failures;
+    std::cout << "Post-check: " << fileName << ": cannot be opened for " << (forReading ? "reading" : "cutting")
+              << "; left as it was.\n";
+}
+
+void PostCheckReport::couldNotReadFile(const std::string& fileName) {
+    ++failures;
+    std::cout << "Post-check: " << fileName << ": cannot be read; left as it was.\n";
+}
+
+void PostCheckReport::couldNotWriteFile(const std::string& fileName) {
+    ++failures;
+    std::cout << "Post-check: " << fileName << ": could not be cut; left as it was.\n";
+}
+
+void PostCheckReport::endStringNotFound(const std::string& fileName) {
+    ++withoutMarker;
+    std::cout << "Post-check: " << fileName << ": no end marker found; left as it was.\n";
+}
+
+void PostCheckReport::shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) {
+    ++cut;
+    std::cout << "Post-check: " << fileName << ": cut from " << oldSize << " to " << newSize << " bytes.\n";
 }
 
 }  // namespace recovery::cli

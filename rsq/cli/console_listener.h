@@ -2,6 +2,8 @@
 // The command line's side of a search: a one-line progress display on stderr and
 // the engine's questions answered by a flag or asked on the terminal.
 
+#include "media_check.h"
+#include "post_check.h"
 #include "search_listener.h"
 
 #include <chrono>
@@ -12,9 +14,10 @@ namespace recovery::cli {
 
 enum class Answer { Ask, Yes, No };
 
-class ConsoleListener : public SearchListener {
+class ConsoleListener : public SearchListener, public MediaCheckListener {
 public:
-    explicit ConsoleListener(Answer answer);
+    // mediaCheck: the progress line shows the media-check figures instead of the search's.
+    explicit ConsoleListener(Answer answer, bool mediaCheck = false);
 
     void totalSectors(std::uint64_t sectors) override;
     void progress(std::uint64_t sector, int percent) override;
@@ -23,6 +26,8 @@ public:
     bool confirm(const std::string& title, const std::string& text) override;
     void inform(const std::string& title, const std::string& text) override;
     void RecoCanceled() override;
+    void mediaProgress(const MediaCheckFigures& figures) override;
+    void MediaCheckCanceled() override;
 
     // Ends the progress line so that later output starts on a fresh line.
     void finishLine();
@@ -36,6 +41,29 @@ private:
     int percent_ = 0, lastLoggedPercent_ = -1;
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
+    bool media_ = false;
+    MediaCheckFigures figures_;
+};
+
+// Prints the post-check's report, one line per file it concerns, on stdout.
+class PostCheckReport : public PostCheckListener {
+public:
+    explicit PostCheckReport(std::string folder, std::string ext) : folder_(std::move(folder)), ext_(std::move(ext)) {}
+    void noValidDir() override;
+    void noFilesFound() override;
+    void couldNotOpenFile(bool forReading, const std::string& fileName) override;
+    void couldNotReadFile(const std::string& fileName) override;
+    void couldNotWriteFile(const std::string& fileName) override;
+    void endStringNotFound(const std::string& fileName) override;
+    void shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) override;
+
+    int failures = 0;  // files that could not be checked
+    int cut = 0;
+    int withoutMarker = 0;
+    bool folderMissing = false;
+
+private:
+    std::string folder_, ext_;
 };
 
 }  // namespace recovery::cli

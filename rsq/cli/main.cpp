@@ -27,6 +27,23 @@ int main(int argc, char** argv) {
     auto* yes = scanCmd->add_flag("--yes", scan.yes, "Answer OK to the engine's questions");
     scanCmd->add_flag("--no", scan.no, "Answer Cancel to the engine's questions")->excludes(yes);
     scanCmd->add_option("--formatlist", scan.formatList, "Use this enciphered format list instead of the installed one");
+    scanCmd->add_flag("--no-postcheck", scan.noPostcheck,
+                      "Keep the recovered files as found, without cutting them after their end marker");
+
+    std::string source;
+    CLI::App* mediaCmd = app.add_subcommand("mediacheck", "Count the empty sectors and the sectors holding data");
+    mediaCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();
+    CLI::App* infoCmd = app.add_subcommand("info", "Show type, capacity, readiness and file system of a source");
+    infoCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();
+
+    std::string folder, ext;
+    std::vector<std::string> endMarker;
+    CLI::App* postCmd = app.add_subcommand("postcheck", "Cut the files of one type in a folder after their end marker");
+    postCmd->add_option("FOLDER", folder, "Folder holding the files")->required();
+    postCmd->add_option("--ext", ext, "Extension of the files to check, e.g. jpg (any letter case)")->required();
+    postCmd->add_option("--end", endMarker, "End marker, one hexadecimal byte per value, e.g. --end FF D9")
+        ->required()
+        ->expected(1, -1);
 
     CLI::App* listCmd = app.add_subcommand("formatlist", "Maintain the enciphered format list");
     listCmd->require_subcommand(1);
@@ -43,6 +60,9 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     if (*scanCmd) return RunScan(scan);
+    if (*mediaCmd) return RunMediaCheck(source);
+    if (*infoCmd) return RunInfo(source);
+    if (*postCmd) return RunPostCheck(folder, ext, endMarker);
     if (*enc) return RunFormatListEncrypt(in, out);
     if (*dec) return RunFormatListDecrypt(in, out);
     if (*chk) return RunFormatListCheck(in);

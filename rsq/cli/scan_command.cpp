@@ -3,6 +3,7 @@
 
 #include "configuration.h"
 #include "rsq.h"
+#include "size_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +60,24 @@ bool prepareDestination(const std::string& destination, std::string& error) {
     return true;
 }
 
+std::string freeSpaceQuestion(rsq& engine) {
+    std::string room = "an unknown amount";
+    if (auto free = FreeBytesAt(DestinationFolder(engine.destination))) room = FormatSize(*free);
+    return "The destination has less free space (" + room + ") than the source holds (" + engine.DriveSpace() +
+           ").\nRecovered files may fill it up. OK searches anyway; Cancel stops here.";
+}
+
+// Cuts the files this run wrote after their type's end marker and prints a line
+// per file concerned.
+void runPostCheck(const rsq& engine) {
+    PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
+    cPostCheck check(&report);
+    engine.PreparePostCheck(check);
+    check.processFiles();
+    std::cout << "Post-check: " << report.cut << " file(s) cut after their end marker, " << report.withoutMarker
+              << " without end marker, " << report.failures << " could not be checked.\n";
+}
+
 const char* methodName(SearchMethod m) { return m == SearchMethod::Fast ? "fast" : "intensive"; }
 
 }  // namespace
@@ -97,15 +116,24 @@ int RunScan(const ScanOptions& o) {
         std::cerr << error << "\n";
         return kBadInput;
     }
+    engine.destination = o.destination;
+    std::string why;
+    if (engine.DestinationOnSource(why)) {
+        std::cerr << engine.texts.sameDrive << "\n" << why << "\n";
+        return kBadInput;
+    }
     if (!prepareDestination(o.destination, error)) {
         std::cerr << error << "\n";
         return kBadInput;
+    }
+    if (!engine.checkFreeDiskSpace() && !listener.confirm(engine.texts.TitleText, freeSpaceQuestion(engine))) {
+        std::cout << "Nothing was searched: the destination may not have room for what the source holds.\n";
+        return kNotDone;
     }
 
     engine.pictureChoice = o.type;
     engine.SelectPictureType(o.type);
     engine.thumbnails = thumbnails;
-    engine.destination = o.destination;
     engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
     engine.PrepareRun();
 
@@ -129,6 +157,14 @@ int RunScan(const ScanOptions& o) {
         std::cout << "Files: " << RecoveredFileName(o.destination, 1, "*") << " to "
                   << RecoveredFileName(o.destination, out.found, "*") << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
+    // As after a run from the window: also after a stop, not after a failure.
+    bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
+    if (searched && engine.PostCheckDue()) {
+        if (o.noPostcheck) std::cout << "Post-check skipped (--no-postcheck).\n";
+        else runPostCheck(engine);
+    } else if (out.status == SearchStatus::Failed && engine.PostCheckDue() && !o.noPostcheck) {
+        std::cout << "Post-check skipped after the failure; run \"rsq-cli postcheck\" on the folder to cut the files.\n";
+    }
     switch (out.status) {
     case SearchStatus::Finished:
         return kOk;

@@ -1,8 +1,10 @@
 #include "rsq.h"
 
 #include "format_cipher.h"
+#include "size_format.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -194,6 +196,49 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     }
     listener_->progress(plan.endSector, 100);
     return finish(SearchStatus::Finished);
+}
+
+MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }
+
+std::optional<std::string> rsq::DriveType() const {
+    int kind = SourceDriveKind(volume.source(), sysfsRoot);
+    if (kind < 0 || kind >= static_cast<int>(texts.driveTypes.size())) return std::nullopt;
+    return texts.driveTypes[static_cast<std::size_t>(kind)];
+}
+
+std::uint64_t rsq::SourceCapacity() {
+    ByteFigures figures = volume.byteFigures();
+    return figures.ok ? figures.totalBytes : volume.VolumeSizeFromGeometry();
+}
+
+std::string rsq::DriveSpace() { return FormatSize(SourceCapacity()); }
+
+bool rsq::DriveReady() {
+    ClusterFigures figures = volume.clusterFigures();
+    std::uint32_t sectorBytes = figures.ok && figures.bytesPerSector != 0 ? figures.bytesPerSector : 512;
+    std::vector<std::uint8_t> first;
+    return volume.ReadVolumeBytes(0, 0, sectorBytes, first);
+}
+
+bool rsq::checkFreeDiskSpace() {
+    if (destination.empty()) return false;
+    std::optional<std::uint64_t> room = FreeBytesAt(DestinationFolder(destination));
+    return room && *room > SourceCapacity();
+}
+
+bool rsq::DestinationOnSource(std::string& why) const {
+    if (!volume.source()) return false;
+    std::vector<std::string> extensions;
+    for (const auto& r : list_.records)
+        if (!r.ext.empty()) extensions.push_back(r.ext);
+    return DestinationEndangersSource(*volume.source(), volume.path(), destination, extensions, why, sysfsRoot);
+}
+
+void rsq::PreparePostCheck(cPostCheck& check) const {
+    check.recoFolder = DestinationFolder(destination);
+    check.formatExtension = match.CurrentFormat.ext;
+    check.endString = match.CurrentFormat.endString;
+    check.namePrefix = std::filesystem::path(destination).filename().string();
 }
 
 }  // namespace recovery

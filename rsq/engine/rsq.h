@@ -2,8 +2,11 @@
 // The recovery engine: the format list, the open volume, the searches and the
 // state that carries from one run to the next. One object per open source.
 
+#include "drive_info.h"
 #include "format_list.h"
 #include "interface_texts.h"
+#include "media_check.h"
+#include "post_check.h"
 #include "recovered_files.h"
 #include "search_listener.h"
 #include "volume.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,31 @@ public:
     MatchState match;  // CurrentFormat, startFlag, ThumbnailState, ThumbnailCounter
     const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
 
+    // The media check over the whole source; progress goes to the media-check listener.
+    void setMediaCheckListener(MediaCheckListener* listener) { mediaListener_ = listener ? listener : &silentMedia_; }
+    MediaCheckOutcome MediaCheck();
+
+    // Drive information of the source. DriveType is nothing for an unknown kind.
+    std::optional<std::string> DriveType() const;
+    // Capacity with a unit: the file system's size, else the size from the geometry.
+    std::string DriveSpace();
+    std::uint64_t SourceCapacity();
+    // The sector size of the source can be determined, so its first sector can be read.
+    bool DriveReady();
+    // The destination's file system has more free bytes than the source's capacity.
+    // False for an empty destination.
+    bool checkFreeDiskSpace();
+    // Writing to destination could overwrite what is being recovered (the front
+    // ends refuse such a destination with texts.sameDrive); why says how.
+    bool DestinationOnSource(std::string& why) const;
+    std::string sysfsRoot = "/sys";  // tests point it at a made-up tree
+
+    // After a search: whether CurrentFormat asks for the post-check, and the
+    // post-check set up for the destination folder, the current extension and
+    // end marker, limited to files named like recovered files of this destination.
+    bool PostCheckDue() const { return match.CurrentFormat.postCheck; }
+    void PreparePostCheck(cPostCheck& check) const;
+
     // Tests replace the file writer to simulate a full destination.
     void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory) {
         writerFactory_ = std::move(factory);
@@ -97,6 +126,8 @@ private:
 
     SearchListener silent_;
     SearchListener* listener_;
+    MediaCheckListener silentMedia_;
+    MediaCheckListener* mediaListener_ = &silentMedia_;
     FormatList list_;
     std::function<std::unique_ptr<RecoveredFileWriter>()> writerFactory_;
 };

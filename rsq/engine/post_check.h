@@ -1,0 +1,59 @@
+#pragma once
+// Cuts recovered files right after the last occurrence of their type's end
+// marker, so that the unrelated data a search appends after a picture goes away.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recovery {
+
+// The post-check's report, one call per event. Nothing is reported for a file
+// that was shortened or already ended with the marker, except through shortened().
+class PostCheckListener {
+public:
+    virtual ~PostCheckListener() = default;
+    virtual void noValidDir() {}
+    virtual void noFilesFound() {}
+    // forReading: opening for reading failed; false: opening for the cut failed.
+    virtual void couldNotOpenFile(bool /*forReading*/, const std::string& /*fileName*/) {}
+    virtual void couldNotReadFile(const std::string& /*fileName*/) {}
+    virtual void couldNotWriteFile(const std::string& /*fileName*/) {}
+    virtual void endStringNotFound(const std::string& /*fileName*/) {}
+    // A file was cut from oldSize to newSize bytes.
+    virtual void shortened(const std::string& /*fileName*/, std::uint64_t /*oldSize*/, std::uint64_t /*newSize*/) {}
+};
+
+// Position of the last byte of the last occurrence of marker in content, or
+// nullopt. Each marker entry is a byte in uppercase hexadecimal without a leading
+// zero ("FF", "D9", "A", "0"); an entry in any other spelling never matches.
+std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
+                                           const std::vector<std::string>& marker);
+
+class cPostCheck {
+public:
+    explicit cPostCheck(PostCheckListener* listener = nullptr);
+
+    std::string recoFolder;       // folder whose files are checked
+    std::string formatExtension;  // without the dot; letter case does not matter
+    std::vector<std::string> endString;
+    // When not empty, only files named namePrefix + number + "." + extension are
+    // checked: the files a search wrote, not the user's own pictures in the folder.
+    std::string namePrefix;
+
+    // Checks every matching file of the folder once and reports through the listener.
+    void processFiles();
+
+private:
+    bool FolderIsValid() const;
+    bool CollectFiles();
+    bool selected(const std::string& name) const;
+    void checkFile(const std::string& name);
+
+    PostCheckListener silent_;
+    PostCheckListener* listener_;
+    std::vector<std::string> files_;
+};
+
+}  // namespace recovery

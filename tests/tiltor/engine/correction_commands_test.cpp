@@ -258,6 +258,7 @@ TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
     EXPECT_DOUBLE_EQ(session.correction.perspective, 0.3);
     EXPECT_DOUBLE_EQ(session.correction.rotation, 716 * kPi / 45000);
     EXPECT_DOUBLE_EQ(session.correction.currentDistortion, -0.08);
+    EXPECT_EQ(session.settings.distortion, 0.0);  // the manual distortion never reaches the settings file
     EXPECT_NE(session.image.previewBits, session.image.pictureBits);
 
     TiltorSession empty;

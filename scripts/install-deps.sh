@@ -10,7 +10,8 @@ packages=(
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   liblensfun-data-v1
-  dosfstools mtools
+  dosfstools mtools exfatprogs ntfs-3g
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 

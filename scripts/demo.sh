@@ -26,3 +26,9 @@ for original in "$out"/originals/*.JPG; do
 done
 echo "$ok of $(ls "$out"/originals/*.JPG | wc -l) recovered files begin with their complete original picture."
 echo "The card image is $out/card.img; the originals are in $out/originals."
+
+# The perspective correction's part of the demo, once it is built.
+if [ -f "$(dirname "$0")/demo-tiltor.sh" ]; then
+  echo
+  bash "$(dirname "$0")/demo-tiltor.sh" "$build"
+fi

@@ -1,0 +1,39 @@
+#pragma once
+// The rendered picture handed to the writers, and the sharpening they apply.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tiltor::imaging {
+
+// G columns by R rows, rows top-down, three bytes per pixel (blue, green, red), no
+// row padding.
+struct OutputPicture {
+    int width = 0;   // G
+    int height = 0;  // R
+    std::vector<std::uint8_t> bgr;
+
+    void Allocate(int w, int h)
+    {
+        width = w;
+        height = h;
+        bgr.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+    }
+    std::uint8_t* Pixel(int r, int j) { return bgr.data() + (static_cast<std::size_t>(r) * width + j) * 3; }
+    const std::uint8_t* Pixel(int r, int j) const
+    {
+        return bgr.data() + (static_cast<std::size_t>(r) * width + j) * 3;
+    }
+};
+
+// One channel of output pixel (r, j) after unsharp masking with a 1-2-1 × 1-2-1 blur:
+// blur + parameter·(value − blur), limited to 0.1 … 255.9 and truncated. Pixels of the
+// first and last row and column are returned unchanged. Depends only on unsharpened
+// neighbours, so rows can be sharpened in any order.
+std::uint8_t SharpenPixel(const OutputPicture& picture, int r, int j, int channel, double parameter);
+
+// Output row r as blue, green, red bytes, sharpened when `sharpen` is set.
+void OutputRowBgr(const OutputPicture& picture, int r, bool sharpen, double parameter, std::uint8_t* out);
+
+}  // namespace tiltor::imaging

@@ -1,0 +1,63 @@
+#pragma once
+// Writers of the rendered picture: TIFF, BMP and JPEG files, and the bitmap block for
+// the clipboard. Every file is written under a temporary name in the destination
+// folder and renamed into place only once complete, so a failed write never leaves a
+// partial file under the final name (and never harms a file of that name).
+
+#include "exif_reader.h"
+#include "output_picture.h"
+#include "picture_loader.h"
+
+#include "tiltor/engine/progress.h"
+#include "tiltor/engine/settings.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tiltor::imaging {
+
+struct WriteOptions {
+    bool sharpen = true;
+    double sharpenParameter = 1.3;
+    int jpegQuality = 100;
+    bool useExifDate = true;
+
+    static WriteOptions FromSettings(const Settings& settings);
+};
+
+struct WrittenFile {
+    std::string path;
+    int type = 0;    // one OutputTypeBits value
+    bool ok = false;
+    std::string error;  // why the file could not be written
+    // Metadata steps after a JPEG write that failed; the picture itself is written.
+    std::vector<std::string> metadataProblems;
+};
+
+// Bytes per BMP row: 3·G rounded up to a multiple of 4.
+int BmpStride(int width);
+
+// The 40-byte bitmap header followed by the rows, bottom row first: the clipboard's
+// device-independent bitmap, 40 + S·R bytes.
+std::vector<std::uint8_t> BuildClipboardDib(const OutputPicture& picture, const WriteOptions& options);
+
+// Each writer advances `progress` once per output row.
+WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                     Progress& progress);
+WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                      Progress& progress);
+// For a JPEG source the output gets its ICC profile, EXIF block and first comment, its
+// recording time as file time (with useExifDate) and an orientation tag reset to 1 when
+// the pixels were turned at load. The source's metadata is read before the output is
+// written, so an output that replaces its source keeps it.
+WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                      const PictureSource& source, Progress& progress, const MetadataContext& context = {});
+
+// The metadata steps that follow a JPEG write from a JPEG source, on the file `name`.
+// Returns the problems met (each step still runs when an earlier one failed).
+std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
+                                            const WriteOptions& options, int loadOrientation,
+                                            const MetadataContext& context = {});
+
+}  // namespace tiltor::imaging

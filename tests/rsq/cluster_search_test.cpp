@@ -118,29 +118,35 @@ TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster) {
 }
 
 TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch) {
+    enum Kind { Ntfs, Fat32, Blank };
     struct Case {
         const char* what;
-        bool ntfs;
+        Kind kind;
         bool answer;
     };
-    for (Case c : {Case{"NTFS, OK", true, true}, Case{"NTFS, Cancel", true, false},
-                   Case{"no file system, OK", false, true}}) {
+    for (Case c : {Case{"NTFS, OK", Ntfs, true}, Case{"NTFS, Cancel", Ntfs, false}, Case{"FAT32, OK", Fat32, true},
+                   Case{"no file system, OK", Blank, true}}) {
         SCOPED_TRACE(c.what);
         listener = Recorder{};
         listener.answer = c.answer;
         std::vector<std::uint8_t> data(4096 * 512, 0);
-        if (c.ntfs) {
+        if (c.kind == Ntfs) {
             std::memcpy(data.data() + 3, "NTFS    ", 8);
             data[12] = 2;
             data[13] = 8;
             data[0x29] = 0x10;
+        }
+        if (c.kind == Fat32) {
+            // Its root-entry and 16-bit FAT-size fields are 0.
+            auto boot = FatBootSector(8, 32, 2, 0, 0, 32 + 2 * 600 + 8 * 66000, 600);
+            std::copy(boot.begin(), boot.end(), data.begin());
         }
         // A picture at a sector that is no cluster start of any FAT layout.
         std::vector<std::uint8_t> start = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0x45, 0x78, 0x69, 0x66};
         std::copy(start.begin(), start.end(), data.begin() + 77 * 512);
         SearchOutcome out = Search(data);
         ASSERT_EQ(listener.questions.size(), 1u);
-        EXPECT_EQ(listener.questions[0], c.ntfs ? engine.texts.ntfsFastUnavailable : engine.texts.tooDamaged);
+        EXPECT_EQ(listener.questions[0], c.kind == Ntfs ? engine.texts.ntfsFastUnavailable : engine.texts.tooDamaged);
         if (c.answer) {
             EXPECT_EQ(out.status, SearchStatus::Finished);
             EXPECT_EQ(out.method, SearchMethod::Intensive);

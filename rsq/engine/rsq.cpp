@@ -13,6 +13,35 @@ namespace recovery {
 namespace {
 constexpr std::uint64_t kChunkSectors = 1024;
 
+// A cheap exact test before the full signature match. A candidate that must agree
+// at every position its list gives can only match when its first given byte
+// agrees. When no candidate passes, the full match would find no start and only
+// clear startFlag, so the intensive search can skip most sectors after one compare.
+class StartPrefilter {
+public:
+    explicit StartPrefilter(const SignatureSet& signatures) {
+        for (const Signature& sig : signatures) {
+            if (sig.record < 0 || sig.strlength < 0 || sig.strlength > sig.given) continue;  // never matches
+            auto first = std::find_if(sig.bytes.begin(), sig.bytes.end(), [](int b) { return b >= 0; });
+            if (sig.strlength != sig.given || first == sig.bytes.end()) {
+                always_ = true;  // matched by a count of positions: no shortcut
+                return;
+            }
+            firstBytes_.emplace_back(static_cast<std::size_t>(first - sig.bytes.begin()), static_cast<std::uint8_t>(*first));
+        }
+    }
+    bool mayStart(std::span<const std::uint8_t> unit) const {
+        if (always_) return true;
+        for (const auto& [at, byte] : firstBytes_)
+            if (at < unit.size() && unit[at] == byte) return true;
+        return false;
+    }
+
+private:
+    bool always_ = false;
+    std::vector<std::pair<std::size_t, std::uint8_t>> firstBytes_;
+};
+
 int percentDone(std::uint64_t sector, std::uint64_t end) {
     if (end == 0) return 100;
     return static_cast<int>(std::min<std::uint64_t>(100, (sector * 100 + end / 2) / end));
@@ -131,6 +160,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     outcome.method = plan.method;
     listener_->totalSectors(plan.endSector);
     SignatureSet signatures = BuildSignatureSet(list_.records, FormatType);
+    const StartPrefilter prefilter(signatures);
     std::unique_ptr<RecoveredFileWriter> file = writerFactory_();
     const std::uint64_t unitBytes = static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes;
     const std::uint64_t chunkSectors = std::max<std::uint64_t>(kChunkSectors, plan.unitSectors);
@@ -171,7 +201,12 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         for (std::uint64_t p = 0; p + unitBytes <= usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, unitBytes);
             std::string error;
-            if (MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match)) {
+            bool start = false;
+            if (prefilter.mayStart(unit))
+                start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match);
+            else
+                match.startFlag = false;
+            if (start) {
                 ++outcome.found;
                 listener_->picturesFound(outcome.found);
                 std::string path = RecoveredFileName(destination, outcome.found, match.CurrentFormat.ext);

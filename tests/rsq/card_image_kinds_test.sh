@@ -128,5 +128,13 @@ if [ "$kind" = none ]; then
   status=0
   "$bin/rsq-cli" postcheck "$work/missing" --ext jpg --end FF D9 > "$work/post.txt" || status=$?
   [ $status -eq 2 ] && grep -q "does not exist" "$work/post.txt"
-  echo "info, mediacheck and postcheck behave"
+  # A destination whose recovered files would replace the image is refused.
+  mkdir "$work/same"
+  ln "$image" "$work/same/rec9.img"
+  status=0
+  "$bin/rsq-cli" scan "$work/same/rec9.img" --dest "$work/same/rec" --method intensive > "$work/same.txt" 2>&1 || status=$?
+  [ $status -eq 2 ] && grep -q "Brin en doel schijven zijn identiek." "$work/same.txt" ||
+    { cat "$work/same.txt"; echo "a destination over the image was not refused"; exit 1; }
+  cmp "$image" "$work/same/rec9.img"
+  echo "info, mediacheck, postcheck and the same-drive rule behave"
 fi

@@ -30,6 +30,7 @@ struct ExifInfo {
     float exposureBias = 0;
     float digitalZoomRatio = 0;
     int focalLength35mm = 0;
+    int focal35Origin = 0;  // a FocalOrigin value: where focalLength35mm came from
     int whiteBalance = -1;  // -1: absent
     int meteringMode = -1;  // -1: absent
     int exposureProgram = 0;

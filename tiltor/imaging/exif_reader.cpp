@@ -265,6 +265,7 @@ void ExifBlockParser::parse()
     evidence.exifImageWidth = exifImageWidth_;
     const Focal35 focal = deriveFocal35(evidence, table_);
     info_.focalLength35mm = focal.exifFocal35;
+    info_.focal35Origin = static_cast<int>(focal.origin);
     if (focal.ccdWidth != 0) {
         info_.ccdWidth = focal.ccdWidth;
     }

@@ -40,13 +40,26 @@ float toFloat(double value)
     return static_cast<float>(value);
 }
 
+const char* focalOriginName(FocalOrigin origin)
+{
+    switch (origin) {
+    case FocalOrigin::Tag: return "tag";
+    case FocalOrigin::CameraTable: return "camera table";
+    case FocalOrigin::SensorWidth: return "sensor width";
+    case FocalOrigin::None: break;
+    }
+    return "none";
+}
+
 Focal35 deriveFocal35(const FocalEvidence& evidence, const CameraTable& table)
 {
     Focal35 result;
     result.exifFocal35 = evidence.focalLength35FromTag;
+    if (result.exifFocal35 != 0) result.origin = FocalOrigin::Tag;
     if (evidence.focalLength > kMinFocalLength) {
         if (const auto fromTable = table.focal35(evidence.cameraModel, evidence.focalLength)) {
             result.exifFocal35 = *fromTable;
+            result.origin = FocalOrigin::CameraTable;
         }
     }
     if (evidence.focalPlaneXResolution != 0) {
@@ -55,6 +68,7 @@ Focal35 deriveFocal35(const FocalEvidence& evidence, const CameraTable& table)
         if (result.ccdWidth > 0 && evidence.focalLength > kMinFocalLength && result.exifFocal35 == 0) {
             result.exifFocal35 =
                 truncateToInt(evidence.focalLength / result.ccdWidth * kFilmWidth35 + 0.5);
+            result.origin = FocalOrigin::SensorWidth;
         }
     }
     return result;

@@ -8,6 +8,12 @@
 
 namespace tiltor::imaging {
 
+// Which of the three sources gave the 35-mm focal length.
+enum class FocalOrigin { None, Tag, CameraTable, SensorWidth };
+
+// "tag", "camera table", "sensor width" or "none".
+const char* focalOriginName(FocalOrigin origin);
+
 // The values of one EXIF block that bear on the focal length.
 struct FocalEvidence {
     float focalLength = 0;          // mm, tag FocalLength
@@ -21,6 +27,7 @@ struct FocalEvidence {
 struct Focal35 {
     int exifFocal35 = 0;  // 0 when the block does not tell
     float ccdWidth = 0;   // mm, 0 when unknown
+    FocalOrigin origin = FocalOrigin::None;
 };
 
 // The tag value, replaced by a camera-table match, else derived from the sensor

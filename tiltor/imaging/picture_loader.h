@@ -9,6 +9,7 @@
 #include "tiltor/engine/session.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct PictureSource {
     std::vector<std::uint8_t> iccProfile;
     std::string exifInfoText;           // metadata summary for the view; empty without
     int exifFocal35 = 0;                // 35-mm focal length from the metadata, 0 = unknown
+    int focalOrigin = 0;                // a FocalOrigin value: which metadata source gave it
 };
 
 // Clears the per-picture values as every load does first.
@@ -52,6 +54,8 @@ LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureS
 
 // The single readers, for tests and tools. Each releases everything it opened.
 BmpStatus DecodeBmp(const std::string& path, TiltorSession& session, Progress& progress, std::string& error);
+// The bitmap reader on an open stream (positioned at the start of the file).
+BmpStatus DecodeBmpStream(std::FILE* file, TiltorSession& session, Progress& progress, std::string& error);
 bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
                 std::string& error, const MetadataContext& context = {});
 bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progress, std::string& error);

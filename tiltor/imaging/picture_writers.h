@@ -5,6 +5,7 @@
 // partial file under the final name (and never harms a file of that name).
 
 #include "exif_reader.h"
+#include "metadata_transfer.h"
 #include "output_picture.h"
 #include "picture_loader.h"
 

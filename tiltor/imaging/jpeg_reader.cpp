@@ -1,0 +1,195 @@
+// JPEG pictures through libjpeg, with the ICC profile from the APP2 markers and the
+// metadata orientation applied while the rows are stored.
+#include "picture_loader.h"
+
+#include "focal_length.h"
+#include "icc_profile.h"
+#include "loader_internal.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace tiltor::imaging {
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it
+// jumps back to the setjmp in DecodeRows. Messages go to the context's sink.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    const MetadataContext* context;
+    std::string path;
+    std::string lastMessage;
+};
+
+void OutputMessage(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    manager->lastMessage = text;
+    if (manager->context->sink) manager->context->sink("JPEG '" + manager->path + "': " + text + "\n");
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+struct Decoder {
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    std::FILE* file = nullptr;
+    bool created = false;
+
+    ~Decoder()
+    {
+        if (created) jpeg_destroy_decompress(&info);
+        if (file) std::fclose(file);
+    }
+};
+
+// The functions that call libjpeg hold no objects with destructors of their own, as
+// a fatal error leaves them by longjmp; the decoder is cleaned up by its owner.
+bool ReadHeader(Decoder& decoder)
+{
+    jpeg_decompress_struct& info = decoder.info;
+    if (setjmp(decoder.errors.jump)) return false;
+    jpeg_create_decompress(&info);
+    decoder.created = true;
+    jpeg_stdio_src(&info, decoder.file);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    return true;
+}
+
+bool StartDecompress(Decoder& decoder)
+{
+    if (setjmp(decoder.errors.jump)) return false;
+    jpeg_start_decompress(&decoder.info);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_struct& info)
+{
+    std::vector<std::span<const std::uint8_t>> payloads;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 2) payloads.emplace_back(marker->data, marker->data_length);
+    }
+    return AssembleIccProfile(payloads);
+}
+
+bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progress& progress)
+{
+    jpeg_decompress_struct& info = decoder.info;
+    if (setjmp(decoder.errors.jump)) return false;
+    detail::PixelWriter writer(session);
+    const int w = session.image.width;
+    const int h = session.image.height;
+    const int components = info.output_components;
+    const int sourceWidth = static_cast<int>(info.output_width);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * static_cast<JDIMENSION>(components), 1);
+    while (info.output_scanline < info.output_height) {
+        const int t = static_cast<int>(info.output_scanline);
+        jpeg_read_scanlines(&info, row, 1);
+        const JSAMPLE* samples = row[0];
+        if (orientation == 1 && components == 3) {
+            const std::size_t start = writer.RowStart(t);
+            for (int x = 0; x < sourceWidth; ++x, samples += 3) {
+                writer.Put(start + 3 * static_cast<std::size_t>(x), samples[0], samples[1], samples[2]);
+            }
+        } else {
+            for (int x = 0; x < sourceWidth; ++x, samples += components) {
+                const Position at = OrientedPosition(orientation, x, t, w, h);
+                if (components == 3) {
+                    writer.Put(at.x, at.t, samples[0], samples[1], samples[2]);
+                } else {
+                    writer.Put(at.x, at.t, samples[0], samples[0], samples[0]);
+                }
+            }
+        }
+        progress.Advance();
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
+                std::string& error, const MetadataContext& context)
+{
+    Decoder decoder;
+    decoder.file = std::fopen(path.c_str(), "rb");
+    if (!decoder.file) {
+        error = "cannot open the file.";
+        return false;
+    }
+    decoder.info.err = jpeg_std_error(&decoder.errors.base);
+    decoder.errors.base.error_exit = ErrorExit;
+    decoder.errors.base.output_message = OutputMessage;
+    decoder.errors.context = &context;
+    decoder.errors.path = path;
+
+    if (!ReadHeader(decoder)) {
+        error = decoder.errors.lastMessage + ".";
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
+    if (!StartDecompress(decoder)) {
+        error = decoder.errors.lastMessage + ".";
+        return false;
+    }
+    const jpeg_decompress_struct& info = decoder.info;
+    if (info.output_components != 3 && info.output_components != 1) {
+        error = "only colour (3 components) and grayscale JPEG pictures can be read, this one has " +
+                std::to_string(info.output_components) + " components.";
+        return false;
+    }
+    const std::int64_t sourceWidth = info.output_width;
+    const std::int64_t sourceHeight = info.output_height;
+    if (sourceWidth < 1 || sourceHeight < 1 || sourceWidth * sourceHeight > kMaxPicturePixels) {
+        error = "the picture size " + std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                " is not supported.";
+        return false;
+    }
+
+    if (icc) {
+        source.iccProfile = std::move(*icc);
+        source.iccPresent = true;
+    }
+    source.sourceIsJpeg = true;
+    const PictureMetadata metadata = readPictureMetadata(path, context);
+    source.exifInfoText = metadata.exifInfoText;
+    source.exifFocal35 = metadata.exifFocal35;
+    source.focalOrigin = metadata.info.focal35Origin;
+    int orientation = metadata.loadOrientation;
+    if (orientation < 1 || orientation > 8 || session.settings.useExifOrientation == 0) orientation = 1;
+    source.loadOrientation = orientation;
+
+    const bool turned = orientation >= 5;
+    const int width = static_cast<int>(turned ? sourceHeight : sourceWidth);
+    const int height = static_cast<int>(turned ? sourceWidth : sourceHeight);
+    if (!detail::StartWorkingImage(session, width, height, error)) return false;
+    const FocalChoice focal = chooseFocalLength(source.exifFocal35, session.settings.defaultFocalLength);
+    session.settings.currentFocalLength = focal.currentFocalLength;
+    session.settings.focalFromExif = focal.focalFromExif;
+
+    progress.Open(static_cast<int>(sourceHeight) + 1);
+    progress.Advance();
+    const bool decoded = DecodeRows(decoder, session, orientation, progress);
+    progress.Close();
+    if (!decoded) {
+        error = decoder.errors.lastMessage + " (after " + std::to_string(info.output_scanline) + " of " +
+                std::to_string(sourceHeight) + " rows).";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tiltor::imaging

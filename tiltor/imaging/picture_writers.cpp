@@ -1,0 +1,383 @@
+#include "picture_writers.h"
+
+#include "icc_profile.h"
+#include "metadata_transfer.h"
+#include "output_names.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+namespace tiltor::imaging {
+
+WriteOptions WriteOptions::FromSettings(const Settings& settings)
+{
+    WriteOptions options;
+    options.sharpen = settings.sharpen != 0;
+    options.sharpenParameter = settings.sharpenParameter;
+    options.jpegQuality = settings.jpegQuality;
+    options.useExifDate = settings.useExifDate != 0;
+    return options;
+}
+
+int BmpStride(int width)
+{
+    return (3 * width + 3) / 4 * 4;
+}
+
+namespace {
+
+// A file written under a temporary name beside its final name. Commit renames it into
+// place; otherwise the destructor removes it, so a failed write leaves nothing behind and
+// an existing file of the final name stays as it was.
+class PendingFile {
+public:
+    explicit PendingFile(std::string finalName) : finalName_(std::move(finalName)) {}
+    ~PendingFile()
+    {
+        if (!tempName_.empty() && !committed_) std::remove(tempName_.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the temporary file (mode 0666 less the umask) and returns its descriptor.
+    int Create(std::string& error)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = finalName_ + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                tempName_ = std::move(name);
+                return fd;
+            }
+            if (errno != EEXIST) break;
+        }
+        error = "Cannot create '" + finalName_ + "': " + std::strerror(errno) + ".";
+        return -1;
+    }
+    const std::string& TempName() const { return tempName_; }
+
+    bool Commit(std::string& error)
+    {
+        if (std::rename(tempName_.c_str(), finalName_.c_str()) != 0) {
+            error = "Cannot store '" + finalName_ + "': " + std::strerror(errno) + ".";
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    std::string finalName_;
+    std::string tempName_;
+    bool committed_ = false;
+};
+
+void Put16(std::uint8_t* at, unsigned value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The 40-byte bitmap information header.
+void FillInfoHeader(std::uint8_t* header, const OutputPicture& picture)
+{
+    const std::uint32_t imageSize = static_cast<std::uint32_t>(BmpStride(picture.width)) *
+                                    static_cast<std::uint32_t>(picture.height);
+    std::memset(header, 0, 40);
+    Put32(header, 40);
+    Put32(header + 4, static_cast<std::uint32_t>(picture.width));
+    Put32(header + 8, static_cast<std::uint32_t>(picture.height));
+    Put16(header + 12, 1);
+    Put16(header + 14, 24);
+    Put32(header + 20, imageSize);
+    Put32(header + 24, 3780);
+    Put32(header + 28, 3780);
+}
+
+WrittenFile Failed(WrittenFile file, std::string error)
+{
+    file.ok = false;
+    file.error = std::move(error);
+    return file;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildClipboardDib(const OutputPicture& picture, const WriteOptions& options)
+{
+    const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
+    std::vector<std::uint8_t> block(40 + stride * static_cast<std::size_t>(picture.height), 0);
+    FillInfoHeader(block.data(), picture);
+    for (int r = picture.height - 1; r >= 0; --r) {
+        std::uint8_t* row = block.data() + 40 + static_cast<std::size_t>(picture.height - 1 - r) * stride;
+        OutputRowBgr(picture, r, options.sharpen, options.sharpenParameter, row);
+    }
+    return block;
+}
+
+WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                     Progress& progress)
+{
+    WrittenFile result;
+    result.path = name;
+    result.type = kOutputBmp;
+    PendingFile pending(name);
+    std::string error;
+    const int fd = pending.Create(error);
+    if (fd < 0) return Failed(result, error);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return Failed(result, "Cannot write '" + name + "': " + std::strerror(errno) + ".");
+    }
+    const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
+    std::uint8_t header[54] = {'B', 'M'};
+    Put32(header + 2, static_cast<std::uint32_t>(54 + stride * static_cast<std::size_t>(picture.height)));
+    Put32(header + 10, 54);
+    FillInfoHeader(header + 14, picture);
+    bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    std::vector<std::uint8_t> row(stride, 0);
+    for (int r = picture.height - 1; r >= 0 && ok; --r) {
+        OutputRowBgr(picture, r, options.sharpen, options.sharpenParameter, row.data());
+        ok = std::fwrite(row.data(), 1, stride, file) == stride;
+        progress.Advance();
+    }
+    const int savedErrno = errno;
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
+    if (!pending.Commit(error)) return Failed(result, error);
+    result.ok = true;
+    return result;
+}
+
+// ----- TIFF ------------------------------------------------------------------------------
+
+namespace {
+
+struct TiffMessages {
+    std::string first;
+};
+
+int CollectTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    auto* messages = static_cast<TiffMessages*>(userData);
+    if (messages->first.empty()) messages->first = module ? std::string(module) + ": " + text : std::string(text);
+    return 1;
+}
+
+int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+}  // namespace
+
+WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                      Progress& progress)
+{
+    WrittenFile result;
+    result.path = name;
+    result.type = kOutputTiff;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+    PendingFile pending(name);
+    std::string error;
+    const int fd = pending.Create(error);
+    if (fd < 0) return Failed(result, error);
+    ::close(fd);
+
+    TiffMessages messages;
+    TIFFOpenOptions* openOptions = TIFFOpenOptionsAlloc();
+    if (!openOptions) return Failed(result, "Cannot write '" + name + "': out of memory.");
+    TIFFOpenOptionsSetErrorHandlerExtR(openOptions, CollectTiffError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(openOptions, IgnoreTiffWarning, nullptr);
+    TIFF* tiff = TIFFOpenExt(pending.TempName().c_str(), "w", openOptions);
+    TIFFOpenOptionsFree(openOptions);
+    if (!tiff) return Failed(result, "Cannot write '" + name + "': " + messages.first + ".");
+
+    const auto g = static_cast<std::uint32_t>(picture.width);
+    const auto r = static_cast<std::uint32_t>(picture.height);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, g);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, r);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(g) * 3);
+    std::vector<std::uint8_t> rgb(bgr.size());
+    bool ok = true;
+    for (int row = 0; row < picture.height && ok; ++row) {
+        OutputRowBgr(picture, row, options.sharpen, options.sharpenParameter, bgr.data());
+        for (std::size_t i = 0; i < bgr.size(); i += 3) {
+            rgb[i] = bgr[i + 2];
+            rgb[i + 1] = bgr[i + 1];
+            rgb[i + 2] = bgr[i];
+        }
+        // A failed row (a full disk) fails the file: a TIFF with missing rows is not kept.
+        ok = TIFFWriteScanline(tiff, rgb.data(), static_cast<std::uint32_t>(row), 0) == 1;
+        progress.Advance();
+    }
+    if (ok) ok = TIFFFlush(tiff) == 1;
+    TIFFClose(tiff);
+    if (!ok) {
+        return Failed(result, "Cannot write '" + name + "'" + (messages.first.empty() ? "" : ": " + messages.first) + ".");
+    }
+    if (!pending.Commit(error)) return Failed(result, error);
+    result.ok = true;
+    return result;
+}
+
+// ----- JPEG ------------------------------------------------------------------------------
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void KeepJpegMessage(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+}
+
+[[noreturn]] void JpegErrorExit(j_common_ptr info)
+{
+    KeepJpegMessage(info);
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+struct Compressor {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    bool created = false;
+};
+
+// Holds no objects with destructors: a compressor error leaves it by longjmp.
+bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& picture, const WriteOptions& options,
+              const std::vector<std::vector<std::uint8_t>>& iccMarkers, std::uint8_t* rowBuffer, Progress& progress)
+{
+    jpeg_compress_struct& info = compressor.info;
+    if (setjmp(compressor.errors.jump)) return false;
+    jpeg_create_compress(&info);
+    compressor.created = true;
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(picture.width);
+    info.image_height = static_cast<JDIMENSION>(picture.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, options.jpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (const std::vector<std::uint8_t>& marker : iccMarkers) {
+        jpeg_write_m_header(&info, JPEG_APP0 + 2, static_cast<unsigned>(marker.size()));
+        for (std::uint8_t byte : marker) jpeg_write_m_byte(&info, byte);
+    }
+    JSAMPROW row[1] = {rowBuffer};
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+    for (int r = 0; r < picture.height; ++r) {
+        OutputRowBgr(picture, r, options.sharpen, options.sharpenParameter, rowBuffer);
+        for (std::size_t i = 0; i < rowBytes; i += 3) std::swap(rowBuffer[i], rowBuffer[i + 2]);
+        jpeg_write_scanlines(&info, row, 1);
+        progress.Advance();
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
+                                            const WriteOptions& options, int loadOrientation,
+                                            const MetadataContext& context)
+{
+    std::vector<std::string> problems;
+    const MetadataOutcome transfer = transferMetadata(captured, name, context);
+    if (transfer.failed()) problems.push_back("copying the metadata: " + transfer.error);
+    if (options.useExifDate) {
+        const MetadataOutcome time = setFileTimeFromMetadata(name, context);
+        if (time.failed()) problems.push_back("setting the file time: " + time.error);
+    }
+    if (loadOrientation > 1) {
+        const MetadataOutcome orientation = resetOrientationTag(name, context);
+        if (orientation.failed()) problems.push_back("resetting the orientation: " + orientation.error);
+    }
+    return problems;
+}
+
+WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
+                      const PictureSource& source, Progress& progress, const MetadataContext& context)
+{
+    WrittenFile result;
+    result.path = name;
+    result.type = kOutputJpeg;
+    // Read before anything is written: the output may replace the source.
+    SourceMetadata captured;
+    if (source.sourceIsJpeg) captured = captureSourceMetadata(source.picturePath, context);
+
+    PendingFile pending(name);
+    std::string error;
+    const int fd = pending.Create(error);
+    if (fd < 0) return Failed(result, error);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return Failed(result, "Cannot write '" + name + "': " + std::strerror(errno) + ".");
+    }
+    std::vector<std::vector<std::uint8_t>> iccMarkers;
+    if (source.iccPresent) iccMarkers = SplitIccProfile(source.iccProfile);
+    std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(picture.width) * 3);
+
+    Compressor compressor;
+    compressor.info.err = jpeg_std_error(&compressor.errors.base);
+    compressor.errors.base.error_exit = JpegErrorExit;
+    compressor.errors.base.output_message = KeepJpegMessage;
+    bool ok = Compress(compressor, file, picture, options, iccMarkers, rowBuffer.data(), progress);
+    if (compressor.created) jpeg_destroy_compress(&compressor.info);
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int savedErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!ok) return Failed(result, "Cannot write '" + name + "': " + compressor.errors.message + ".");
+    if (!flushed || !closed) {
+        return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
+    }
+
+    if (source.sourceIsJpeg) {
+        result.metadataProblems = FinishJpegMetadata(captured, pending.TempName(), options, source.loadOrientation,
+                                                     context);
+    }
+    if (!pending.Commit(error)) return Failed(result, error);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace tiltor::imaging

@@ -1,0 +1,126 @@
+// TIFF pictures through libtiff's RGBA interface: whatever layout, depth and
+// compression it can convert loads.
+#include "picture_loader.h"
+
+#include "loader_internal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <tiffio.h>
+
+namespace tiltor::imaging {
+
+namespace {
+
+// libtiff's process-wide handlers would be shared by every thread: they are switched
+// off once, and each file gets handlers of its own that collect its messages.
+void SilenceGlobalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+struct Messages {
+    std::string errors;
+};
+
+int CollectError(TIFF*, void* userData, const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    auto* messages = static_cast<Messages*>(userData);
+    if (messages->errors.empty()) {
+        messages->errors = module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+struct RasterFree {
+    void operator()(std::uint32_t* raster) const { _TIFFfree(raster); }
+};
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+// Header fields can claim any size; a single allocation above this is refused by
+// libtiff instead of being attempted.
+constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 31;
+
+}  // namespace
+
+
+bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progress, std::string& error)
+{
+    SilenceGlobalHandlers();
+    Messages messages;
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options) {
+        error = "out of memory.";
+        return false;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CollectError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpenExt(path.c_str(), "r", options.get()));
+    if (!tiff) {
+        error = messages.errors.empty() ? "not a TIFF file." : messages.errors + ".";
+        return false;
+    }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+    if (width < 1 || height < 1 || pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) {
+        error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported.";
+        return false;
+    }
+    std::unique_ptr<std::uint32_t, RasterFree> raster(
+        static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * 4))));
+    if (!raster) {
+        error = "not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels.";
+        return false;
+    }
+    // The conversion runs before the working image is made, so a file whose header
+    // lies about its size fails here without the large allocation.
+    if (TIFFReadRGBAImage(tiff.get(), width, height, raster.get(), 0) == 0) {
+        error = messages.errors.empty() ? "libtiff cannot convert this picture." : messages.errors + ".";
+        return false;
+    }
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    if (!detail::StartWorkingImage(session, w, h, error)) return false;
+    detail::PixelWriter writer(session);
+    progress.Open(h + 1);
+    progress.Advance();
+    // Raster row 0 is the bottom row, as in the working image.
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* packed = raster.get() + static_cast<std::size_t>(y) * width;
+        const std::size_t start = writer.RowStart(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t value = packed[x];
+            writer.Put(start + 3 * static_cast<std::size_t>(x), static_cast<int>(TIFFGetR(value)),
+                       static_cast<int>(TIFFGetG(value)), static_cast<int>(TIFFGetB(value)));
+        }
+        progress.Advance();
+    }
+    progress.Close();
+    return true;
+}
+
+}  // namespace tiltor::imaging

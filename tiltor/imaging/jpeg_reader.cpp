@@ -45,6 +45,7 @@ struct Decoder {
     ErrorManager errors{};
     std::FILE* file = nullptr;
     bool created = false;
+    bool allRowsRead = false;
 
     ~Decoder()
     {
@@ -115,6 +116,9 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
         }
         progress.Advance();
     }
+    // Every row is in place: an error while reading what follows the last row (a broken
+    // marker before the end) no longer costs any pixel, so it does not fail the load.
+    decoder.allRowsRead = true;
     jpeg_finish_decompress(&info);
     return true;
 }
@@ -184,7 +188,7 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     progress.Advance();
     const bool decoded = DecodeRows(decoder, session, orientation, progress);
     progress.Close();
-    if (!decoded) {
+    if (!decoded && !decoder.allRowsRead) {
         error = decoder.errors.lastMessage + " (after " + std::to_string(info.output_scanline) + " of " +
                 std::to_string(sourceHeight) + " rows).";
         return false;

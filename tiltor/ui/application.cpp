@@ -1,0 +1,86 @@
+#include "tiltor/ui/application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+
+#include "tiltor/ui/main_window.h"
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/program_pictures.h"
+
+namespace tiltor::ui {
+
+int StoredLanguage()
+{
+    bool ok = false;
+    const int value = QSettings().value(QStringLiteral("Language/SPRACH")).toInt(&ok);
+    return ok && value == 0 ? kGerman : kEnglish;
+}
+
+int StoredSaveButtonMode()
+{
+    bool ok = false;
+    const int value = QSettings().value(QStringLiteral("SaveExit/SAVE")).toInt(&ok);
+    return ok && value == 0 ? 0 : 1;
+}
+
+void ApplyQtTranslation(int language)
+{
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (language != kGerman) return;
+    auto* german = new QTranslator;
+    if (german->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(german);
+        translator = german;
+    } else {
+        delete german;
+    }
+}
+
+int RunTiltor(QApplication& app)
+{
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplication));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplication));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tiltor"));
+
+    TiltorDocument document;
+    document.settings().language = StoredLanguage();
+    document.settings().saveButtonMode = StoredSaveButtonMode();
+    const int language = document.language();
+    ApplyQtTranslation(language);
+    QGuiApplication::setWindowIcon(QIcon(ProgramIcon(256)));
+
+    document.ReadSettingsOnce(SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString()));
+    document.commandLine = ParseCommandLine(app.arguments().mid(1));
+    document.picturePath =
+        document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
+
+    // A picture that cannot be opened at all ends the program before its window appears.
+    if (document.commandLine.pendingLoad && !QFileInfo(document.commandLine.picturePath).isReadable()) {
+        Prompts().Message(nullptr,
+                          Text(Txt::CannotOpenDocument, language) + QStringLiteral(":\n") +
+                              document.commandLine.picturePath,
+                          language, true);
+        return 1;
+    }
+
+    CMainFrame frame(document, language, document.settings().saveButtonMode);
+    QObject::connect(frame.View(), &CTiltorView::languageChanged, &app, [](int chosen) { ApplyQtTranslation(chosen); });
+    frame.show();
+    if (!qEnvironmentVariableIsSet("TILTOR_NO_SPLASH")) new CSplashWnd(SplashPicture(), frame.View());
+    const int code = app.exec();
+
+    document.WriteSettings();
+    document.Release();
+    return code;
+}
+
+}  // namespace tiltor::ui

@@ -1,0 +1,27 @@
+#pragma once
+// Start and end of the program: per-user values, settings file, command line, main
+// window and splash.
+
+#include <QString>
+
+class QApplication;
+class QTranslator;
+
+namespace tiltor::ui {
+
+inline constexpr const char* kOrganization = "Harnwick Freeware";
+inline constexpr const char* kApplication = "Tiltor";
+
+// Per-user values: "Language" (0 German, otherwise English; absent English) and
+// "SaveExit" (0 the "Save" button, otherwise "Save and exit").
+int StoredLanguage();
+int StoredSaveButtonMode();
+
+// Installs Qt's own German texts (standard buttons, file dialogs) when German is chosen
+// and removes them for English.
+void ApplyQtTranslation(int language);
+
+// Runs the program until its window closes; returns the exit code.
+int RunTiltor(QApplication& app);
+
+}  // namespace tiltor::ui

@@ -1,0 +1,141 @@
+#pragma once
+// The modal dialogs: Parameter, Adjust correction, Type of output, Language, Button
+// "Save", About and Acknowledgments. Each edits a copy of its values; the caller takes
+// them back only when the dialog was confirmed.
+
+#include <QDialog>
+
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/settings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+
+namespace tiltor::ui {
+
+// Field validation as the dialogs do it: the text must be a number in the range.
+bool ReadIntField(const QString& text, int low, int high, int& value);
+bool ReadRealField(const QString& text, double low, double high, double& value);
+// How the dialogs show reals: shortest form, at most six significant digits.
+QString FormatReal(double value);
+
+class ParamDlg : public QDialog {
+    Q_OBJECT
+public:
+    ParamDlg(const ParameterValues& values, int language, QWidget* parent = nullptr);
+    ParameterValues Values() const { return values_; }
+
+    // The edit fields and check boxes, for tests.
+    QLineEdit* Field(int id) const;
+    QCheckBox* Check(int id) const;
+
+    void accept() override;
+
+private:
+    void Show(const ParameterValues& values);
+    int language_;
+    ParameterValues values_;
+    QLineEdit* minLength_;
+    QLineEdit* contrast_;
+    QLineEdit* deviation_;
+    QLineEdit* amount_;
+    QLineEdit* horizontal_;
+    QLineEdit* distortion_;
+    QLineEdit* focal_;
+    QCheckBox* rotations_;
+    QCheckBox* exifOrientation_;
+};
+
+class AdjustDlg : public QDialog {
+    Q_OBJECT
+public:
+    AdjustDlg(const AdjustPositions& start, int language, QWidget* parent = nullptr);
+    AdjustPositions Positions() const;
+
+    QSlider* ShiftSlider() const { return sliders_[0]; }
+    QSlider* RotationSlider() const { return sliders_[1]; }
+    QSlider* DistortionSlider() const { return sliders_[2]; }
+    QLineEdit* ShiftField() const { return fields_[0]; }
+    QLineEdit* RotationField() const { return fields_[1]; }
+    QLineEdit* DistortionField() const { return fields_[2]; }
+
+private:
+    void ShowPosition(int index);
+    void TakeField(int index);
+    QSlider* sliders_[3];
+    QLineEdit* fields_[3];
+};
+
+class DarstDlg : public QDialog {
+    Q_OBJECT
+public:
+    DarstDlg(const Settings& settings, int language, QWidget* parent = nullptr);
+    // Copies the dialog's values into the settings (after it was confirmed).
+    void Apply(Settings& settings) const;
+
+    QCheckBox* JpegCheck() const { return jpeg_; }
+    QCheckBox* BmpCheck() const { return bmp_; }
+    QCheckBox* TiffCheck() const { return tiff_; }
+    QCheckBox* SharpenCheck() const { return sharpen_; }
+    QLineEdit* QualityField() const { return quality_; }
+    QLineEdit* SharpenField() const { return sharpenParameter_; }
+    QLineEdit* SuffixField() const { return suffix_; }
+
+    void accept() override;
+
+private:
+    void UpdateEnabling();
+    int language_;
+    QCheckBox* jpeg_;
+    QLineEdit* quality_;
+    QCheckBox* bmp_;
+    QCheckBox* tiff_;
+    QCheckBox* trim_;
+    QCheckBox* bicubic_;
+    QCheckBox* exifDate_;
+    QCheckBox* sharpen_;
+    QLineEdit* sharpenParameter_;
+    QLineEdit* suffix_;
+    int jpegQuality_ = 100;
+    double sharpenValue_ = 1.3;
+};
+
+// Written in the language not in force, so a user who cannot read it can still switch.
+class SprachDlg : public QDialog {
+    Q_OBJECT
+public:
+    SprachDlg(int language, QWidget* parent = nullptr);
+    int Choice() const;
+    QRadioButton* GermanButton() const { return german_; }
+    QRadioButton* EnglishButton() const { return english_; }
+
+private:
+    QRadioButton* german_;
+    QRadioButton* english_;
+};
+
+class SchaltflDlg : public QDialog {
+    Q_OBJECT
+public:
+    SchaltflDlg(int saveButtonMode, int language, QWidget* parent = nullptr);
+    int Mode() const;
+
+private:
+    QCheckBox* check_;
+};
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(int language, QWidget* parent = nullptr);
+};
+
+class Hinweise : public QDialog {
+    Q_OBJECT
+public:
+    explicit Hinweise(int language, QWidget* parent = nullptr);
+};
+
+}  // namespace tiltor::ui

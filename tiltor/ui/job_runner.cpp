@@ -1,0 +1,80 @@
+#include "tiltor/ui/job_runner.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QWidget>
+
+#include "tiltor/ui/progress_dlg.h"
+
+namespace tiltor::ui {
+
+void SignalProgress::Advance()
+{
+    ++pendingSteps_;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastEmit_ >= 15) Flush();
+}
+
+void SignalProgress::Flush()
+{
+    if (pendingSteps_ == 0) return;
+    emit advanced(pendingSteps_);
+    pendingSteps_ = 0;
+    lastEmit_ = QDateTime::currentMSecsSinceEpoch();
+}
+
+JobRunner::JobRunner(QWidget* owner, int language) : QObject(owner), owner_(owner), language_(language) {}
+
+JobRunner::~JobRunner()
+{
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
+    delete window_;
+    delete progress_;
+}
+
+bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work, std::function<void()> done)
+{
+    if (busy_) return false;
+    busy_ = true;
+
+    window_ = new CProgressDlg(language_, caption);
+    window_->SetStep(1);
+    progress_ = new SignalProgress;
+    CProgressDlg* window = window_;
+    connect(progress_, &SignalProgress::opened, window, [window](int maximum) {
+        window->SetRange(0, maximum);
+        window->SetPosition(0);
+    });
+    connect(progress_, &SignalProgress::captionChanged, window, &CProgressDlg::SetCaption);
+    connect(progress_, &SignalProgress::advanced, window, [window](int steps) {
+        window->SetPosition(std::min(window->Position() + steps, window->Maximum()));
+    });
+    window_->Create(owner_);
+
+    SignalProgress* progress = progress_;
+    thread_ = QThread::create([work = std::move(work), progress] {
+        work(*progress);
+        progress->Flush();
+    });
+    connect(thread_, &QThread::finished, this, [this, done = std::move(done)] {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+        delete progress_;
+        progress_ = nullptr;
+        if (window_) {
+            window_->Destroy();
+            window_->deleteLater();
+        }
+        busy_ = false;
+        if (done) done();
+        emit finished();
+    });
+    thread_->start();
+    return true;
+}
+
+}  // namespace tiltor::ui

@@ -1,0 +1,48 @@
+#pragma once
+// The small modeless window that shows the progress of a long operation. While it exists
+// its owner is disabled (when it was enabled); Enter and Escape do not close it.
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+
+namespace tiltor::ui {
+
+class CProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The caption defaults to "Progress" / "Fortschritt"; range 0 … 100, step 10, position 0.
+    explicit CProgressDlg(int language, const QString& caption = {});
+
+    // Shows the window and disables the owner if it is enabled.
+    void Create(QWidget* owner);
+    // Re-enables the owner if this window disabled it, then closes.
+    void Destroy();
+
+    void SetRange(int low, int high);
+    void SetStep(int step) { step_ = step; }
+    void SetPosition(int position);
+    void Step();
+    void SetCaption(const QString& caption);
+
+    int Position() const;
+    int Maximum() const;
+    QString Caption() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* caption_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPointer<QWidget> owner_;
+    bool disabledOwner_ = false;
+    bool destroying_ = false;
+    int step_ = 10;
+};
+
+}  // namespace tiltor::ui

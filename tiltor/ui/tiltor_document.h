@@ -1,0 +1,68 @@
+#pragma once
+// The picture under correction with everything the window keeps beside it: the engine
+// session, the per-picture values of the loader, the command-line state and the title.
+// Its operations run on a worker thread while the window shows their progress; nothing
+// else touches the document meanwhile.
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/session.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/render_result.h"
+#include "tiltor/ui/command_line.h"
+
+namespace tiltor::ui {
+
+std::string LocalPath(const QString& path);
+
+class TiltorDocument {
+public:
+    TiltorSession session;
+    imaging::PictureSource source;
+    CommandLine commandLine;
+    QString picturePath;  // also the document title
+
+    Settings& settings() { return session.settings; }
+    const Settings& settings() const { return session.settings; }
+    int language() const { return session.settings.language; }
+
+    // Reads Tiltor.ini once; later calls do nothing.
+    void ReadSettingsOnce(const std::filesystem::path& file);
+    void WriteSettings();
+    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
+
+    // Releases the current picture and loads `path`; on success derives the analysis
+    // plane. On failure no picture remains and `error` says why.
+    bool Load(const QString& path, Progress& progress, std::string& error);
+    void Release();
+
+    CorrectionOutcome Correct(Progress& progress) { return OnAutomaticCorrection(session, progress); }
+
+    // Base name for Save and Save and exit: the command-line destination as given, or the
+    // picture's name with the suffix.
+    std::string SaveBaseName() const;
+    // The name Save as proposes: the base name without its extension.
+    QString ProposedSaveAsName() const;
+    int EffectiveResultTypes() const;
+
+    imaging::RenderOutcome Render(bool toFile, const std::string& baseName, const imaging::SelectionInput& selection,
+                                  Progress& progress);
+
+    // The title shown when no picture is loaded.
+    QString NoFileTitle() const;
+
+private:
+    std::filesystem::path settingsFile_;
+    bool settingsRead_ = false;
+};
+
+// Why a save did not deliver: empty when every selected file was written.
+QString DescribeWriteProblems(const imaging::RenderOutcome& outcome, int language);
+
+}  // namespace tiltor::ui

@@ -1,0 +1,131 @@
+#pragma once
+// The only view of the window: the picture and its correction side by side or stacked,
+// the line overlay, the grid, the start and metadata texts, the selection rectangle, and
+// every command that works on the picture.
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tiltor/ui/job_runner.h"
+#include "tiltor/ui/tiltor_document.h"
+#include "tiltor/ui/view_geometry.h"
+
+namespace tiltor::ui {
+
+inline const QColor kBackgroundColour(239, 239, 239);
+inline const QColor kFrameColour(0, 0, 255);
+inline const QColor kUsableColour(0, 255, 0);
+inline const QColor kExcludedColour(255, 0, 0);
+inline const QColor kOtherLineColour(127, 127, 255);
+inline const QColor kSignatureColour(0, 0, 255);
+inline const QColor kMetadataColour(63, 127, 95);
+
+class CTiltorView : public QWidget {
+    Q_OBJECT
+public:
+    CTiltorView(TiltorDocument& document, QWidget* parent = nullptr);
+
+    // ----- commands -----
+    void OnOpenPicture();
+    void OnSaveResult();
+    void OnSaveAs();
+    void OnSaveAndExit();
+    void OnBatch();
+    void OnCopy();
+    void OnPaste();
+    void OnAutomaticCorrection(std::function<void()> then = {});
+    void OnReOptimize();
+    void OnAdjustCorrection();
+    void OnParameters();
+    void OnShowGrid();
+    void OnTypeOfOutput();
+    void OnLanguage();
+    void OnSaveButton();
+    // Releases the current picture and loads `path` (Open, drop).
+    void LoadAndShow(const QString& path);
+
+    // ----- state, for the frame and for tests -----
+    bool Busy() const { return jobs_->Busy(); }
+    JobRunner& Jobs() { return *jobs_; }
+    TiltorDocument& Document() { return document_; }
+    const PanelLayout& Layout() const { return layout_; }
+    int SelectionState() const { return selectionState_; }
+    ViewRect SelectionRect() const { return selectionRect_; }
+    // The picture last drawn (what the window shows).
+    const QImage& Scene() const { return scene_; }
+    // Composes the scene for the current size now (what a paint would show).
+    const QImage& Compose();
+
+signals:
+    void titleChanged(const QString& title);
+    void closeRequested();
+    void gridChanged(bool on);
+    void languageChanged(int language);
+    void saveButtonModeChanged(int mode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int language() const { return document_.language(); }
+    void SetTitle(const QString& path);
+    void UpdateTitle();
+    // After every engine command: display flags, selection reset, fresh panels.
+    void AfterEngineCommand();
+    void CheckDeferredWork();
+    void StartDeferredLoad();
+    void RunCommandLineCorrection();
+    void Save(const std::string& baseName, bool withMessage, std::function<void(bool)> then);
+    bool HaveOutputTypes();
+    imaging::SelectionInput Selection() const;
+    QString OpenFilter() const;
+
+    // Drawing.
+    void DrawPanels(QImage& scene);
+    void DrawGrid(QImage& scene);
+    void DrawTexts(QImage& scene);
+    void DrawLineOverlay(QImage& scene);
+    void DrawLine(QImage& scene, int record, QColor colour);
+    void DrawFrames(QImage& scene);
+    void InvertSelection(QImage& scene);
+    const QImage& PanelPicture(int which);  // 0 picture, 1 gray, 2 preview, scaled to the panel
+
+    // Mouse.
+    bool LineEditingPossible(QPoint p) const;
+    bool SelectionPossible(QPoint p) const;
+    bool ColourAround(QPoint p, QColor colour) const;
+    void EditLines(QPoint p, bool exclude);
+    void SelectionPress(QPoint p);
+    void SelectionMove(QPoint p, bool keepAspect);
+    void SelectionRelease(QPoint p, bool otherButtonHeld, bool keepAspect);
+
+    TiltorDocument& document_;
+    JobRunner* jobs_;
+    PanelLayout layout_;
+    QImage scene_;
+    int selectionState_ = 0;
+    ViewRect selectionRect_;
+    bool deferredQueued_ = false;
+
+    // Panel pictures, flipped to top-down and scaled; rebuilt when the picture changes.
+    quint64 generation_ = 1;
+    struct PanelCache {
+        quint64 generation = 0;
+        QSize size;
+        QImage image;
+    } panelCache_[3];
+};
+
+}  // namespace tiltor::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+namespace tiltor::ui {
+
+// Interface languages, as the per-user value "Language" stores them.
+inline constexpr int kGerman = 0;
+inline constexpr int kEnglish = 1;
+
+// Every text of the window in both languages. Menus, the button bar and the status bar
+// take their texts once at start; dialogs and messages look them up when they open.
+enum class Txt {
+    // Menu bar and its status-bar prompts.
+    MenuFile, MenuOpen, MenuSave, MenuSaveAs, MenuBatch, MenuSaveAndExit, MenuExit,
+    MenuEdit, MenuCopy, MenuPaste,
+    MenuView, MenuButtons, MenuShowGrid, MenuStatusBar,
+    MenuOptions, MenuParameter, MenuTypeOfOutput, MenuSaveButton, MenuLanguage,
+    MenuStart, MenuAutomatic, MenuReOptimize, MenuAdjust,
+    MenuHelp, MenuInfo, MenuAcknowledgments,
+    PromptOpen, PromptSave, PromptSaveAs, PromptBatch, PromptSaveAndExit, PromptExit,
+    PromptCopy, PromptPaste, PromptButtons, PromptShowGrid, PromptStatusBar,
+    PromptParameter, PromptTypeOfOutput, PromptSaveButton, PromptLanguage,
+    PromptAutomatic, PromptReOptimize, PromptAdjust, PromptInfo, PromptAcknowledgments,
+    StatusReady,
+    // Button bar.
+    ButtonAutomatic, ButtonReOptimize, ButtonAdjust, ButtonSaveAndExit, ButtonSave,
+    // Titles and view texts.
+    NoFileLoaded, AnErrorOccurred, Clipboard,
+    StartLine1, StartLine2, StartLine3, Signature,
+    // File dialogs.
+    OpenTitle, FilterSupported, FilterAll, SaveAsTitle, FilterNone, BatchTitle, DestinationTitle,
+    // Message boxes and progress.
+    MessageTitle, LoadError, NothingToSave, NoPicture, ResultSaved, Progress,
+    SaveFailed, NoOutputType, BatchProblems, BatchLoadFailed, BatchTooFewLines, BatchWriteFailed,
+    CannotOpenDocument,
+    ResamplingBicubic, ResamplingBilinear, Loading,
+    // Buttons shared by dialogs.
+    Ok, Cancel,
+    // Parameter dialog.
+    ParamTitle, ParamMinLineLength, ParamContrast, ParamDeviation, ParamAmount, ParamHorizontal,
+    ParamDistortion, ParamFocal, ParamRotations, ParamExifOrientation, ParamReset,
+    RangeInteger, RangeReal,
+    // Adjust correction dialog.
+    AdjustTitle, AdjustAutomaticGroup, AdjustShift, AdjustRotation, AdjustManualGroup, AdjustDistortion,
+    // Type of output.
+    OutputTitle, OutputJpeg, OutputQuality, OutputBmp, OutputTiff, OutputTrim, OutputBicubic,
+    OutputExifDate, OutputSharpen, OutputSharpenParameter, OutputSuffix, SuffixTooLong,
+    // Language and button dialogs (the language dialog speaks the language not in force).
+    LanguageTitle, LanguageGerman, LanguageEnglish, RestartRequired,
+    SaveButtonTitle, SaveButtonCheck,
+    // Information dialogs.
+    AboutTitle, AboutVersion, AboutAuthor, AboutLicense,
+    AckTitle, AckJpeg, AckTiff, AckExif, AckLines, AckCameras,
+    Count
+};
+
+// The text in the given language (0 German, otherwise English).
+QString Text(Txt id, int language);
+
+}  // namespace tiltor::ui

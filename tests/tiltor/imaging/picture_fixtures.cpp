@@ -2,6 +2,7 @@
 
 #include "tiltor/engine/correction_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,8 +121,12 @@ void FacadeColour(double x, double t, int width, int height, std::uint8_t rgb[3]
         rgb[2] = 225;  // sky
         return;
     }
-    const int course = static_cast<int>(t) / 9;
-    const bool mortar = static_cast<int>(t) % 9 < 2 || (static_cast<int>(x) + (course % 2) * 14) % 28 < 2;
+    // Brick courses scale with the picture, so small test pictures look like large ones.
+    const int courseHeight = std::max(4, height / 100);
+    const int brickWidth = 3 * courseHeight;
+    const int course = static_cast<int>(t) / courseHeight;
+    const bool mortar = static_cast<int>(t) % courseHeight < 2 ||
+                        (static_cast<int>(x) + (course % 2) * brickWidth / 2) % brickWidth < 2;
     int red = mortar ? 190 : 160;
     int green = mortar ? 180 : 95;
     int blue = mortar ? 170 : 70;

@@ -30,6 +30,8 @@ CProgressDlg::CProgressDlg(int language, const QString& caption)
 
 void CProgressDlg::Create(QWidget* owner)
 {
+    // The owner is the main window, whatever widget of it started the work.
+    if (owner) owner = owner->window();
     owner_ = owner;
     if (owner && owner->isEnabled()) {
         owner->setEnabled(false);
@@ -39,8 +41,7 @@ void CProgressDlg::Create(QWidget* owner)
         // Centre over the owner; the window has no parent so that disabling the owner
         // does not disable it too.
         adjustSize();
-        const QWidget* top = owner->window();
-        move(top->geometry().center() - rect().center());
+        move(owner->geometry().center() - rect().center());
     }
     show();
 }

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Takes the screenshots of the Tiltor window and its dialogs, in English and German,
+# under a virtual X display, and writes them to docs/screenshots/.
+#   scripts/screenshots-tiltor.sh [build folder]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build"}
+out="$root/docs/screenshots"
+mkdir -p "$out"
+cmake --build "$build" --target tiltor_screenshots
+for lang in en de; do
+  xvfb-run -a -s "-screen 0 1400x1000x24" \
+    "$build/bin/tiltor_screenshots" "$out" "$root/resources/tiltor/facade.jpg" "$lang"
+done
+echo "Screenshots written to $out"

@@ -1,0 +1,185 @@
+// Validation and conversions of the dialogs, and the progress window.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/ui_texts.h"
+#include "ui_test_support.h"
+
+using namespace tiltor;
+using namespace tiltor::ui;
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { prompts_ = &test::InstallFakePrompts(); }
+
+    void ParameterRangesRefuseAndKeepDialogOpen_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deviation 4") << 1014 << "4" << "Please enter an integer between 5 and 45.";
+        QTest::newRow("contrast 0") << 1007 << "0" << "Please enter an integer between 1 and 255.";
+        QTest::newRow("amount 201") << 1015 << "201" << "Please enter an integer between 0 and 200.";
+        QTest::newRow("focal 7") << 1017 << "7" << "Please enter an integer between 8 and 200.";
+        QTest::newRow("distortion 1.5") << 1016 << "1.5" << "Please enter a number between -1 and 1.";
+        QTest::newRow("horizontal text") << 1018 << "abc" << "Please enter a number between -5 and 5.";
+    }
+    void ParameterRangesRefuseAndKeepDialogOpen()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        ParamDlg dialog(DefaultParameterValues(), kEnglish);
+        dialog.Field(field)->setText(text);
+        dialog.accept();
+        QCOMPARE(prompts_->messages, QStringList{message});
+        QVERIFY(dialog.result() != QDialog::Accepted);
+    }
+
+    void ParameterResetAndAccept()
+    {
+        ParameterValues start = DefaultParameterValues();
+        start.maxDeviationDegrees = 12;
+        start.correctRotations = 0;
+        ParamDlg dialog(start, kGerman);
+        QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("12"));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Standard")) button->click();
+        }
+        QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("30"));
+        QVERIFY(dialog.Check(1000)->isChecked());
+        dialog.Field(1007)->setText(QStringLiteral("6"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(prompts_->messages.isEmpty());
+        QCOMPARE(dialog.Values().minLineContrast, 6);
+        QCOMPARE(dialog.Values().maxDeviationDegrees, 30);
+    }
+
+    void ConfirmedContrastSetsGradientThreshold()
+    {
+        TiltorSession session;
+        ParameterValues values = ParameterDialogValues(session);
+        values.minLineContrast = 6;
+        values.maxDeviationDegrees = 30;
+        NullProgress progress;
+        std::string error;
+        QVERIFY(ApplyParameters(session, values, progress, error));
+        QCOMPARE(session.settings.minGradientMagnitude, 3.0);
+        QCOMPARE(ParameterDialogValues(session).maxDeviationDegrees, 30);
+    }
+
+    void AdjustSlidersAndFields()
+    {
+        AdjustDlg dialog({375, 716, 0}, kEnglish);
+        QCOMPARE(dialog.ShiftSlider()->value(), 375);
+        QCOMPARE(dialog.ShiftField()->text(), QStringLiteral("0.3"));
+        QCOMPARE(dialog.RotationSlider()->minimum(), -2000);
+        QCOMPARE(dialog.RotationSlider()->maximum(), 2000);
+        QCOMPARE(dialog.RotationSlider()->tickInterval(), 250);
+
+        dialog.RotationSlider()->setValue(500);
+        QCOMPARE(dialog.RotationField()->text(), QStringLiteral("2"));
+
+        dialog.ShiftField()->setText(QStringLiteral("1.6"));
+        emit dialog.ShiftField()->editingFinished();
+        QCOMPARE(dialog.ShiftSlider()->value(), 2000);
+
+        dialog.DistortionField()->setText(QStringLiteral("-0.0009"));
+        emit dialog.DistortionField()->editingFinished();
+        QCOMPARE(dialog.DistortionSlider()->value(), -1);  // truncated toward zero from −1.125
+        QCOMPARE(dialog.Positions().rotation, 500);
+    }
+
+    void OutputTypeEnablingAndCopyBack()
+    {
+        Settings settings;
+        settings.resultTypes = 5;
+        DarstDlg dialog(settings, kEnglish);
+        QVERIFY(dialog.JpegCheck()->isChecked());
+        QVERIFY(!dialog.BmpCheck()->isChecked());
+        QVERIFY(dialog.TiffCheck()->isChecked());
+        QVERIFY(dialog.QualityField()->isEnabled());
+        dialog.JpegCheck()->setChecked(false);
+        QVERIFY(!dialog.QualityField()->isEnabled());
+        dialog.TiffCheck()->setChecked(false);
+        dialog.SharpenField()->setText(QStringLiteral("2.5"));
+        dialog.SuffixField()->setText(QString());
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        dialog.Apply(settings);
+        QCOMPARE(settings.resultTypes, 0);  // all unchecked is accepted
+        QCOMPARE(settings.sharpenParameter, 2.5);
+        QCOMPARE(settings.fileNameSuffix, std::string());
+    }
+
+    void OutputRefusesBadValues()
+    {
+        Settings settings;
+        DarstDlg dialog(settings, kEnglish);
+        QCOMPARE(dialog.SuffixField()->maxLength(), 16);  // 17 characters cannot be entered
+        dialog.QualityField()->setText(QStringLiteral("1"));
+        dialog.accept();
+        QCOMPARE(prompts_->messages, QStringList{"Please enter an integer between 2 and 100."});
+        QVERIFY(dialog.result() != QDialog::Accepted);
+    }
+
+    void LanguageDialogSpeaksTheOtherLanguage()
+    {
+        SprachDlg english(kEnglish);
+        QCOMPARE(english.GermanButton()->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(english.EnglishButton()->text(), QStringLiteral("Englisch"));
+        QVERIFY(english.EnglishButton()->isChecked());
+        english.GermanButton()->setChecked(true);
+        QCOMPARE(english.Choice(), kGerman);
+        SprachDlg german(kGerman);
+        QCOMPARE(german.GermanButton()->text(), QStringLiteral("German"));
+        QCOMPARE(german.Choice(), kGerman);
+    }
+
+    void ProgressWindowIgnoresEnterAndEscape()
+    {
+        QWidget owner;
+        owner.show();
+        CProgressDlg progress(kGerman);
+        QCOMPARE(progress.Caption(), QStringLiteral("Fortschritt"));
+        progress.Create(&owner);
+        QVERIFY(!owner.isEnabled());
+        QTest::keyClick(&progress, Qt::Key_Escape);
+        QTest::keyClick(&progress, Qt::Key_Return);
+        QVERIFY(progress.isVisible());
+        progress.Destroy();
+        QVERIFY(owner.isEnabled());
+
+        // An owner that was already disabled stays disabled.
+        owner.setEnabled(false);
+        CProgressDlg second(kEnglish);
+        QCOMPARE(second.Caption(), QStringLiteral("Progress"));
+        second.Create(&owner);
+        second.Destroy();
+        QVERIFY(!owner.isEnabled());
+    }
+
+    void TextsExistInBothLanguages()
+    {
+        for (int id = 0; id < static_cast<int>(Txt::Count); ++id) {
+            if (static_cast<Txt>(id) == Txt::PromptAcknowledgments) continue;  // no English prompt
+            QVERIFY2(!Text(static_cast<Txt>(id), kEnglish).isEmpty(), qPrintable(QString::number(id)));
+            QVERIFY2(!Text(static_cast<Txt>(id), kGerman).isEmpty(), qPrintable(QString::number(id)));
+        }
+    }
+
+private:
+    test::FakePrompts* prompts_ = nullptr;
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

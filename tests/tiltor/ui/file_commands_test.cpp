@@ -1,0 +1,344 @@
+// File commands, clipboard, batch processing and the command-line runs, through the
+// view's commands with the prompts answered by the test.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "tiltor/engine/progress.h"
+#include "tiltor/ui/batch.h"
+#include "tiltor/ui/dib.h"
+#include "tiltor/ui/main_window.h"
+#include "ui_test_support.h"
+
+using namespace tiltor;
+using namespace tiltor::ui;
+
+namespace {
+
+constexpr int kJobTimeout = 120000;
+
+void Colourful(int x, int t, std::uint8_t bgr[3])
+{
+    bgr[0] = static_cast<std::uint8_t>(x * 7);
+    bgr[1] = static_cast<std::uint8_t>(t * 11);
+    bgr[2] = static_cast<std::uint8_t>(x * t);
+}
+
+std::vector<std::uint8_t> DibHeader(int width, int height, int bits, int compression = 0, int colours = 0)
+{
+    std::vector<std::uint8_t> h(40, 0);
+    auto put = [&h](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(0, 40);
+    put(4, static_cast<std::uint32_t>(width));
+    put(8, static_cast<std::uint32_t>(height));
+    h[12] = 1;
+    h[14] = static_cast<std::uint8_t>(bits);
+    put(16, static_cast<std::uint32_t>(compression));
+    put(32, static_cast<std::uint32_t>(colours));
+    return h;
+}
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::UseTestProfile(); }
+    void init()
+    {
+        prompts_ = &test::InstallFakePrompts();
+        QVERIFY(dir_.isValid());
+    }
+
+    void PastedBitmapsFollowTheirRows()
+    {
+        TiltorSession session;
+        imaging::PictureSource source;
+        NullProgress progress;
+        std::string error;
+        // Width 3 at 24 bits: rows of 12 bytes (9 pixel bytes and 3 fill bytes).
+        std::vector<std::uint8_t> block = DibHeader(3, 2, 24);
+        const std::uint8_t rows[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
+        block.insert(block.end(), rows, rows + 24);
+        QCOMPARE(ReadDib(block, session, source, progress, error), DibStatus::Loaded);
+        QCOMPARE(session.image.width, 3);
+        QCOMPARE(session.image.pictureBits[session.image.PixelOffset(2, 1)], std::uint8_t(16));
+        QVERIFY(session.pictureLoaded);
+
+        // 8 bits with a two-colour palette.
+        std::vector<std::uint8_t> indexed = DibHeader(2, 1, 8, 0, 2);
+        const std::uint8_t palette[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+        indexed.insert(indexed.end(), palette, palette + 8);
+        const std::uint8_t row[4] = {1, 0, 0, 0};
+        indexed.insert(indexed.end(), row, row + 4);
+        QCOMPARE(ReadDib(indexed, session, source, progress, error), DibStatus::Loaded);
+        QCOMPARE(session.image.pictureBits[0], std::uint8_t(255));  // blue of colour 1
+        QCOMPARE(session.image.pictureBits[5], std::uint8_t(255));  // red of colour 0
+        QCOMPARE(int(session.image.rawGray(1, 0)), 255 * 30 / 100);
+    }
+
+    void RefusedBitmapsLeaveNoPicture_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("status");
+        auto bytes = [](std::vector<std::uint8_t> v, std::size_t pixels) {
+            v.resize(v.size() + pixels, 0);
+            return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+        };
+        QTest::newRow("top-down rows") << bytes(DibHeader(4, -4, 24), 64) << int(DibStatus::SizeError);
+        QTest::newRow("compressed") << bytes(DibHeader(4, 4, 24, 1), 64) << int(DibStatus::FormatError);
+        QTest::newRow("16 bits") << bytes(DibHeader(4, 4, 16), 64) << int(DibStatus::FormatError);
+        QTest::newRow("rows missing") << bytes(DibHeader(4, 4, 24), 47) << int(DibStatus::FormatError);
+        QTest::newRow("header cut") << QByteArray(20, '\x28') << int(DibStatus::FormatError);
+    }
+    void RefusedBitmapsLeaveNoPicture()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(int, status);
+        TiltorSession session;
+        test::LoadSyntheticPicture(session, 4, 4, Colourful);
+        imaging::PictureSource source;
+        NullProgress progress;
+        std::string error;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
+        QCOMPARE(int(ReadDib({data, static_cast<std::size_t>(block.size())}, session, source, progress, error)), status);
+        QVERIFY(!session.pictureLoaded);
+        QVERIFY(!error.empty());
+    }
+
+    void CopyAndPasteRoundTrip()
+    {
+        TiltorDocument document;
+        document.settings().trimPictures = 0;
+        document.settings().sharpen = 0;
+        test::LoadSyntheticPicture(document.session, 37, 21, Colourful);
+        test::SetIdentityCorrection(document.session);
+        const std::vector<std::uint8_t> original = document.session.image.pictureBits;
+        CTiltorView view(document);
+        view.resize(800, 600);
+        view.show();
+
+        view.OnCopy();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(offered && offered->hasFormat(QStringLiteral("image/bmp")));
+        QCOMPARE(offered->data(QStringLiteral("image/bmp")).left(2), QByteArray("BM"));
+
+        document.Release();
+        view.OnPaste();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QVERIFY(document.session.pictureLoaded);
+        QCOMPARE(document.picturePath, QStringLiteral("Clipboard"));
+        QCOMPARE(document.session.image.width, 37);
+        QVERIFY(document.session.image.pictureBits == original);
+    }
+
+    void PasteTakesPicturesOfOtherFormats()
+    {
+        QImage picture(5, 3, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 20, 30));
+        picture.setPixelColor(4, 0, QColor(200, 100, 50));
+        QGuiApplication::clipboard()->setImage(picture);
+        TiltorDocument document;
+        CTiltorView view(document);
+        view.OnPaste();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QVERIFY(document.session.pictureLoaded);
+        const WorkingImage& image = document.session.image;
+        const std::uint8_t* topRight = image.pictureBits.data() + image.PixelOffset(4, 2);  // bottom-up rows
+        QCOMPARE(int(topRight[0]), 50);
+        QCOMPARE(int(topRight[2]), 200);
+    }
+
+    void SaveWritesNamedFilesAndReportsFailures()
+    {
+        TiltorDocument document;
+        test::LoadSyntheticPicture(document.session, 40, 30, Colourful);
+        test::SetIdentityCorrection(document.session);
+        document.settings().resultTypes = 3;
+        document.picturePath = dir_.filePath(QStringLiteral("house.jpg"));
+        CTiltorView view(document);
+
+        view.OnSaveResult();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("house_Tiltor.jpg"))));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("house_Tiltor.bmp"))));
+        QCOMPARE(prompts_->messages, QStringList{"The result has been saved."});
+
+        // A folder that does not exist: the user learns which file failed, not "saved".
+        prompts_->messages.clear();
+        document.picturePath = dir_.filePath(QStringLiteral("missing/house.jpg"));
+        view.OnSaveResult();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QCOMPARE(prompts_->messages.size(), 1);
+        QVERIFY(prompts_->messages[0].startsWith(QStringLiteral("The result could not be saved.")));
+        QVERIFY(prompts_->messages[0].contains(dir_.filePath(QStringLiteral("missing/house_Tiltor.jpg"))));
+
+        // No output type selected: nothing is written and the user is told so.
+        prompts_->messages.clear();
+        document.settings().resultTypes = 0;
+        view.OnSaveResult();
+        QVERIFY(!view.Busy());
+        QCOMPARE(prompts_->messages.size(), 1);
+        QVERIFY(prompts_->messages[0].startsWith(QStringLiteral("No output type")));
+    }
+
+    void SaveAsProposesNameAndAddsNoSuffix()
+    {
+        TiltorDocument document;
+        test::LoadSyntheticPicture(document.session, 40, 30, Colourful);
+        test::SetIdentityCorrection(document.session);
+        document.picturePath = dir_.filePath(QStringLiteral("house.jpg"));
+        CTiltorView view(document);
+        prompts_->saveFile = dir_.filePath(QStringLiteral("out.jpg"));
+        view.OnSaveAs();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QCOMPARE(prompts_->proposedSaveName, dir_.filePath(QStringLiteral("house_Tiltor")));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out.jpg"))));
+        QVERIFY(prompts_->messages.isEmpty());
+
+        // Without a correction: "Nothing to save."
+        document.session.correctionValid = 0;
+        view.OnSaveAs();
+        QCOMPARE(prompts_->messages, QStringList{"Nothing to save."});
+    }
+
+    void CommandLineWithDestinationCorrectsSavesAndExits()
+    {
+        TiltorDocument document;
+        const QString destination = dir_.filePath(QStringLiteral("auto.jpg"));
+        document.commandLine = ParseCommandLine({QStringLiteral(TILTOR_SAMPLE_PICTURE), destination});
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), kJobTimeout);
+        QVERIFY(QFile::exists(destination));
+        QVERIFY(prompts_->messages.isEmpty());
+    }
+
+    void CommandLineModeM3LoadsOnlyThenSavesJpegAndBmp()
+    {
+        TiltorDocument document;
+        const QString destination = dir_.filePath(QStringLiteral("manual.jpg"));
+        document.commandLine =
+            ParseCommandLine({QStringLiteral(TILTOR_SAMPLE_PICTURE), destination, QStringLiteral("M3")});
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(document.session.pictureLoaded && !frame.View()->Busy(), kJobTimeout);
+        QTRY_COMPARE(document.commandLine.mode, CommandLineMode::Destination);
+        QVERIFY(!document.session.correctionValid);
+        QVERIFY(frame.windowTitle().endsWith(QStringLiteral("facade.jpg - Tiltor")));
+
+        frame.View()->OnAutomaticCorrection();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.View()->Busy(), kJobTimeout);
+        QVERIFY(document.session.correctionValid);
+        frame.View()->OnCopy();  // does nothing with a command-line destination
+        QVERIFY(!frame.View()->Busy());
+        frame.View()->OnSaveResult();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.View()->Busy(), kJobTimeout);
+        QVERIFY(QFile::exists(destination));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("manual.bmp"))));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("manual.tif"))));
+        QCOMPARE(prompts_->messages, QStringList{"The result has been saved."});
+    }
+
+    void FailedCommandLineLoadAbandonsTheRun()
+    {
+        const QString broken = dir_.filePath(QStringLiteral("broken.jpg"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        TiltorDocument document;
+        document.commandLine = ParseCommandLine({broken, dir_.filePath(QStringLiteral("never.jpg"))});
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QTRY_COMPARE_WITH_TIMEOUT(prompts_->messages.size(), 1, kJobTimeout);
+        QCOMPARE(prompts_->messages[0], QStringLiteral("An error occurred while trying to read the file."));
+        QCOMPARE(document.commandLine.mode, CommandLineMode::None);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("No file loaded - Tiltor"));
+        QVERIFY(frame.isVisible());
+    }
+
+    void BatchSortsWritesAndListsFailures()
+    {
+        QVERIFY(BatchPathLess("/in/\xc3\xa4pfel.jpg", "/in/apfel.jpg"));  // umlauts first
+        QVERIFY(BatchPathLess("/in/a", "/in/ab"));
+        QVERIFY(!BatchPathLess("/in/b.jpg", "/in/a.jpg"));
+
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("in")));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("out")));
+        const QString a = dir_.filePath(QStringLiteral("in/a.jpg"));
+        const QString b = dir_.filePath(QStringLiteral("in/b.jpg"));
+        const QString broken = dir_.filePath(QStringLiteral("in/c.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(TILTOR_SAMPLE_PICTURE), a));
+        QVERIFY(QFile::copy(QStringLiteral(TILTOR_SAMPLE_PICTURE), b));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("garbage");
+        file.close();
+
+        TiltorDocument document;
+        CTiltorView view(document);
+        prompts_->openFiles = {broken, b, a};
+        prompts_->folder = dir_.filePath(QStringLiteral("out"));
+        view.OnBatch();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), 2 * kJobTimeout);
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/a_Tiltor.jpg"))));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/b_Tiltor.jpg"))));
+        QVERIFY(!document.session.pictureLoaded);
+        QCOMPARE(document.picturePath, QStringLiteral("No file loaded"));
+        QCOMPARE(prompts_->messages.size(), 1);
+        QVERIFY(prompts_->messages[0].contains(broken));
+        QVERIFY(!prompts_->messages[0].contains(a));
+    }
+
+    void WindowRepaintsWhileTheCorrectionRuns()
+    {
+        TiltorDocument document;
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.View()->LoadAndShow(QStringLiteral(TILTOR_SAMPLE_PICTURE));
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.View()->Busy(), kJobTimeout);
+
+        PaintCounter counter;
+        frame.View()->installEventFilter(&counter);
+        frame.View()->OnAutomaticCorrection();
+        QVERIFY(frame.View()->Busy());
+        QVERIFY(!frame.isEnabled());  // the progress window disables the main window
+        QList<int> positions;
+        while (frame.View()->Busy()) {
+            frame.View()->update();
+            QTest::qWait(5);
+            if (CProgressDlg* progress = frame.View()->Jobs().Window()) {
+                if (positions.isEmpty() || positions.last() != progress->Position()) positions << progress->Position();
+            }
+        }
+        QVERIFY(frame.isEnabled());
+        QVERIFY2(counter.paintsWhileBusy > 0, "the view did not repaint during the correction");
+        QVERIFY2(positions.size() >= 3, "the progress did not move");
+    }
+
+private:
+    struct PaintCounter : QObject {
+        int paintsWhileBusy = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* view = qobject_cast<CTiltorView*>(watched);
+            if (event->type() == QEvent::Paint && view && view->Busy()) ++paintsWhileBusy;
+            return false;
+        }
+    };
+
+    test::FakePrompts* prompts_ = nullptr;
+    QTemporaryDir dir_;
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"

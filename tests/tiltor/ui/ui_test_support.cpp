@@ -1,0 +1,50 @@
+#include "ui_test_support.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <memory>
+
+#include "tiltor/engine/correction_model.h"
+
+namespace tiltor::ui::test {
+
+FakePrompts& InstallFakePrompts()
+{
+    auto prompts = std::make_unique<FakePrompts>();
+    FakePrompts& ref = *prompts;
+    SetPrompts(std::move(prompts));
+    return ref;
+}
+
+void LoadSyntheticPicture(TiltorSession& session, int width, int height,
+                          const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour)
+{
+    std::string error;
+    if (!BeginPictureLoad(session, width, height, error)) qFatal("%s", error.c_str());
+    WorkingImage& image = session.image;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) colour(x, height - 1 - y, image.pictureBits.data() + image.PixelOffset(x, y));
+    }
+    const Settings& s = session.settings;
+    DeriveRawGray(image, s.redWeight, s.greenWeight, s.blueWeight);
+    FinishPictureLoad(session);
+    DeriveAnalysisGray(image, s.preprocessing);
+}
+
+void SetIdentityCorrection(TiltorSession& session)
+{
+    BuildFinalCorrection(session.matrices, session.Model(), 0, 0);
+    session.image.previewBits = session.image.pictureBits;
+    session.correctionValid = 1;
+    UpdateDisplayFlags(session);
+}
+
+void UseTestProfile()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Harnwick Freeware tests"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tiltor tests"));
+    QSettings().clear();
+}
+
+}  // namespace tiltor::ui::test

@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the window tests: prompts that answer by themselves, and small pictures
+// made in the test.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "tiltor/engine/session.h"
+#include "tiltor/ui/messages.h"
+
+namespace tiltor::ui::test {
+
+// Answers every question of the window from its fields and records the messages.
+class FakePrompts : public UserPrompts {
+public:
+    QStringList messages;
+    QString openFile;
+    QStringList openFiles;
+    QString saveFile;
+    QString folder;
+    QString proposedSaveName;
+
+    void Message(QWidget*, const QString& text, int, bool) override { messages << text; }
+    QString OpenFile(QWidget*, const QString&, const QString&) override { return openFile; }
+    QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return openFiles; }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString& proposed) override
+    {
+        proposedSaveName = proposed;
+        return saveFile;
+    }
+    QString Folder(QWidget*, const QString&) override { return folder; }
+};
+
+// Installs fresh fake prompts and returns them (owned by the prompt registry).
+FakePrompts& InstallFakePrompts();
+
+// Loads a W × H picture whose pixels come from colour(x, t) (t counted from the top),
+// as a loader would, and derives the analysis plane.
+void LoadSyntheticPicture(TiltorSession& session, int width, int height,
+                          const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour);
+
+// Marks the picture as corrected by the identity: matrices built for R = S = 0 and the
+// preview equal to the picture.
+void SetIdentityCorrection(TiltorSession& session);
+
+// Uses a private per-user store for the test run.
+void UseTestProfile();
+
+}  // namespace tiltor::ui::test

@@ -69,8 +69,12 @@ int main(int argc, char** argv)
     WaitForJob(*frame.View());
     ok = Save(frame, folder, QStringLiteral("tiltor-loaded-%1.png").arg(tag)) && ok;
     frame.View()->OnAutomaticCorrection();
-    // The progress window while the correction runs.
-    Settle(150);
+    // The progress window while the correction runs, once its bar has moved.
+    for (int i = 0; i < 100 && frame.View()->Busy(); ++i) {
+        const CProgressDlg* running = frame.View()->Jobs().Window();
+        if (running && running->Position() > 0) break;
+        Settle(5);
+    }
     if (CProgressDlg* progress = frame.View()->Jobs().Window()) {
         ok = progress->grab().save(folder.filePath(QStringLiteral("tiltor-progress-%1.png").arg(tag))) && ok;
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPainter>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/program_pictures.h"
 
 using namespace tiltor::ui;
 
@@ -63,7 +65,16 @@ int main(int argc, char** argv)
     document.picturePath = document.NoFileTitle();
     CMainFrame frame(document, language, 1);
     frame.resize(1200, 800);
-    bool ok = Save(frame, folder, QStringLiteral("tiltor-start-%1.png").arg(tag));
+    // At start the splash picture stands over the middle of the window for two seconds.
+    frame.show();
+    Settle();
+    QPixmap start = frame.grab();
+    {
+        QPainter painter(&start);
+        const QPixmap splash = SplashPicture();
+        painter.drawPixmap(start.rect().center() - splash.rect().center(), splash);
+    }
+    bool ok = start.save(folder.filePath(QStringLiteral("tiltor-start-%1.png").arg(tag)));
 
     frame.View()->LoadAndShow(picture);
     WaitForJob(*frame.View());

@@ -184,26 +184,8 @@ TEST_F(ClusterSearchTest, StopClosesTheFileWithWhatWasWritten) {
 }
 
 TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles) {
-    struct FailingWriter : RecoveredFileWriter {
-        std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
-        std::uint64_t* budget;
-        explicit FailingWriter(std::uint64_t* b) : budget(b) {}
-        bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
-        bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
-            if (n > *budget) {
-                e = "Cannot write: No space left on device";
-                return false;
-            }
-            *budget -= n;
-            return real->append(d, n, e);
-        }
-        bool stillExists() override { return real->stillExists(); }
-        std::uint64_t size() const override { return real->size(); }
-        bool isOpen() const override { return real->isOpen(); }
-        bool close(std::string& e) override { return real->close(e); }
-    };
     std::uint64_t budget = 3 * kClusterBytes;
-    engine.setFileWriterFactory([&] { return std::make_unique<FailingWriter>(&budget); });
+    engine.setFileWriterFactory([&] { return std::make_unique<FillingWriter>(&budget); });
     Card card;
     card.picture(0, kExifStart, 2, 0xA1);
     card.picture(2, kExifStart, 1, 0xA2);

@@ -25,26 +25,6 @@ struct Counters : SearchListener {
     void readErrors(std::uint64_t n) override { errors = n; }
 };
 
-// Lets through a byte budget, then fails like a full disk.
-struct FillingWriter : RecoveredFileWriter {
-    std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
-    std::uint64_t* budget;
-    explicit FillingWriter(std::uint64_t* b) : budget(b) {}
-    bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
-    bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
-        if (n > *budget) {
-            e = "Cannot write " + std::string("rec: No space left on device");
-            return false;
-        }
-        *budget -= n;
-        return real->append(d, n, e);
-    }
-    bool stillExists() override { return real->stillExists(); }
-    std::uint64_t size() const override { return real->size(); }
-    bool isOpen() const override { return real->isOpen(); }
-    bool close(std::string& e) override { return real->close(e); }
-};
-
 class IntensiveSearch : public ::testing::Test {
 protected:
     void SetUp() override {

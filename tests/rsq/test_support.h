@@ -3,11 +3,13 @@
 
 #include "format_list.h"
 #include "raw_source.h"
+#include "recovered_files.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +125,26 @@ inline std::vector<std::uint8_t> FatBootSector(int spc, int reserved, int fats, 
     b[511] = 0xAA;
     return b;
 }
+
+// Writes real files until a byte budget is spent, then fails like a full disk.
+struct FillingWriter : RecoveredFileWriter {
+    std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
+    std::uint64_t* budget;
+    explicit FillingWriter(std::uint64_t* b) : budget(b) {}
+    bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
+    bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
+        if (n > *budget) {
+            e = "Cannot write rec: No space left on device";
+            return false;
+        }
+        *budget -= n;
+        return real->append(d, n, e);
+    }
+    bool stillExists() override { return real->stillExists(); }
+    std::uint64_t size() const override { return real->size(); }
+    bool isOpen() const override { return real->isOpen(); }
+    bool close(std::string& e) override { return real->close(e); }
+};
 
 // A fresh, empty folder under the test's temporary directory.
 inline std::filesystem::path FreshFolder(const std::string& name) {

@@ -3,6 +3,7 @@
 #include "output_names.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -221,7 +222,7 @@ double Bilinear(const PictureView& picture, int channel, double x, double t)
 
 // Weights of the cubic convolution with a = −0.5 (Catmull–Rom) at the four taps
 // −1, 0, 1, 2 for the fraction u: the Hermite patch with central-difference slopes.
-void CubicWeights(double u, double w[4])
+[[gnu::always_inline]] inline void CubicWeights(double u, double w[4])
 {
     const double u2 = u * u;
     const double u3 = u2 * u;
@@ -237,7 +238,7 @@ bool BicubicInside(const PictureView& picture, int x0, int t0)
 }
 
 // All three channels at once; the taps of one row lie next to each other in memory.
-void BicubicPixel(const PictureView& picture, double x, double t, double out[3])
+[[gnu::always_inline]] inline void BicubicPixel(const PictureView& picture, double x, double t, double out[3])
 {
     const int x0 = static_cast<int>(x);
     const int t0 = static_cast<int>(t);
@@ -245,11 +246,18 @@ void BicubicPixel(const PictureView& picture, double x, double t, double out[3])
     double wt[4];
     CubicWeights(x - x0, wx);
     CubicWeights(t - t0, wt);
+    // Byte to double through a table: cheaper than sixteen conversions per channel.
+    static constexpr auto kAsDouble = [] {
+        std::array<double, 256> table{};
+        for (int i = 0; i < 256; ++i) table[i] = i;
+        return table;
+    }();
     double sum[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         const std::uint8_t* p = picture.At(x0 - 1, t0 - 1 + i);
         for (int c = 0; c < 3; ++c) {
-            const double row = wx[0] * p[c] + wx[1] * p[3 + c] + wx[2] * p[6 + c] + wx[3] * p[9 + c];
+            const double row = wx[0] * kAsDouble[p[c]] + wx[1] * kAsDouble[p[3 + c]] + wx[2] * kAsDouble[p[6 + c]] +
+                               wx[3] * kAsDouble[p[9 + c]];
             sum[c] += wt[i] * row;
         }
     }
@@ -327,7 +335,10 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
 {
     const int columns = region.OutputWidth();
     const int rows = region.OutputHeight();
-    out.Allocate(columns, rows);
+    // Every output pixel is written below, so a reused buffer needs no clearing.
+    out.width = columns;
+    out.height = rows;
+    out.bgr.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 3);
     const RadialDistortion distortion = session.Distortion();
     const ResampleJob job{PictureView(session.image), session.matrices[1], distortion,
                           std::fabs(distortion.k) > 1e-8, session.settings.bicubicResampling != 0, region, &out};

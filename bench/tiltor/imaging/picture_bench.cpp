@@ -1,0 +1,135 @@
+// Speed of loading, rendering and writing a 12-megapixel picture, against a plain
+// libjpeg decode of the same file, and of a whole headless run of one picture.
+
+#include "batch_run.h"
+#include "picture_fixtures.h"
+#include "picture_loader.h"
+#include "render_result.h"
+
+#include "tiltor/engine/correction_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace {
+
+using namespace tiltor;
+using namespace tiltor::imaging;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// The 12-megapixel facade JPEG, written once per run into a scratch folder.
+const std::string& FacadeFile()
+{
+    static const std::string path = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tiltor-picture-bench";
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / "facade12mp.jpg").string();
+        if (!std::filesystem::exists(file)) {
+            const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
+            testing::writeFile(file, testing::EncodeJpeg(picture, 92));
+        }
+        return file;
+    }();
+    return path;
+}
+
+void PlainLibjpegDecode(benchmark::State& state)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(FacadeFile().c_str(), "rb");
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr errors{};
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.output_scanline) * kWidth * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(PlainLibjpegDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void LoadPictureJpeg(benchmark::State& state)
+{
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    for (auto _ : state) {
+        const LoadResult result = LoadPicture(FacadeFile(), session, source, progress);
+        if (!result.ok) state.SkipWithError(result.error.c_str());
+    }
+}
+BENCHMARK(LoadPictureJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+TiltorSession& LoadedSession()
+{
+    static TiltorSession* session = [] {
+        auto* s = new TiltorSession;
+        PictureSource source;
+        NullProgress progress;
+        LoadPicture(FacadeFile(), *s, source, progress);
+        BuildFinalCorrection(s->matrices, s->Model(), 0.02, 0.15);
+        s->correctionValid = 1;
+        return s;
+    }();
+    return *session;
+}
+
+// The whole picture through the inverse correction, bicubic; the argument is the
+// number of threads.
+void RenderBicubicWhole(benchmark::State& state)
+{
+    TiltorSession& session = LoadedSession();
+    session.settings.bicubicResampling = 1;
+    const OutputRegion region = WholePictureRegion(kWidth, kHeight);
+    OutputPicture out;
+    NullProgress progress;
+    for (auto _ : state) {
+        ResampleOutput(session, region, out, progress, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(out.bgr.data());
+    }
+}
+BENCHMARK(RenderBicubicWhole)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void TrimRectangleSearch(benchmark::State& state)
+{
+    TiltorSession& session = LoadedSession();
+    for (auto _ : state) benchmark::DoNotOptimize(FindTrimRectangle(session.matrices, kWidth, kHeight));
+}
+BENCHMARK(TrimRectangleSearch)->Unit(benchmark::kMillisecond);
+
+// Load, automatic correction, render and JPEG at the default quality, as tiltor-cli
+// does for one picture on two cores.
+void WholeRunOnePicture(benchmark::State& state)
+{
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "tiltor-picture-bench" / "out";
+    std::filesystem::create_directories(out);
+    Settings settings;
+    NullProgress progress;
+    for (auto _ : state) {
+        const cli::PictureReport report =
+            cli::CorrectPicture(FacadeFile(), settings, {out.string(), 2}, progress,
+                                {&CameraTable::standard(), [](const std::string&) {}});
+        if (!report.corrected || report.Failed()) state.SkipWithError("the run did not write a corrected picture");
+    }
+}
+BENCHMARK(WholeRunOnePicture)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

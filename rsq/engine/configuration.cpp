@@ -46,10 +46,12 @@ Configuration LoadConfiguration(const std::string& programFolder) {
             std::string value = trim(line.substr(eq + 1));
             if (key == "formatlist_passphrase") config.passPhrase = value;
             if (key == "update_server") config.updateServer = value;
+            if (key == "website") config.website = value;
         }
     }
     if (const char* p = std::getenv("RSQ_FORMATLIST_PASSPHRASE"); p && *p) config.passPhrase = p;
     if (const char* s = std::getenv("RSQ_UPDATE_SERVER"); s && *s) config.updateServer = s;
+    if (const char* w = std::getenv("RSQ_WEBSITE"); w && *w) config.website = w;
     return config;
 }
 

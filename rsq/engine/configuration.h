@@ -9,6 +9,7 @@ namespace recovery {
 struct Configuration {
     std::string passPhrase;
     std::string updateServer;
+    std::string website;  // the project's page, opened from the window
     std::string source;  // the file the values came from, for messages
 };
 
@@ -18,7 +19,8 @@ std::string ProgramFolder();
 std::string UserDataFolder();
 
 // Reads "rsq.conf" in programFolder (lines "key = value", '#' starts a comment).
-// The environment variables RSQ_FORMATLIST_PASSPHRASE and RSQ_UPDATE_SERVER override it.
+// The environment variables RSQ_FORMATLIST_PASSPHRASE, RSQ_UPDATE_SERVER and
+// RSQ_WEBSITE override it.
 Configuration LoadConfiguration(const std::string& programFolder);
 
 // The format list in use: the user's copy (written by updates) when present,

@@ -56,6 +56,10 @@ std::unique_ptr<RawSource> OpenRawSource(const std::string& path, std::string& e
         error = "Cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
+    return RawSourceFromDescriptor(fd, path, error);
+}
+
+std::unique_ptr<RawSource> RawSourceFromDescriptor(int fd, const std::string& path, std::string& error) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = "Cannot examine " + path + ": " + std::strerror(errno);

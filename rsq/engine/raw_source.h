@@ -30,4 +30,9 @@ public:
 // Opens path read-only. On failure returns nullptr and sets error to a readable text.
 std::unique_ptr<RawSource> OpenRawSource(const std::string& path, std::string& error);
 
+// Takes over a descriptor opened elsewhere (a privileged helper hands out a
+// read-only descriptor of a device the program may not open itself). path only
+// names the source in messages. The descriptor is closed on failure too.
+std::unique_ptr<RawSource> RawSourceFromDescriptor(int fd, const std::string& path, std::string& error);
+
 }  // namespace recovery

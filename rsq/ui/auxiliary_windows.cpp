@@ -1,0 +1,152 @@
+#include "auxiliary_windows.h"
+
+#include "artwork.h"
+#include "panel_style.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) { setCursor(HandCursor()); }
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+    // Accepting the press makes the release come here as well.
+    if (event->button() == Qt::LeftButton) event->accept();
+    else QLabel::mousePressEvent(event);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+fomSplash::fomSplash(const QString& title, QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("fomSplash"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    imgSplash = new QLabel;
+    imgSplash->setPixmap(QPixmap::fromImage(DrawSplash(520, 300, title)));
+    layout->addWidget(imgSplash);
+    setFixedSize(520, 300);
+}
+
+fomAbout::fomAbout(const QString& title, const QString& site, std::function<void(const QString&)> openSite,
+                   QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("fomAbout"));
+    setWindowTitle(title);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 16, 14);
+    layout->setSpacing(18);
+    imgAbout = new QLabel;
+    imgAbout->setPixmap(QPixmap::fromImage(DrawAboutPicture(170, 250)));
+    imgAbout->setAlignment(Qt::AlignTop);
+    layout->addWidget(imgAbout);
+
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(0, 16, 0, 0);
+    auto* name = new QLabel(title);
+    QFont f = name->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    name->setFont(f);
+    name->setStyleSheet(QStringLiteral("color: rgb(10, 36, 104);"));
+    text->addWidget(name);
+    auto* about = new QLabel(
+        QStringLiteral("Haalt foto's terug van geheugenkaarten, USB-sticks en schijven waarvan de bestanden gewist "
+                       "of beschadigd zijn.<br><br>"
+                       "Het programma leest de kaart alleen; de teruggevonden beelden worden als genummerde "
+                       "bestanden bewaard in de map die u kiest.<br><br>"
+                       "Snelle en intensieve zoekmethode, controle van de media en een bij te werken formatlist."));
+    about->setWordWrap(true);
+    about->setTextFormat(Qt::RichText);
+    text->addWidget(about);
+    text->addSpacing(8);
+    imgUrlClick = new ClickableLabel;
+    imgUrlClick->setText(QStringLiteral("<span style=\"color:#265caa; text-decoration:underline\">%1</span>")
+                             .arg(site.toHtmlEscaped()));
+    imgUrlClick->setToolTip(site);
+    text->addWidget(imgUrlClick);
+    text->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    text->addLayout(buttons);
+    layout->addLayout(text, 1);
+    setFixedSize(560, 270);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(imgUrlClick, &ClickableLabel::clicked, this, [site, openSite] {
+        if (openSite) openSite(site);
+    });
+}
+
+fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fomConditioning"));
+    setModal(true);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 14);
+    TitleBar bar = MakeTitleBar(this, 1);
+    lblDesign1 = bar.body;
+    lblDesign2 = bar.title;
+    lblDesign3 = bar.accent;
+    layout->addWidget(bar.widget);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 8, 16, 0);
+    row->setSpacing(16);
+    gifAnim = new QLabel;
+    gifAnim->setFixedSize(64, 64);
+    // A missing animation leaves the place empty.
+    QString gif = QDir(programFolder).filePath(QStringLiteral("wait.gif"));
+    if (QFileInfo::exists(gif)) {
+        movie_ = new QMovie(gif, QByteArray(), this);
+        gifAnim->setMovie(movie_);
+        movie_->jumpToFrame(0);
+    }
+    row->addWidget(gifAnim);
+    Label1 = new QLabel(QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
+    Label1->setWordWrap(true);
+    row->addWidget(Label1, 1);
+    layout->addLayout(row);
+    setFixedSize(420, 130);
+
+    tmrTriggerCheck = new QTimer(this);
+    tmrTriggerCheck->setInterval(500);
+    tmrTriggerCheck->setSingleShot(true);
+    tmrTriggerCheck->setTimerType(Qt::PreciseTimer);  // at least half a second, not about
+    connect(tmrTriggerCheck, &QTimer::timeout, this, &fomConditioning::RunPostCheck);
+}
+
+void fomConditioning::runModal(std::function<void()> postCheck) {
+    postCheck_ = std::move(postCheck);
+    ++timesShown_;
+    shown_.start();
+    exec();
+    lastShownMs_ = shown_.elapsed();
+}
+
+void fomConditioning::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    tmrTriggerCheck->start();
+}
+
+void fomConditioning::RunPostCheck() {
+    if (movie_) movie_->start();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (movie_) movie_->stop();
+        accept();
+    });
+    std::function<void()> job = postCheck_ ? postCheck_ : [] {};
+    watcher->setFuture(QtConcurrent::run(job));
+}

@@ -1,0 +1,21 @@
+// The windowed recovery program. An optional argument names a disk image or
+// device to open first.
+
+#include "rsq_ui.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RSQ"));
+    QApplication::setDesktopFileName(QStringLiteral("rsq"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    RsqUiSetup setup;
+    QStringList args = QApplication::arguments();
+    if (args.size() > 1) setup.source = args.at(1);
+    if (qEnvironmentVariableIsSet("RSQ_SPLASH_MS")) setup.splashMs = qEnvironmentVariableIntValue("RSQ_SPLASH_MS");
+    RSQ_UI window(setup);
+    window.start();
+    return QApplication::exec();
+}

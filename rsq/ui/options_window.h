@@ -1,0 +1,59 @@
+#pragma once
+// The options window: the search method and the largest size of one recovered
+// file. The settings last while the program runs; nothing is stored.
+
+#include <QDialog>
+
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QLocale;
+class QPushButton;
+class QRadioButton;
+class UserDialogs;
+
+// A size entry in megabytes as the options window accepts it: a number in the
+// locale's notation (a decimal comma is accepted in any locale), greater than 0
+// and finite; nothing otherwise.
+std::optional<double> ParseFileSizeMb(const QString& text, const QLocale& locale);
+
+class fomOptions final : public QDialog {
+    Q_OBJECT
+public:
+    fomOptions(UserDialogs& dialogs, QWidget* parent = nullptr);
+
+    QLabel* lblDesign1;
+    QLabel* lblDesign2;
+    QLabel* lblDesign3;
+    QGroupBox* frmSearchMethod;
+    QRadioButton* optCluster;
+    QRadioButton* optSector;
+    QLabel* lbltDesc1;
+    QLabel* lbltDesc2;
+    QGroupBox* frmMaxFileSize;
+    QLineEdit* txtMaxFileSize;
+    QLabel* lblMaxFileSize;
+    QLabel* lblMB;
+    QPushButton* cmdSelect;
+
+    QString titleText;        // title of the error box
+    QString badFileSizeText;  // its text
+
+    // The confirmed maximum file size in megabytes (the text box as last accepted).
+    double maxFileSizeMb() const { return acceptedMb_; }
+    // MaxFileSize in bytes: megabytes x 1,048,576, rounded.
+    std::uint64_t maxFileSizeBytes() const;
+    bool intensive() const;
+
+    // Escape or the close button: the settings last confirmed stay.
+    void reject() override;
+
+public slots:
+    void cmdSelect_Click();
+
+private:
+    UserDialogs& dialogs_;
+    double acceptedMb_ = 15;
+};

@@ -1,0 +1,51 @@
+#include "panel_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role) {
+    QPalette p = widget->palette();
+    p.setColor(role, colour);
+    widget->setPalette(p);
+    if (role == QPalette::Window) widget->setAutoFillBackground(true);
+}
+
+QColor Background(const QWidget* widget, QPalette::ColorRole role) { return widget->palette().color(role); }
+
+TitleBar MakeTitleBar(QWidget* parent, int firstIndex) {
+    TitleBar bar;
+    bar.body = new QLabel(parent);
+    bar.body->setObjectName(QStringLiteral("lblDesign%1").arg(firstIndex));
+    auto* outer = new QVBoxLayout(bar.body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    bar.accent = new QLabel;
+    bar.accent->setObjectName(QStringLiteral("lblDesign%1").arg(firstIndex + 2));
+    bar.accent->setFixedWidth(8);
+    bar.title = new QLabel;
+    bar.title->setObjectName(QStringLiteral("lblDesign%1").arg(firstIndex + 1));
+    bar.title->setMinimumHeight(28);
+    QFont f = bar.title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.1);
+    bar.title->setFont(f);
+    h->addWidget(bar.accent);
+    h->addWidget(bar.title, 1);
+    outer->addWidget(row);
+    bar.widget = bar.body;
+    SetPanelColours(bar.body, bar.title, bar.accent, true);
+    return bar;
+}
+
+void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active) {
+    SetBackground(body, active ? panel::kActiveBody : panel::kInactiveBody);
+    SetBackground(title, active ? panel::kActiveTitle : panel::kInactiveTitle);
+    SetBackground(accent, active ? panel::kActiveAccent : panel::kInactiveAccent);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, active ? QColor(Qt::white) : QColor(200, 200, 200));
+    title->setPalette(p);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The look of the program's panels: a light body, a dark title bar and an
+// orange marker, in an active and a greyed-out inactive colouring.
+
+#include <QColor>
+#include <QPalette>
+
+class QLabel;
+class QWidget;
+
+namespace panel {
+inline const QColor kActiveBody(208, 229, 246);
+inline const QColor kActiveTitle(10, 36, 104);
+inline const QColor kActiveAccent(251, 102, 0);
+inline const QColor kInactiveBody(226, 226, 226);
+inline const QColor kInactiveTitle(41, 41, 41);
+inline const QColor kInactiveAccent(151, 151, 151);
+}  // namespace panel
+
+// Fills the widget's background (its Window role, or role) with colour.
+void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role = QPalette::Window);
+QColor Background(const QWidget* widget, QPalette::ColorRole role = QPalette::Window);
+
+// A panel's three design labels: body behind the content, title bar, marker.
+struct TitleBar {
+    QWidget* widget = nullptr;  // the title row (title and marker)
+    QLabel* body = nullptr;
+    QLabel* title = nullptr;
+    QLabel* accent = nullptr;
+};
+
+// Title row for a window's heading; the body label is the window's backdrop strip.
+TitleBar MakeTitleBar(QWidget* parent, int firstIndex);
+
+// Colours the three labels of a panel as active or inactive.
+void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active);

@@ -1,0 +1,77 @@
+#pragma once
+// Runs a search or the media check of the engine on a thread of its own and
+// hands its counters to the window as queued signals. The engine's questions
+// block the search until the user has answered them in the window's thread.
+
+#include "rsq.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QThread;
+
+enum class RunJob { ClusterSearch, SectorSearch, MediaCheck };
+
+// What a run ended with. failed is set for an error the window reports as unexpected.
+struct RunResult {
+    RunJob job = RunJob::ClusterSearch;
+    recovery::SearchOutcome search;
+    recovery::MediaCheckOutcome media;
+    bool failed = false;
+    int errorNumber = 0;
+    QString errorDescription;
+    QString errorSource;
+};
+
+class RunWorker final : public QObject,
+                        public recovery::SearchListener,
+                        public recovery::MediaCheckListener {
+    Q_OBJECT
+public:
+    // Asks the user in the window's thread; okCancel false means an information message.
+    using Ask = std::function<bool(bool okCancel, const QString& title, const QString& text)>;
+
+    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, Ask ask,
+              QObject* parent = nullptr);
+    ~RunWorker() override;
+
+    void start();
+    bool running() const;
+    const RunResult& result() const { return result_; }
+
+    // SearchListener and MediaCheckListener, called on the run's thread.
+    void totalSectors(std::uint64_t sectors) override;
+    void progress(std::uint64_t sector, int percent) override;
+    void picturesFound(std::uint64_t count) override;
+    void readErrors(std::uint64_t sectors) override;
+    bool confirm(const std::string& title, const std::string& text) override;
+    void inform(const std::string& title, const std::string& text) override;
+    void RecoCanceled() override;
+    void mediaProgress(const recovery::MediaCheckFigures& figures) override;
+    void MediaCheckCanceled() override;
+
+signals:
+    void totalSectorsChanged(quint64 sectors);
+    void progressed(quint64 sector, int percent);
+    void picturesFoundChanged(quint64 count);
+    void readErrorsChanged(quint64 sectors);
+    void mediaProgressed(quint64 sector, int percent, quint64 emptySectors, quint64 dataSectors, QString usedShare);
+    void recoCanceled();
+    void mediaCheckCanceled();
+    void finished();
+
+private:
+    void run();
+    bool askInWindow(bool okCancel, const std::string& title, const std::string& text);
+
+    recovery::rsq& engine_;
+    RunJob job_;
+    std::vector<std::string> candidates_;
+    Ask ask_;
+    QThread* thread_ = nullptr;
+    RunResult result_;
+};

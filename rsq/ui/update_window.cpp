@@ -1,0 +1,114 @@
+#include "update_window.h"
+
+#include "panel_style.h"
+#include "user_dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QNetworkInterface>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+bool IsConnected() {
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        auto f = i.flags();
+        if (f.testFlag(QNetworkInterface::IsUp) && f.testFlag(QNetworkInterface::IsRunning) &&
+            !f.testFlag(QNetworkInterface::IsLoopBack))
+            return true;
+    }
+    return false;
+}
+
+fomUpdate::fomUpdate(const QString& programFolder, UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("fomUpdate"));
+    setModal(true);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 14);
+    TitleBar bar = MakeTitleBar(this, 1);
+    lblDesign1 = bar.body;
+    lblDesign2 = bar.title;
+    lblDesign3 = bar.accent;
+    layout->addWidget(bar.widget);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 8, 16, 0);
+    row->setSpacing(16);
+    Gif1 = new QLabel;
+    Gif1->setFixedSize(64, 64);
+    QString gif = QDir(programFolder).filePath(QStringLiteral("update.gif"));
+    if (QFileInfo::exists(gif)) {
+        movie_ = new QMovie(gif, QByteArray(), this);
+        Gif1->setMovie(movie_);
+        movie_->jumpToFrame(0);
+    }
+    row->addWidget(Gif1);
+    lbltUpdateMsg = new QLabel(QStringLiteral("Update wird ausgeführt..."));
+    row->addWidget(lbltUpdateMsg, 1);
+    layout->addLayout(row);
+    setFixedSize(380, 130);
+}
+
+UpdateOutcome fomUpdate::runModal() {
+    started_ = false;
+    outcome_ = {};
+    exec();
+    return outcome_;
+}
+
+void fomUpdate::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    if (movie_) movie_->start();
+    auto* watcher = new QFutureWatcher<UpdateOutcome>(this);
+    connect(watcher, &QFutureWatcher<UpdateOutcome>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        outcome_ = watcher->result();
+        if (movie_) movie_->stop();
+        report(outcome_);
+        accept();
+    });
+    UpdateSettings s = settings;
+    watcher->setFuture(QtConcurrent::run([s] { return RunFormatListUpdate(s); }));
+}
+
+void fomUpdate::report(const UpdateOutcome& o) {
+    QString detail = QString::fromStdString(o.error);
+    switch (o.result) {
+    case UpdateResult::NewAppVersion:
+        dialogs_.inform(this, texts.title, texts.newVersion);
+        break;
+    case UpdateResult::ListInstalled:
+        dialogs_.inform(this, texts.title, texts.updateDone);
+        break;
+    case UpdateResult::NoUpdate:
+        dialogs_.inform(this, texts.title, texts.noUpdate);
+        break;
+    case UpdateResult::VersionFileInvalid:
+        break;  // closes without a word; the list in use stays
+    case UpdateResult::DownloadFailed:
+        dialogs_.error(this, texts.title,
+                       QStringLiteral("De update server kon niet bereikt worden.\nDe huidige formatlist blijft in "
+                                      "gebruik.\n\n(%1)")
+                           .arg(detail));
+        break;
+    case UpdateResult::ListRejected:
+        dialogs_.error(this, texts.title,
+                       QStringLiteral("De gedownloade formatlist is ongeldig en werd niet geïnstalleerd.\nDe huidige "
+                                      "formatlist blijft in gebruik.\n\n(%1)")
+                           .arg(detail));
+        break;
+    case UpdateResult::SaveFailed:
+        dialogs_.error(this, texts.title,
+                       QStringLiteral("De nieuwe formatlist kon niet bewaard worden.\nDe huidige formatlist blijft "
+                                      "in gebruik.\n\n(%1)")
+                           .arg(detail));
+        break;
+    }
+}

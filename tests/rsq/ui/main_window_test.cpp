@@ -1,0 +1,424 @@
+// The main window: start-up, the colours and enabled states of its panels, the
+// checks before a run in their order, whole runs on a card image, stopping,
+// the post-check afterwards and the media check.
+
+#include "auxiliary_windows.h"
+#include "options_window.h"
+#include "rsq_ui.h"
+#include "scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/statvfs.h>
+
+namespace {
+
+const QColor kActiveTitle(10, 36, 104), kInactiveTitle(41, 41, 41);
+const QColor kActiveBody(208, 229, 246), kInactiveBody(226, 226, 226);
+
+QColor Bg(const QWidget* w, QPalette::ColorRole role = QPalette::Window) { return w->palette().color(role); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes);
+    if (size >= 0 && !f.resize(size)) return false;
+    return true;
+}
+
+// A picture the way the searches see it: JPEG start, some data, end marker.
+QByteArray SmallJpeg() { return QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1000, '\x11') + QByteArray("\xFF\xD9", 2); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startUpShowsDutchTextsAndTheDrive();
+    void lockAndUnlockStates();
+    void modesAndPictureTypes();
+    void unreadableSourceDisablesStartAndStop();
+    void emptyDestinationOpensTheSaveDialog();
+    void destinationOnTheSourceIsRefused();
+    void freeSpaceQuestionComesBeforeTheFolder();
+    void missingFoldersAreCreated();
+    void folderThatCannotBeCreated();
+    void destinationWithoutFolder();
+    void wholeRunOnCardImage();
+    void stopMidRunThenPostCheck();
+    void mediaCheckNeverAsksForDestination();
+    void engineQuestionIsAnsweredInTheWindow();
+    void helpAndWebSite();
+
+private:
+    std::unique_ptr<RSQ_UI> window(const QString& source, const QString& programFolder = QStringLiteral(RSQ_BIN_DIR));
+    bool runToEnd(RSQ_UI& w);
+
+    QTemporaryDir dir_;
+    QString card_;
+    ScriptedDialogs dialogs_;
+};
+
+void MainWindowTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
+    card_ = dir_.filePath(QStringLiteral("card.img"));
+    QProcess make;
+    make.start(QStringLiteral("bash"), {QStringLiteral(RSQ_SOURCE_DIR "/scripts/make-card-image.sh"), card_,
+                                        dir_.filePath(QStringLiteral("originals")), QStringLiteral(RSQ_BIN_DIR),
+                                        QStringLiteral("3")});
+    QVERIFY(make.waitForFinished(120000));
+    if (make.exitCode() != 0) QSKIP(qPrintable("cannot make the card image: " + make.readAllStandardError()));
+}
+
+std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QString& programFolder) {
+    dialogs_.log.clear();
+    dialogs_.answers.clear();
+    dialogs_.fileNames.clear();
+    RsqUiSetup setup;
+    setup.programFolder = programFolder;
+    setup.splashMs = 0;
+    setup.source = source;
+    setup.listDevices = false;
+    setup.dialogs = &dialogs_;
+    auto w = std::make_unique<RSQ_UI>(setup);
+    w->openUrl = [](const QString&) {};
+    if (!w->Form_Load()) return nullptr;
+    w->show();
+    return w;
+}
+
+bool MainWindowTest::runToEnd(RSQ_UI& w) {
+    QSignalSpy ended(&w, &RSQ_UI::runFinished);
+    w.cmdStart->click();
+    return ended.count() == 1 || ended.wait(120000);
+}
+
+void MainWindowTest::startUpShowsDutchTextsAndTheDrive() {
+    auto w = window(card_);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Quillstone Rescamo 4.5"));
+    QCOMPARE(w->cmbPicFormat->currentText(), QStringLiteral("JPG"));
+    QCOMPARE(w->RSQ.CurrentFormat().name, std::string("JPG"));
+    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bereid"));
+    QCOMPARE(w->lblMedia->text(), QStringLiteral("Fixed"));
+    QCOMPARE(w->lblCapacity->text().endsWith(QStringLiteral("MByte")), true);
+    QVERIFY(w->cmdStart->isEnabled());
+    QVERIFY(!w->cmdCancel->isEnabled());
+    QVERIFY(w->mnuPicSearch->isChecked());
+    QCOMPARE(Bg(w->lblDesign[14]), kInactiveTitle);
+    QVERIFY(!w->lblEqualSectors->isEnabled());
+    // German design texts are all replaced, except the sponsor caption.
+    QCOMPARE(w->mnuFile->title(), QStringLiteral("Bestand"));
+    QCOMPARE(w->lblDesign[2]->text(), QStringLiteral(" 1. Selecteer Apparaat"));
+    QCOMPARE(w->lbltFoundPics->text(), QStringLiteral("Gevonden Data´s:"));
+    QCOMPARE(w->cmdCancel->text(), QStringLiteral("Stop"));
+    QCOMPARE(w->lblDesign[17]->text(), QStringLiteral(" Sponsored by"));
+    QCOMPARE(w->options()->optCluster->text(), QStringLiteral("Snelle Wijze"));
+    QCOMPARE(w->conditioning()->Label1->text(),
+             QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
+    QCOMPARE(w->options()->lblMB->text(), QStringLiteral("MB"));
+}
+
+void MainWindowTest::lockAndUnlockStates() {
+    auto w = window(card_);
+    QVERIFY(w);
+    w->LockUI();
+    for (QWidget* c : std::initializer_list<QWidget*>{w->dlbDevice, w->cmbPicFormat, w->optAuto, w->txtPath,
+                                                      w->cmdBrowse, w->cmdStart})
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(w->cmdCancel->isEnabled());
+    for (QMenu* m : {w->mnuFile, w->mnuFunction, w->mnuUpdate, w->mnuInfo}) QVERIFY(!m->menuAction()->isEnabled());
+
+    w->UnlockUI();
+    for (QWidget* c : std::initializer_list<QWidget*>{w->dlbDevice, w->cmbPicFormat, w->optAuto, w->txtPath,
+                                                      w->cmdBrowse, w->cmdStart})
+        QVERIFY(c->isEnabled());
+    QVERIFY(!w->cmdCancel->isEnabled());
+    QCOMPARE(Bg(w->cmdBrowse, QPalette::Button), kActiveBody);
+    for (QMenu* m : {w->mnuFile, w->mnuFunction, w->mnuUpdate, w->mnuInfo}) QVERIFY(m->menuAction()->isEnabled());
+
+    w->LockPicSearch();
+    for (int i : {4, 7}) QCOMPARE(Bg(w->lblDesign[i]), kInactiveBody);
+    for (int i : {5, 8}) QCOMPARE(Bg(w->lblDesign[i]), kInactiveTitle);
+    for (int i : {6, 9}) QCOMPARE(Bg(w->lblDesign[i]), QColor(151, 151, 151));
+    QCOMPARE(Bg(w->txtPath, QPalette::Base), kInactiveBody);
+    QCOMPARE(Bg(w->frmThumbOpt), kInactiveBody);
+    QVERIFY(!w->lbltMsg1->isEnabled() && !w->frmThumbOpt->isEnabled());
+
+    w->UnlockPicSearch();
+    for (int i : {5, 8}) QCOMPARE(Bg(w->lblDesign[i]), kActiveTitle);
+    for (int i : {6, 9}) QCOMPARE(Bg(w->lblDesign[i]), QColor(251, 102, 0));
+    QCOMPARE(Bg(w->txtPath, QPalette::Base), QColor(Qt::white));
+    QCOMPARE(Bg(w->optWThumbs), kActiveBody);
+    QVERIFY(w->lbltMsg2->isEnabled() && w->frmThumbOpt->isEnabled());
+
+    w->UnlockMediaCheck();
+    QCOMPARE(Bg(w->lblDesign[13]), kActiveBody);
+    QVERIFY(w->lblData->isEnabled());
+}
+
+void MainWindowTest::modesAndPictureTypes() {
+    auto w = window(card_);
+    QVERIFY(w);
+    w->lblFoundPics->setText(QStringLiteral("7"));
+    w->mnuCheckMedia->trigger();
+    QVERIFY(w->mnuCheckMedia->isChecked() && !w->mnuPicSearch->isChecked());
+    QCOMPARE(Bg(w->lblDesign[5]), kInactiveTitle);
+    QCOMPARE(Bg(w->lblDesign[14]), kActiveTitle);
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("0"));
+    w->lblFoundPics->setText(QStringLiteral("7"));
+    w->mnuCheckMedia->trigger();  // the checked mode again: nothing changes
+    QVERIFY(w->mnuCheckMedia->isChecked() && !w->mnuPicSearch->isChecked());
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("7"));
+    w->mnuPicSearch->trigger();
+    QVERIFY(w->mnuPicSearch->isChecked() && !w->mnuCheckMedia->isChecked());
+    QCOMPARE(Bg(w->lblDesign[5]), kActiveTitle);
+
+    w->optWOThumbs->setChecked(true);
+    w->cmbPicFormat->setCurrentText(QStringLiteral("TIFF"));
+    w->cmbPicFormat_Click();
+    QVERIFY(!w->frmThumbOpt->isEnabled() && !w->optAuto->isEnabled());
+    w->cmbPicFormat->setCurrentText(QStringLiteral("JPG"));
+    w->cmbPicFormat_Click();
+    QVERIFY(w->frmThumbOpt->isEnabled() && w->optWOThumbs->isEnabled());
+    QVERIFY(w->optWOThumbs->isChecked());
+    w->cmbPicFormat->setCurrentIndex(w->cmbPicFormat->count() - 1);
+    w->cmbPicFormat_Click();
+    QCOMPARE(QString::fromStdString(w->RSQ.CurrentFormat().name), w->cmbPicFormat->currentText());
+}
+
+void MainWindowTest::unreadableSourceDisablesStartAndStop() {
+    auto w = window(card_);
+    QVERIFY(w);
+    w->chooseSource(dir_.filePath(QStringLiteral("no-such.img")));
+    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bezig"));
+    QVERIFY(!w->cmdStart->isEnabled());
+    QVERIFY(!w->cmdCancel->isEnabled());
+    QVERIFY(!w->lblDriveNote->text().isEmpty());
+    w->chooseSource(card_);
+    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bereid"));
+    QVERIFY(w->cmdStart->isEnabled());
+}
+
+void MainWindowTest::emptyDestinationOpensTheSaveDialog() {
+    auto w = window(card_);
+    QVERIFY(w);
+    dialogs_.fileNames.enqueue(QStringLiteral("VELMOR"));  // dialog left without a place
+    w->cmdStart->click();
+    QCOMPARE(dialogs_.log, (QStringList{QStringLiteral("error: ") + QString::fromStdString(w->RSQ.texts.noDestination),
+                                        QStringLiteral("save")}));
+    QCOMPARE(w->txtPath->text(), QString());
+    QVERIFY(!w->running());
+    dialogs_.fileNames.enqueue(dir_.filePath(QStringLiteral("chosen/VELMOR")));
+    w->cmdBrowse->click();
+    QCOMPARE(w->txtPath->text(), dir_.filePath(QStringLiteral("chosen/VELMOR")));
+}
+
+void MainWindowTest::destinationOnTheSourceIsRefused() {
+    QDir(dir_.path()).mkpath(QStringLiteral("same"));
+    QString image = dir_.filePath(QStringLiteral("same/kaart7.img"));
+    QVERIFY(WriteFile(image, SmallJpeg(), 1 << 20));
+    auto w = window(image);
+    QVERIFY(w);
+    w->txtPath->setText(dir_.filePath(QStringLiteral("same/kaart")));
+    w->cmdStart->click();
+    QCOMPARE(dialogs_.log.size(), 1);
+    QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("error: Brin en doel schijven zijn identiek.\n")));
+    QVERIFY(!w->running());
+    QVERIFY(w->cmdStart->isEnabled());
+}
+
+void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
+    struct statvfs fs {};
+    QVERIFY(::statvfs(qPrintable(dir_.path()), &fs) == 0);
+    qint64 free = qint64(fs.f_bfree) * qint64(fs.f_frsize);
+    QString huge = dir_.filePath(QStringLiteral("huge.img"));
+    if (!WriteFile(huge, SmallJpeg(), free + (qint64(1) << 32))) QSKIP("this file system cannot hold the sparse image");
+    auto w = window(huge);
+    QVERIFY(w);
+    QString dest = dir_.filePath(QStringLiteral("roomless/kaart"));
+    w->txtPath->setText(dest);
+    w->cmdStart->click();  // No to the free-space question
+    QCOMPARE(dialogs_.log.size(), 1);
+    QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("yesno: Op de doelschijf is minder vrije ruimte")));
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("roomless"))));
+
+    dialogs_.log.clear();
+    dialogs_.answers << true << false;  // Yes to the space, No to the folder
+    w->cmdStart->click();
+    QCOMPARE(dialogs_.log.size(), 2);
+    QCOMPARE(dialogs_.log[1], QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("roomless"))));
+    QVERIFY(!w->running());
+    QFile::remove(huge);
+}
+
+void MainWindowTest::missingFoldersAreCreated() {
+    auto w = window(card_);
+    QVERIFY(w);
+    w->txtPath->setText(dir_.filePath(QStringLiteral("new/sub/kaart")));
+    dialogs_.answers.enqueue(true);
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing)});
+    QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("new/sub"))).isDir());
+    QVERIFY(QFileInfo::exists(dir_.filePath(QStringLiteral("new/sub/kaart1.jpg"))));
+}
+
+void MainWindowTest::folderThatCannotBeCreated() {
+    auto w = window(card_);
+    QVERIFY(w);
+    // A file where a folder should be: no folder can be made under it.
+    QVERIFY(WriteFile(dir_.filePath(QStringLiteral("afile")), "x"));
+    w->txtPath->setText(dir_.filePath(QStringLiteral("afile/sub/kaart")));
+    dialogs_.answers.enqueue(true);
+    w->cmdStart->click();
+    QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") + QString::fromStdString(w->RSQ.texts.folderNotCreated));
+    QVERIFY(!w->running());
+}
+
+// A destination without a folder names files relative to the working folder;
+// creating "its folder" creates nothing and succeeds.
+void MainWindowTest::destinationWithoutFolder() {
+    QDir(dir_.path()).mkpath(QStringLiteral("cwd"));
+    QString before = QDir::currentPath();
+    QDir::setCurrent(dir_.filePath(QStringLiteral("cwd")));
+    auto w = window(card_);
+    QVERIFY(w);
+    w->txtPath->setText(QStringLiteral("VELMOR"));
+    dialogs_.answers.enqueue(true);
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(dialogs_.log.first(), QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QVERIFY(!QFileInfo(QStringLiteral("VELMOR")).isDir());
+    QVERIFY(QFileInfo::exists(QStringLiteral("VELMOR1.jpg")));
+    QDir::setCurrent(before);
+}
+
+void MainWindowTest::wholeRunOnCardImage() {
+    auto w = window(card_);
+    QVERIFY(w);
+    QString dest = dir_.filePath(QStringLiteral("run/kaart"));
+    QDir(dir_.path()).mkpath(QStringLiteral("run"));
+    w->txtPath->setText(dest);
+    int shown = w->conditioning()->timesShown();
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(dialogs_.log, QStringList());
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("3"));
+    QVERIFY(w->lblSectors->text().toULongLong() > 0);
+    QCOMPARE(w->lblSectorCount->text(), w->lblSectors->text());
+    QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
+    QCOMPARE(w->pgbStatus->value(), 100);
+    QCOMPARE(w->lblReadErrors->text(), QStringLiteral("0"));
+    QCOMPARE(w->conditioning()->timesShown(), shown + 1);
+    QVERIFY(w->conditioning()->lastShownMs() >= 500);
+    QVERIFY(!w->conditioning()->isVisible());
+    // Each recovered file is the original picture: the post-check cut it after its end marker.
+    for (int k = 1; k <= 3; ++k) {
+        QFile rec(dest + QString::number(k) + QStringLiteral(".jpg"));
+        QFile orig(dir_.filePath(QStringLiteral("originals/IMG_%1.JPG").arg(k, 4, 10, QLatin1Char('0'))));
+        QVERIFY(rec.open(QIODevice::ReadOnly) && orig.open(QIODevice::ReadOnly));
+        QCOMPARE(rec.readAll(), orig.readAll());
+    }
+    QVERIFY(w->cmdStart->isEnabled() && !w->cmdCancel->isEnabled() && w->txtPath->isEnabled());
+}
+
+void MainWindowTest::stopMidRunThenPostCheck() {
+    QString image = dir_.filePath(QStringLiteral("long.img"));
+    QVERIFY(WriteFile(image, SmallJpeg(), qint64(8) << 30));
+    auto w = window(image);
+    QVERIFY(w);
+    QDir(dir_.path()).mkpath(QStringLiteral("stop"));
+    QString dest = dir_.filePath(QStringLiteral("stop/kaart"));
+    w->txtPath->setText(dest);
+    w->options()->optSector->setChecked(true);
+    QSignalSpy ended(w.get(), &RSQ_UI::runFinished);
+    int shown = w->conditioning()->timesShown();
+    w->cmdStart->click();
+    QVERIFY(w->running());
+    QVERIFY(!w->cmdStart->isEnabled() && w->cmdCancel->isEnabled() && !w->dlbDevice->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w->lblSectorCount->text() != QStringLiteral("0"), 60000);
+    w->cmdCancel->click();
+    QVERIFY(ended.wait(60000));
+    QVERIFY(w->lblDone->text() != QStringLiteral("100 %"));
+    QVERIFY(!w->RSQ.StopReco);
+    QCOMPARE(w->conditioning()->timesShown(), shown + 1);
+    QCOMPARE(QFileInfo(dest + QStringLiteral("1.jpg")).size(), qint64(SmallJpeg().size()));
+    QVERIFY(w->cmdStart->isEnabled() && !w->cmdCancel->isEnabled());
+    QFile::remove(image);
+}
+
+void MainWindowTest::mediaCheckNeverAsksForDestination() {
+    auto w = window(card_);
+    QVERIFY(w);
+    w->mnuCheckMedia->trigger();
+    w->txtPath->clear();
+    int shown = w->conditioning()->timesShown();
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(dialogs_.log, QStringList());
+    QCOMPARE(w->conditioning()->timesShown(), shown);
+    // Every sector but the first is compared with the one before it.
+    quint64 total = quint64(QFileInfo(card_).size() / 512);
+    QCOMPARE(w->lblEqualSectors->text().toULongLong() + w->lblnEqualSectors->text().toULongLong(), total - 1);
+    QVERIFY(w->lblData->text().endsWith(QStringLiteral(" %")));
+    QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
+    QVERIFY(w->cmdStart->isEnabled() && !w->txtPath->isEnabled());
+}
+
+// A source without a FAT file system: the fast search asks whether to go on
+// intensively; the question appears in the window while the search waits.
+void MainWindowTest::engineQuestionIsAnsweredInTheWindow() {
+    QString image = dir_.filePath(QStringLiteral("raw.img"));
+    QVERIFY(WriteFile(image, QByteArray(4096, '\0') + SmallJpeg(), 1 << 20));
+    auto w = window(image);
+    QVERIFY(w);
+    QDir(dir_.path()).mkpath(QStringLiteral("raw"));
+    w->txtPath->setText(dir_.filePath(QStringLiteral("raw/kaart")));
+    QVERIFY(runToEnd(*w));  // Cancel: nothing searched
+    QCOMPARE(dialogs_.log.size(), 1);
+    QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("okcancel: De media is te beschadigd")));
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("raw/kaart1.jpg"))));
+
+    dialogs_.answers.enqueue(true);
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("1"));
+    QCOMPARE(QFileInfo(dir_.filePath(QStringLiteral("raw/kaart1.jpg"))).size(), qint64(SmallJpeg().size()));
+}
+
+void MainWindowTest::helpAndWebSite() {
+    QString folder = dir_.filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    for (const char* name : {"formatlist.xml", "rsq.conf"})
+        QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/") + name, folder + QLatin1Char('/') + name));
+    auto w = window(card_, folder);
+    QVERIFY(w);
+    QStringList opened;
+    w->openUrl = [&](const QString& url) { opened << url; };
+    w->mnuHelp->trigger();
+    QCOMPARE(opened, QStringList());  // no help page: nothing happens
+    QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/rescamo_nl.html"), folder + QStringLiteral("/rescamo_nl.html")));
+    w->mnuHelp->trigger();
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].endsWith(QStringLiteral("/rescamo_nl.html")));
+    QPointF centre = QRectF(w->imgSponsorPic->rect()).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, centre, w->imgSponsorPic->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w->imgSponsorPic, &click);
+    }
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened[1].startsWith(QStringLiteral("http")));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

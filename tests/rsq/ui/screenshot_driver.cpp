@@ -1,0 +1,166 @@
+// Drives the real window through its states and saves screenshots of the screen
+// area of each window: picture search before, during and after a run, media-check
+// mode, options, update, preparation, About and splash. Run under an X server
+// (scripts/screenshots-rsq.sh uses xvfb-run).
+//
+//   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
+
+#include "auxiliary_windows.h"
+#include "local_http_server.h"
+#include "options_window.h"
+#include "rsq_ui.h"
+#include "scripted_dialogs.h"
+#include "update_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_out;
+
+void waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void shoot(QWidget* w, const QString& name) {
+    QCoreApplication::processEvents();
+    QPixmap p = w->screen()->grabWindow(0, w->frameGeometry().x(), w->frameGeometry().y(), w->frameGeometry().width(),
+                                        w->frameGeometry().height());
+    if (p.isNull()) p = w->grab();
+    QString path = QDir(g_out).filePath(name);
+    if (!p.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+}
+
+// Shoots the first visible top-level widget of type T once it appears, then runs after.
+template <class T>
+void shootWhenShown(const QString& name, std::function<void(T*)> after, int delayMs = 400) {
+    auto* timer = new QTimer;
+    timer->setInterval(30);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                QTimer::singleShot(delayMs, [=] {
+                    shoot(t, name);
+                    if (after) after(t);
+                });
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR\n");
+        return 2;
+    }
+    QString bin = QString::fromLocal8Bit(argv[1]);
+    QString card = QString::fromLocal8Bit(argv[2]);
+    QString longImage = QString::fromLocal8Bit(argv[3]);
+    g_out = QString::fromLocal8Bit(argv[4]);
+    QDir().mkpath(g_out);
+    QTemporaryDir work;
+    qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toLocal8Bit());
+
+    // An update server that takes its time, so that the update window can be seen.
+    LocalHttpServer server;
+    server.delayMs = 2500;
+    server.routes["/update/update.xml"] = {200, "<update><formatlistversion>1</formatlistversion>"
+                                                "<appversion>45</appversion></update>"};
+    qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
+
+    fomSplash splash(QStringLiteral("Quillstone Rescamo 4.5"));
+    splash.move(100, 100);
+    splash.show();
+    pause(400);
+    shoot(&splash, QStringLiteral("rsq-splash.png"));
+    splash.close();
+
+    ScriptedDialogs dialogs;
+    RsqUiSetup setup;
+    setup.programFolder = bin;
+    setup.splashMs = 0;
+    setup.source = card;
+    setup.dialogs = &dialogs;
+    RSQ_UI w(setup);
+    w.connectionTest = [] { return true; };
+    w.openUrl = [](const QString&) {};
+    if (!w.Form_Load()) return 1;
+    w.move(0, 0);
+    w.show();
+    w.txtPath->setText(work.filePath(QStringLiteral("herstel/kaart")));
+    dialogs.answers.enqueue(true);  // create the destination folder
+    pause(600);
+    shoot(&w, QStringLiteral("rsq-main-before.png"));
+
+    shootWhenShown<fomOptions>(QStringLiteral("rsq-options.png"), [](fomOptions* o) { o->cmdSelect->click(); });
+    w.mnuOptions->trigger();
+
+    shootWhenShown<fomAbout>(QStringLiteral("rsq-about.png"), [](fomAbout* a) { a->accept(); });
+    w.mnuAbout->trigger();
+
+    // A whole fast run; the preparation window is shot while it cuts the files.
+    shootWhenShown<fomConditioning>(QStringLiteral("rsq-preparation.png"), nullptr, 150);
+    bool ended = false;
+    QObject::connect(&w, &RSQ_UI::runFinished, [&] { ended = true; });
+    w.cmdStart->click();
+    waitUntil([&] { return ended; });
+    pause(300);
+    shoot(&w, QStringLiteral("rsq-main-after.png"));
+
+    // A long intensive run, shot on its way and then stopped.
+    w.chooseSource(longImage);
+    w.txtPath->setText(work.filePath(QStringLiteral("herstel2/kaart")));
+    dialogs.answers.enqueue(true);
+    w.options()->optSector->setChecked(true);
+    ended = false;
+    w.cmdStart->click();
+    waitUntil([&] { return w.pgbStatus->value() >= 35; });
+    shoot(&w, QStringLiteral("rsq-main-running.png"));
+    w.cmdCancel->click();
+    waitUntil([&] { return ended; });
+
+    // Media check on the card.
+    w.chooseSource(card);
+    w.mnuCheckMedia->trigger();
+    ended = false;
+    w.cmdStart->click();
+    waitUntil([&] { return ended; });
+    pause(300);
+    shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
+
+    shootWhenShown<fomUpdate>(QStringLiteral("rsq-update.png"), nullptr, 800);
+    w.mnuUpdateFormatlist->trigger();
+    std::printf("messages:\n%s\n", qPrintable(dialogs.log.join(QLatin1Char('\n'))));
+    return 0;
+}

@@ -76,6 +76,19 @@ void LoadPictureJpeg(benchmark::State& state)
 }
 BENCHMARK(LoadPictureJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The part of loading that is not decoding: the engine's zero-filled working image
+// (about 23 bytes per pixel).
+void AllocateWorkingImage12MP(benchmark::State& state)
+{
+    TiltorSession session;
+    std::string error;
+    for (auto _ : state) {
+        if (!BeginPictureLoad(session, kWidth, kHeight, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(session.image.pictureBits.data());
+    }
+}
+BENCHMARK(AllocateWorkingImage12MP)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 TiltorSession& LoadedSession()
 {
     static TiltorSession* session = [] {

@@ -202,7 +202,7 @@ QImage DrawAboutPicture(int width, int height) {
     g.setColorAt(1, kNavy);
     p.fillRect(img.rect(), g);
     qreal cardH = height * 0.6;
-    QRectF card((width - cardH * 0.78) / 2, height * 0.18, cardH * 0.78, cardH);
+    QRectF card((width - cardH * 0.78) / 2, height * 0.22, cardH * 0.78, cardH * 0.9);
     PaintCard(p, card);
     PaintReturnArrow(p, QPointF(card.right(), card.top() + 4), cardH * 0.2, kOrange, 5);
     return img;

@@ -46,7 +46,7 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     layout->setContentsMargins(0, 0, 16, 14);
     layout->setSpacing(18);
     imgAbout = new QLabel;
-    imgAbout->setPixmap(QPixmap::fromImage(DrawAboutPicture(170, 250)));
+    imgAbout->setPixmap(QPixmap::fromImage(DrawAboutPicture(170, 330)));
     imgAbout->setAlignment(Qt::AlignTop);
     layout->addWidget(imgAbout);
 
@@ -82,7 +82,7 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     buttons->addWidget(ok);
     text->addLayout(buttons);
     layout->addLayout(text, 1);
-    setFixedSize(560, 270);
+    setFixedSize(580, 330);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(imgUrlClick, &ClickableLabel::clicked, this, [site, openSite] {
         if (openSite) openSite(site);

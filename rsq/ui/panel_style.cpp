@@ -4,6 +4,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+// A design label that holds a panel's controls: its size comes from their layout.
+class PanelBody final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QLabel::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QLabel::minimumSizeHint(); }
+};
+}  // namespace
+
 void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role) {
     QPalette p = widget->palette();
     p.setColor(role, colour);
@@ -15,7 +25,7 @@ QColor Background(const QWidget* widget, QPalette::ColorRole role) { return widg
 
 TitleBar MakeTitleBar(QWidget* parent, int firstIndex) {
     TitleBar bar;
-    bar.body = new QLabel(parent);
+    bar.body = new PanelBody(parent);
     bar.body->setObjectName(QStringLiteral("lblDesign%1").arg(firstIndex));
     auto* outer = new QVBoxLayout(bar.body);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -91,32 +91,16 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
 
 fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fomConditioning"));
-    setModal(true);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 14);
-    TitleBar bar = MakeTitleBar(this, 1);
-    lblDesign1 = bar.body;
-    lblDesign2 = bar.title;
-    lblDesign3 = bar.accent;
-    layout->addWidget(bar.widget);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 8, 16, 0);
-    row->setSpacing(16);
-    gifAnim = new QLabel;
-    gifAnim->setFixedSize(64, 64);
-    // A missing animation leaves the place empty.
-    QString gif = QDir(programFolder).filePath(QStringLiteral("wait.gif"));
-    if (QFileInfo::exists(gif)) {
-        movie_ = new QMovie(gif, QByteArray(), this);
-        gifAnim->setMovie(movie_);
-        movie_->jumpToFrame(0);
-    }
-    row->addWidget(gifAnim);
-    Label1 = new QLabel(QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
+    AnimatedMessage parts = MakeAnimatedMessage(
+        this, QDir(programFolder).filePath(QStringLiteral("wait.gif")),
+        QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
+    lblDesign1 = parts.bar.body;
+    lblDesign2 = parts.bar.title;
+    lblDesign3 = parts.bar.accent;
+    gifAnim = parts.picture;
+    movie_ = parts.movie;
+    Label1 = parts.message;
     Label1->setWordWrap(true);
-    row->addWidget(Label1, 1);
-    layout->addLayout(row);
     setFixedSize(420, 130);
 
     tmrTriggerCheck = new QTimer(this);

@@ -1,7 +1,10 @@
 #include "panel_style.h"
 
+#include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMovie>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,4 +61,29 @@ void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active) {
     QPalette p = title->palette();
     p.setColor(QPalette::WindowText, active ? QColor(Qt::white) : QColor(200, 200, 200));
     title->setPalette(p);
+}
+
+AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, const QString& text) {
+    AnimatedMessage parts;
+    dialog->setModal(true);
+    dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 14);
+    parts.bar = MakeTitleBar(dialog, 1);
+    layout->addWidget(parts.bar.widget);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 8, 16, 0);
+    row->setSpacing(16);
+    parts.picture = new QLabel;
+    parts.picture->setFixedSize(64, 64);
+    if (QFileInfo::exists(gifPath)) {
+        parts.movie = new QMovie(gifPath, QByteArray(), dialog);
+        parts.picture->setMovie(parts.movie);
+        parts.movie->jumpToFrame(0);
+    }
+    row->addWidget(parts.picture);
+    parts.message = new QLabel(text);
+    row->addWidget(parts.message, 1);
+    layout->addLayout(row);
+    return parts;
 }

@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QPalette>
 
+class QDialog;
 class QLabel;
+class QMovie;
+class QString;
 class QWidget;
 
 namespace panel {
@@ -31,6 +34,15 @@ struct TitleBar {
 
 // Title row for a window's heading; the body label is the window's backdrop strip.
 TitleBar MakeTitleBar(QWidget* parent, int firstIndex);
+
+// A small waiting window: its title bar, then an animation beside a message.
+struct AnimatedMessage {
+    TitleBar bar;
+    QLabel* picture = nullptr;
+    QMovie* movie = nullptr;  // null when the animation file is missing (the place stays empty)
+    QLabel* message = nullptr;
+};
+AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, const QString& text);
 
 // Colours the three labels of a panel as active or inactive.
 void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active);

@@ -27,30 +27,14 @@ bool IsConnected() {
 fomUpdate::fomUpdate(const QString& programFolder, UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("fomUpdate"));
-    setModal(true);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 14);
-    TitleBar bar = MakeTitleBar(this, 1);
-    lblDesign1 = bar.body;
-    lblDesign2 = bar.title;
-    lblDesign3 = bar.accent;
-    layout->addWidget(bar.widget);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 8, 16, 0);
-    row->setSpacing(16);
-    Gif1 = new QLabel;
-    Gif1->setFixedSize(64, 64);
-    QString gif = QDir(programFolder).filePath(QStringLiteral("update.gif"));
-    if (QFileInfo::exists(gif)) {
-        movie_ = new QMovie(gif, QByteArray(), this);
-        Gif1->setMovie(movie_);
-        movie_->jumpToFrame(0);
-    }
-    row->addWidget(Gif1);
-    lbltUpdateMsg = new QLabel(QStringLiteral("Update wird ausgeführt..."));
-    row->addWidget(lbltUpdateMsg, 1);
-    layout->addLayout(row);
+    AnimatedMessage parts = MakeAnimatedMessage(this, QDir(programFolder).filePath(QStringLiteral("update.gif")),
+                                                QStringLiteral("Update wird ausgeführt..."));
+    lblDesign1 = parts.bar.body;
+    lblDesign2 = parts.bar.title;
+    lblDesign3 = parts.bar.accent;
+    Gif1 = parts.picture;
+    movie_ = parts.movie;
+    lbltUpdateMsg = parts.message;
     setFixedSize(380, 130);
 }
 

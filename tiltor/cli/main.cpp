@@ -10,13 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -82,21 +80,8 @@ std::string HumanReport(const cli::PictureReport& report)
 
 }  // namespace
 
-// The working image of a 12-megapixel picture is some 280 MB of zero-filled buffers;
-// with 4 KiB pages, the page faults cost more than decoding the picture. glibc backs its
-// large blocks with transparent huge pages when told so at start, so the program starts
-// itself once more with that setting (unless the caller set tunables of their own).
-void UseHugePagesForLargeBuffers(char** argv)
-{
-    if (std::getenv("GLIBC_TUNABLES") != nullptr) return;
-    if (::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // Not possible here: go on with ordinary pages.
-}
-
 int main(int argc, char** argv)
 {
-    UseHugePagesForLargeBuffers(argv);
     CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP), file to file."};
     std::vector<std::string> pictures;
     std::string outputFolder;

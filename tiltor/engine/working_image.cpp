@@ -31,9 +31,9 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
     try {
         const std::int32_t stride = (3 * width + 3) / 4 * 4;
         const std::size_t bufferSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-        image.pictureBits.assign(bufferSize, 0);
-        image.grayBits.assign(bufferSize, 0);
-        image.previewBits.assign(bufferSize, 0);
+        image.pictureBits.Allocate(bufferSize);
+        image.grayBits.Allocate(bufferSize);
+        image.previewBits.Allocate(bufferSize);
         image.columnOffset.resize(width);
         for (int x = 0; x < width; ++x) image.columnOffset[x] = 3 * x;
         image.rowOffset.resize(height);
@@ -66,9 +66,9 @@ void FreeVector(std::vector<T>& values)
 
 void FreeWorkingImage(WorkingImage& image)
 {
-    FreeVector(image.pictureBits);
-    FreeVector(image.grayBits);
-    FreeVector(image.previewBits);
+    image.pictureBits.Release();
+    image.grayBits.Release();
+    image.previewBits.Release();
     FreeVector(image.columnOffset);
     FreeVector(image.rowOffset);
     for (BytePlane* plane : {&image.labelPlaneA, &image.labelPlaneB, &image.growPlaneA, &image.growPlaneB,

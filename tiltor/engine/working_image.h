@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tiltor/engine/large_buffer.h"
 #include "tiltor/engine/pixel_index.h"
 
 namespace tiltor {
 
 // A W × H plane addressed [x][y]: the H values of one column lie next to each other.
+// Allocate zero-fills it.
 template <typename T>
 class Plane {
 public:
@@ -17,12 +19,11 @@ public:
     {
         width_ = width;
         height_ = height;
-        values_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), T{});
+        values_.Allocate(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
     void Release()
     {
-        values_.clear();
-        values_.shrink_to_fit();
+        values_.Release();
         width_ = height_ = 0;
     }
     void Fill(T value) { std::fill(values_.begin(), values_.end(), value); }
@@ -37,7 +38,7 @@ public:
     int Height() const { return height_; }
 
 private:
-    std::vector<T> values_;
+    LargeBuffer<T> values_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -53,9 +54,9 @@ struct WorkingImage {
     std::int32_t height = 0;  // H
     std::int32_t stride = 0;  // bytes per buffer row
 
-    std::vector<std::uint8_t> pictureBits;
-    std::vector<std::uint8_t> grayBits;
-    std::vector<std::uint8_t> previewBits;
+    LargeBuffer<std::uint8_t> pictureBits;
+    LargeBuffer<std::uint8_t> grayBits;
+    LargeBuffer<std::uint8_t> previewBits;
     std::vector<std::int32_t> columnOffset;  // 3·x
     std::vector<std::int32_t> rowOffset;     // y·stride
 

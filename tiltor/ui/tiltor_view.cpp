@@ -85,10 +85,10 @@ const QImage& CTiltorView::PanelPicture(int which)
     const QSize size(layout_.panelWidth, layout_.panelHeight);
     if (cache.generation == generation_ && cache.size == size) return cache.image;
     const WorkingImage& image = document_.session.image;
-    const std::vector<std::uint8_t>& bits =
-        which == 0 ? image.pictureBits : (which == 1 ? image.grayBits : image.previewBits);
+    const std::uint8_t* bits =
+        (which == 0 ? image.pictureBits : (which == 1 ? image.grayBits : image.previewBits)).data();
     // The buffers hold bottom-up rows of blue, green, red.
-    const QImage raw(bits.data(), image.width, image.height, image.stride, QImage::Format_BGR888);
+    const QImage raw(bits, image.width, image.height, image.stride, QImage::Format_BGR888);
     cache.image = raw.mirrored(false, true).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cache.generation = generation_;
     cache.size = size;

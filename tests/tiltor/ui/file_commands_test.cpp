@@ -119,7 +119,7 @@ private slots:
         document.settings().sharpen = 0;
         test::LoadSyntheticPicture(document.session, 37, 21, Colourful);
         test::SetIdentityCorrection(document.session);
-        const std::vector<std::uint8_t> original = document.session.image.pictureBits;
+        const LargeBuffer<std::uint8_t> original = document.session.image.pictureBits;
         CTiltorView view(document);
         view.resize(800, 600);
         view.show();

@@ -100,7 +100,10 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
         jpeg_read_scanlines(&info, row, 1);
         const JSAMPLE* samples = row[0];
         if (orientation == 1 && components == 3) {
-            writer.PutRow(writer.RowStart(t), samples, sourceWidth);
+            const std::size_t start = writer.RowStart(t);
+            for (int x = 0; x < sourceWidth; ++x, samples += 3) {
+                writer.Put(start + 3 * static_cast<std::size_t>(x), samples[0], samples[1], samples[2]);
+            }
         } else {
             for (int x = 0; x < sourceWidth; ++x, samples += components) {
                 const Position at = OrientedPosition(orientation, x, t, w, h);

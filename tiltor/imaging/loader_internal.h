@@ -15,13 +15,13 @@ public:
     explicit PixelWriter(TiltorSession& session);
 
     // Pixel at column x, top-down row t.
-    void Put(int x, int t, int red, int green, int blue) const
+    void Put(int x, int t, int red, int green, int blue)
     {
         const std::size_t at = RowStart(t) + static_cast<std::size_t>(x) * 3;
         Put(at, red, green, blue);
     }
     // Pixel at byte offset `at` of the buffers.
-    void Put(std::size_t at, int red, int green, int blue) const
+    void Put(std::size_t at, int red, int green, int blue)
     {
         picture_[at] = static_cast<std::uint8_t>(blue);
         picture_[at + 1] = static_cast<std::uint8_t>(green);
@@ -29,25 +29,10 @@ public:
         const auto gray = Gray(red, green, blue);
         gray_[at] = gray_[at + 1] = gray_[at + 2] = gray;
     }
-    // GrayValue without its division: a hardware divide per pixel costs more than the
-    // rest of the pixel. The quotient comes from the reciprocal of the weight sum, which
-    // is exact or one too small for sums below 2^32 (the weight limits keep them below
-    // 2^30), and one correction step makes it exact.
     std::uint8_t Gray(int red, int green, int blue) const
     {
-        const int sum = red * redWeight_ + green * greenWeight_ + blue * blueWeight_;
-        if (sum <= 0) return 0;
-        auto quotient = static_cast<std::uint32_t>((static_cast<std::uint64_t>(sum) * reciprocal_) >> 32);
-        if (static_cast<std::uint32_t>(sum) - quotient * weightSum_ >= weightSum_) ++quotient;
-        return static_cast<std::uint8_t>(quotient > 255 ? 255 : quotient);
-    }
-    // `count` pixels of red, green, blue samples, left to right from byte offset `at`.
-    void PutRow(std::size_t at, const std::uint8_t* rgb, int count) const
-    {
-        // Works on a copy: the byte stores may alias the members as far as the compiler
-        // can tell, which would make it reload every one of them for every pixel.
-        const PixelWriter local = *this;
-        for (int x = 0; x < count; ++x, rgb += 3, at += 3) local.Put(at, rgb[0], rgb[1], rgb[2]);
+        const int value = (red * redWeight_ + green * greenWeight_ + blue * blueWeight_) / weightSum_;
+        return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
     }
     std::size_t RowStart(int t) const { return static_cast<std::size_t>(height_ - 1 - t) * stride_; }
 
@@ -59,8 +44,7 @@ private:
     int redWeight_;
     int greenWeight_;
     int blueWeight_;
-    std::uint32_t weightSum_;
-    std::uint64_t reciprocal_;  // floor(2^32 / weightSum_)
+    int weightSum_;
 };
 
 // Copies grayBits into the rawGray plane, in tiles so that both layouts are walked

@@ -16,16 +16,14 @@ PixelWriter::PixelWriter(TiltorSession& session)
       redWeight_(session.settings.redWeight),
       greenWeight_(session.settings.greenWeight),
       blueWeight_(session.settings.blueWeight),
-      weightSum_(0),
-      reciprocal_(0)
+      weightSum_(0)
 {
     if (static_cast<long long>(redWeight_) + greenWeight_ + blueWeight_ <= 0) {
         redWeight_ = 30;
         greenWeight_ = 59;
         blueWeight_ = 11;
     }
-    weightSum_ = static_cast<std::uint32_t>(redWeight_ + greenWeight_ + blueWeight_);
-    reciprocal_ = (std::uint64_t{1} << 32) / weightSum_;
+    weightSum_ = redWeight_ + greenWeight_ + blueWeight_;
 }
 
 void FinishGray(WorkingImage& image)

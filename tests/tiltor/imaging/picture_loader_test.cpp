@@ -1,7 +1,6 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
 #include "icc_profile.h"
-#include "loader_internal.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 #include "test_support.h"
@@ -384,36 +383,6 @@ TEST_F(LoaderFiles, DamagedFilesFailCleanlyOrLoadWhatIsThere)
         }
     }
     EXPECT_FALSE(Load(dir.file("missing.jpg"))->result.ok);
-}
-
-// The loader computes gray values without dividing; it must agree with GrayValue for
-// every weight set the settings accept, negative weights and the limits included.
-TEST(LoaderGray, AgreesWithGrayValueForAcceptedWeights)
-{
-    const int weightSets[][3] = {{30, 59, 11},   {1, 1, 1},        {3, -1, -1},         {1, 0, 0},
-                                 {0, 0, 1},      {999983, 1, 3},   {1000000, 1000000, 1000000},
-                                 {1000000, -1000000, 7}, {-5, 20, 1}, {7, 7, -13}};
-    for (const auto& weights : weightSets) {
-        SCOPED_TRACE(std::to_string(weights[0]) + ", " + std::to_string(weights[1]) + ", " + std::to_string(weights[2]));
-        TiltorSession session;
-        session.settings.redWeight = weights[0];
-        session.settings.greenWeight = weights[1];
-        session.settings.blueWeight = weights[2];
-        const detail::PixelWriter writer(session);
-        int mismatches = 0;
-        for (int r = 0; r < 256; r += r < 250 ? 5 : 1) {
-            for (int g = 0; g < 256; g += g < 250 ? 5 : 1) {
-                for (int b = 0; b < 256; b += b < 250 ? 5 : 1) {
-                    const int expected = GrayValue(r, g, b, weights[0], weights[1], weights[2]);
-                    if (writer.Gray(r, g, b) != expected && ++mismatches <= 3) {
-                        ADD_FAILURE() << "r " << r << " g " << g << " b " << b << ": " << int(writer.Gray(r, g, b))
-                                      << " instead of " << expected;
-                    }
-                }
-            }
-        }
-        EXPECT_EQ(mismatches, 0);
-    }
 }
 
 }  // namespace

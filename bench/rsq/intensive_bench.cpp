@@ -6,6 +6,7 @@
 //     writing the recovered bytes to files.
 // The images are made once in $TMPDIR (default /tmp) and read once before timing.
 
+#include "bench_support.h"
 #include "rsq.h"
 
 #include <benchmark/benchmark.h>
@@ -24,28 +25,16 @@
 
 namespace fs = std::filesystem;
 using namespace recovery;
+using namespace recovery::bench;
 
 namespace {
 
 constexpr std::uint64_t kImageBytes = 1ull << 30;
 constexpr std::uint64_t kPictureBytes = 4ull << 20;  // each picture on the full card
 
-std::string tmpFolder() {
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
-
-void warm(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<char> buf(1 << 20);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }
-    ::close(fd);
-}
-
 // Random bytes; with pictures, an Exif start every kPictureBytes (all sector-aligned).
 std::string makeImage(const char* name, bool pictures) {
-    std::string path = tmpFolder() + "/rsq-bench-" + name + "-1024M.img";
+    std::string path = TmpFolder() + "/rsq-bench-" + name + "-1024M.img";
     if (!fs::exists(path) || fs::file_size(path) != kImageBytes) {
         FILE* f = std::fopen(path.c_str(), "wb");
         std::mt19937_64 rng(pictures ? 7 : 42);
@@ -58,7 +47,7 @@ std::string makeImage(const char* name, bool pictures) {
         }
         std::fclose(f);
     }
-    warm(path);
+    ReadAll(path);
     return path;
 }
 
@@ -72,44 +61,23 @@ const std::string& picturesImage() {
     return path;
 }
 
-const char* kList =
-    "<formatlist><formatlistversion>1</formatlistversion><appversion>1</appversion><formats>"
-    "<format><name>Auto</name><dummy>true</dummy><ext>dat</ext><arrlength>0</arrlength><strlength>0</strlength>"
-    "<selectable>1</selectable><postCheck>false</postCheck></format>"
-    "<format><name>JPG</name><dummy>false</dummy><ext>jpg</ext><arrlength>3</arrlength><strlength>3</strlength>"
-    "<selectable>1</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
-    "<val pos=\"2\">FF</val></string></format>"
-    "<format><name>EXIF</name><dummy>false</dummy><ext>jpg</ext><arrlength>10</arrlength><strlength>8</strlength>"
-    "<selectable>0</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
-    "<val pos=\"2\">FF</val><val pos=\"3\">E1</val><val pos=\"6\">45</val><val pos=\"7\">78</val>"
-    "<val pos=\"8\">69</val><val pos=\"9\">66</val></string></format></formats></formatlist>";
-
 fs::path outputFolder() {
-    fs::path out = fs::path(tmpFolder()) / "rsq-bench-intensive-out";
+    fs::path out = fs::path(TmpFolder()) / "rsq-bench-intensive-out";
     fs::remove_all(out);
     fs::create_directories(out);
     return out;
 }
 
-// What `cat image > /dev/null` does: read() in 128 KiB pieces.
-void readAll(const std::string& path) {
-    std::vector<char> buf(128 * 1024);
-    int fd = ::open(path.c_str(), O_RDONLY);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }
-    ::close(fd);
-}
-
 void BM_PlainRead(benchmark::State& state) {
     const std::string& path = randomImage();
-    for (auto _ : state) readAll(path);
+    for (auto _ : state) ReadAll(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageBytes));
 }
 
 SearchOutcome intensiveSearch(const std::string& path, const fs::path& out) {
     rsq engine;
     std::string error;
-    engine.ApplyFormatList(kList, error);
+    engine.ApplyFormatList(kBenchList, error);
     engine.OpenVolume(path);
     engine.destination = (out / "rec").string();
     engine.MaxFileSize = 2 * kPictureBytes;

@@ -5,6 +5,7 @@
 // The image is made once in $TMPDIR (default /tmp) and read once before timing,
 // so both measurements run from the page cache.
 
+#include "bench_support.h"
 #include "rsq.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +25,11 @@
 
 namespace fs = std::filesystem;
 using namespace recovery;
+using namespace recovery::bench;
 
 namespace {
 
 constexpr int kSpc = 32;  // 16 KiB clusters
-
-std::string tmpFolder() {
-    const char* t = std::getenv("TMPDIR");
-    return t && *t ? t : "/tmp";
-}
 
 // A FAT16 boot sector for a volume of `sectors` sectors with 32 sectors per cluster.
 std::vector<std::uint8_t> bootSector(std::uint64_t sectors) {
@@ -62,7 +59,7 @@ const std::string& image(std::uint64_t bytes) {
     static std::string paths[2];
     std::string& path = paths[bytes > (512ull << 20) ? 1 : 0];
     if (!path.empty()) return path;
-    path = tmpFolder() + "/rsq-bench-" + std::to_string(bytes >> 20) + "M.img";
+    path = TmpFolder() + "/rsq-bench-" + std::to_string(bytes >> 20) + "M.img";
     if (!fs::exists(path) || fs::file_size(path) != bytes) {
         FILE* f = std::fopen(path.c_str(), "wb");
         std::mt19937_64 rng(42);
@@ -75,12 +72,7 @@ const std::string& image(std::uint64_t bytes) {
         }
         std::fclose(f);
     }
-    // Warm the page cache.
-    int fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<char> buf(1 << 20);
-    while (::read(fd, buf.data(), buf.size()) > 0) {
-    }
-    ::close(fd);
+    ReadAll(path);
     return path;
 }
 
@@ -91,34 +83,18 @@ double peakResidentMiB() {
 }
 
 // What `cat image > /dev/null` does: read() in 128 KiB pieces.
+// What `cat image > /dev/null` does.
 void BM_SequentialRead(benchmark::State& state) {
     const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
-    std::vector<char> buf(128 * 1024);
     std::uint64_t total = 0;
-    for (auto _ : state) {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        ssize_t n;
-        while ((n = ::read(fd, buf.data(), buf.size())) > 0) total += static_cast<std::uint64_t>(n);
-        ::close(fd);
-    }
+    for (auto _ : state) total += ReadAll(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
 void BM_FastSearch(benchmark::State& state) {
     const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
-    fs::path out = fs::path(tmpFolder()) / "rsq-bench-out";
+    fs::path out = fs::path(TmpFolder()) / "rsq-bench-out";
     fs::create_directories(out);
-    std::string xml =
-        "<formatlist><formatlistversion>1</formatlistversion><appversion>1</appversion><formats>"
-        "<format><name>Auto</name><dummy>true</dummy><ext>dat</ext><arrlength>0</arrlength><strlength>0</strlength>"
-        "<selectable>1</selectable><postCheck>false</postCheck></format>"
-        "<format><name>JPG</name><dummy>false</dummy><ext>jpg</ext><arrlength>3</arrlength><strlength>3</strlength>"
-        "<selectable>1</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
-        "<val pos=\"2\">FF</val></string></format>"
-        "<format><name>EXIF</name><dummy>false</dummy><ext>jpg</ext><arrlength>10</arrlength><strlength>8</strlength>"
-        "<selectable>0</selectable><postCheck>false</postCheck><string><val pos=\"0\">FF</val><val pos=\"1\">D8</val>"
-        "<val pos=\"2\">FF</val><val pos=\"3\">E1</val><val pos=\"6\">45</val><val pos=\"7\">78</val>"
-        "<val pos=\"8\">69</val><val pos=\"9\">66</val></string></format></formats></formatlist>";
     std::uint64_t found = 0;
     for (auto _ : state) {
         // With nothing found the fast search hands over to the sector search; the
@@ -130,7 +106,7 @@ void BM_FastSearch(benchmark::State& state) {
         rsq engine(&listener);
         listener.engine = &engine;
         std::string error;
-        engine.ApplyFormatList(xml, error);
+        engine.ApplyFormatList(kBenchList, error);
         engine.OpenVolume(path);
         engine.destination = (out / "bench").string();
         engine.PrepareRun();

@@ -66,6 +66,18 @@ public:
         error = "Cannot create '" + finalName_ + "': " + std::strerror(errno) + ".";
         return -1;
     }
+    // The temporary file as a stdio stream for the writers that use one; nullptr on failure.
+    std::FILE* CreateStream(std::string& error)
+    {
+        const int fd = Create(error);
+        if (fd < 0) return nullptr;
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            error = "Cannot write '" + finalName_ + "': " + std::strerror(errno) + ".";
+            ::close(fd);
+        }
+        return file;
+    }
     const std::string& TempName() const { return tempName_; }
 
     bool Commit(std::string& error)
@@ -140,13 +152,8 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     result.type = kOutputBmp;
     PendingFile pending(name);
     std::string error;
-    const int fd = pending.Create(error);
-    if (fd < 0) return Failed(result, error);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        return Failed(result, "Cannot write '" + name + "': " + std::strerror(errno) + ".");
-    }
+    std::FILE* file = pending.CreateStream(error);
+    if (!file) return Failed(result, error);
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
     std::uint8_t header[54] = {'B', 'M'};
     Put32(header + 2, static_cast<std::uint32_t>(54 + stride * static_cast<std::size_t>(picture.height)));
@@ -346,13 +353,8 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
 
     PendingFile pending(name);
     std::string error;
-    const int fd = pending.Create(error);
-    if (fd < 0) return Failed(result, error);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        return Failed(result, "Cannot write '" + name + "': " + std::strerror(errno) + ".");
-    }
+    std::FILE* file = pending.CreateStream(error);
+    if (!file) return Failed(result, error);
     std::vector<std::vector<std::uint8_t>> iccMarkers;
     if (source.iccPresent) iccMarkers = SplitIccProfile(source.iccProfile);
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(picture.width) * 3);

@@ -74,6 +74,20 @@ QLabel* PictureLabel(QWidget* parent)
     return label;
 }
 
+// The common end of the dialogs whose choice takes effect after a restart: the note
+// saying so under the choices, and OK/Cancel stacked beside the group.
+void FinishRestartChoice(QDialog* dialog, QGroupBox* group, QVBoxLayout* box, int language)
+{
+    auto* note = new QLabel(Text(Txt::RestartRequired, language), group);
+    note->setEnabled(false);
+    box->addWidget(note);
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addWidget(group);
+    auto* buttons = OkCancel(dialog, language, false);
+    buttons->setOrientation(Qt::Vertical);
+    layout->addWidget(buttons, 0, Qt::AlignTop);
+}
+
 }  // namespace
 
 bool ReadIntField(const QString& text, int low, int high, int& value)
@@ -393,14 +407,7 @@ SprachDlg::SprachDlg(int language, QWidget* parent) : QDialog(parent)
     (language == kGerman ? german_ : english_)->setChecked(true);
     box->addWidget(german_);
     box->addWidget(english_);
-    auto* note = new QLabel(Text(Txt::RestartRequired, language), group);
-    note->setEnabled(false);
-    box->addWidget(note);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = OkCancel(this, language, false);
-    buttons->setOrientation(Qt::Vertical);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
+    FinishRestartChoice(this, group, box, language);
 }
 
 int SprachDlg::Choice() const { return german_->isChecked() ? kGerman : kEnglish; }
@@ -413,14 +420,7 @@ SchaltflDlg::SchaltflDlg(int saveButtonMode, int language, QWidget* parent) : QD
     check_ = new QCheckBox(Text(Txt::SaveButtonCheck, language), group);
     check_->setChecked(saveButtonMode != 0);
     box->addWidget(check_);
-    auto* note = new QLabel(Text(Txt::RestartRequired, language), group);
-    note->setEnabled(false);
-    box->addWidget(note);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group);
-    auto* buttons = OkCancel(this, language, false);
-    buttons->setOrientation(Qt::Vertical);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
+    FinishRestartChoice(this, group, box, language);
 }
 
 int SchaltflDlg::Mode() const { return check_->isChecked() ? 1 : 0; }

@@ -35,7 +35,7 @@ void ApplySettingsRunValues(TiltorSession& session);
 
 // First half of a load: releases the previous picture and allocates a zero-filled working
 // image of W × H. Refuses sizes the engine cannot address (see CheckPictureSize).
-// The loader then fills pictureBits (and calls DeriveRawGray) and calls FinishPictureLoad.
+// The loader then fills pictureBits and rawGray (DeriveRawGray) and calls FinishPictureLoad.
 bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string& error);
 // Second half: pictureLoaded = 1. The caller then runs DeriveAnalysisGray.
 void FinishPictureLoad(TiltorSession& session);

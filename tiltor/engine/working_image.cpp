@@ -79,30 +79,13 @@ void FreeWorkingImage(WorkingImage& image)
     image.extentPlaneB.Release();
     FreeVector(image.lineList);
     image.lineListLength = 0;
+    image.grayBitsReady = false;
     image.width = image.height = image.stride = 0;
 }
 
 int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeight)
 {
     return Clamp255((r * redWeight + g * greenWeight + b * blueWeight) / (redWeight + greenWeight + blueWeight));
-}
-
-void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight)
-{
-    if (static_cast<long long>(redWeight) + greenWeight + blueWeight <= 0) {
-        redWeight = 30;
-        greenWeight = 59;
-        blueWeight = 11;
-    }
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::size_t at = image.PixelOffset(x, y);
-            const std::uint8_t* bgr = &image.pictureBits[at];
-            const auto gray = static_cast<std::uint8_t>(GrayValue(bgr[2], bgr[1], bgr[0], redWeight, greenWeight, blueWeight));
-            image.rawGray(x, y) = gray;
-            image.grayBits[at] = image.grayBits[at + 1] = image.grayBits[at + 2] = gray;
-        }
-    }
 }
 
 void DeriveAnalysisGray(WorkingImage& image, int preprocessing)

@@ -55,7 +55,10 @@ struct WorkingImage {
     std::int32_t stride = 0;  // bytes per buffer row
 
     LargeBuffer<std::uint8_t> pictureBits;
+    // Shown only while lines are displayed, so it is filled from rawGray on first use
+    // (PrepareGrayBits) rather than with every load: most pictures never need it.
     LargeBuffer<std::uint8_t> grayBits;
+    bool grayBitsReady = false;
     LargeBuffer<std::uint8_t> previewBits;
     std::vector<std::int32_t> columnOffset;  // 3·x
     std::vector<std::int32_t> rowOffset;     // y·stride
@@ -97,10 +100,43 @@ constexpr int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : 
 // The weights must have a positive sum (the settings reader guarantees it).
 int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeight);
 
-// Fills rawGray and grayBits from pictureBits with the given weights (the default weights
-// when their sum is not positive). A loader that
-// decodes straight into the buffers calls this once the picture is in pictureBits.
+// The gray formula with its weights fixed, for whole rows: the same values as GrayValue,
+// without a division per pixel. Weights whose sum is not positive, or of which one lies
+// beyond ±1,000,000 (the range the settings accept), are replaced by 30, 59, 11.
+class GrayFormula {
+public:
+    GrayFormula(int redWeight, int greenWeight, int blueWeight);
+
+    std::uint8_t operator()(int red, int green, int blue) const;
+
+    // Gray values of `width` pixels stored blue, green, red.
+    void Row(const std::uint8_t* bgr, int width, std::uint8_t* gray) const;
+
+private:
+    std::int32_t red_;
+    std::int32_t green_;
+    std::int32_t blue_;
+    // Exact integer division: floor(n / sum) = n · multiplier_ >> shift_ for 0 <= n < 2^31.
+    std::uint64_t multiplier_;
+    int shift_;
+    // Small weights (the usual case) allow a single-precision form that is exact as well
+    // and runs several pixels per instruction.
+    bool singlePrecision_;
+    float inverseSum_;
+};
+
+// Fills rows [yBegin, yEnd) of rawGray from the same rows of pictureBits. Loaders call it
+// on bands of rows just decoded, while those rows are still in the cache; `scratch` is
+// reused between calls.
+void DeriveGrayRows(WorkingImage& image, const GrayFormula& formula, int yBegin, int yEnd,
+                    std::vector<std::uint8_t>& scratch);
+
+// Fills rawGray from the whole of pictureBits (see GrayFormula for the weights).
 void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blueWeight);
+
+// Makes grayBits hold each rawGray value in all three bytes of its pixel, unless it
+// already does; call before reading grayBits.
+void PrepareGrayBits(WorkingImage& image);
 
 // Fills analysisGray from rawGray: a copy, or with preprocessing a 4-2-1 weighted
 // 3 × 3 mean over the neighbours that lie inside the picture.

@@ -186,6 +186,7 @@ BmpStatus DecodeBmpFile(std::FILE* file, TiltorSession& session, Progress& progr
         }
         progress.Advance();
     }
+    detail::DeriveGray(session);
     progress.Close();
     return BmpStatus::Loaded;
 }

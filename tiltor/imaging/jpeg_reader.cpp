@@ -6,6 +6,7 @@
 #include "icc_profile.h"
 #include "loader_internal.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -46,6 +47,8 @@ struct Decoder {
     std::FILE* file = nullptr;
     bool created = false;
     bool allRowsRead = false;
+    // Owned here, outside the functions a libjpeg error leaves by longjmp.
+    std::vector<std::uint8_t> grayScratch;
 
     ~Decoder()
     {
@@ -84,10 +87,35 @@ std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_s
     return AssembleIccProfile(payloads);
 }
 
-bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progress& progress)
+// Upright colour pictures: libjpeg writes blue, green, red straight into the rows of
+// pictureBits, a band at a time, and the gray values of each band are derived while its
+// rows are still in the cache.
+void DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, std::vector<std::uint8_t>& grayScratch,
+                         Progress& progress)
 {
-    jpeg_decompress_struct& info = decoder.info;
-    if (setjmp(decoder.errors.jump)) return false;
+    constexpr int kBand = 32;
+    WorkingImage& image = session.image;
+    const GrayFormula formula(session.settings.redWeight, session.settings.greenWeight, session.settings.blueWeight);
+    const int h = image.height;
+    auto* rows = static_cast<JSAMPARRAY>(
+        (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, kBand * sizeof(JSAMPROW)));
+    while (info.output_scanline < info.output_height) {
+        const int first = static_cast<int>(info.output_scanline);
+        const int count = std::min(kBand, h - first);
+        for (int j = 0; j < count; ++j) rows[j] = image.pictureBits.data() + image.rowOffset[h - 1 - first - j];
+        int done = 0;
+        while (done < count) {
+            done += static_cast<int>(jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done)));
+        }
+        // Top-down rows first..first+count-1 are buffer rows h-first-count..h-first-1.
+        DeriveGrayRows(image, formula, h - first - count, h - first, grayScratch);
+        for (int j = 0; j < count; ++j) progress.Advance();
+    }
+}
+
+// Grayscale or turned pictures, a row at a time through a scratch row.
+void DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int orientation, Progress& progress)
+{
     detail::PixelWriter writer(session);
     const int w = session.image.width;
     const int h = session.image.height;
@@ -99,22 +127,28 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
         const int t = static_cast<int>(info.output_scanline);
         jpeg_read_scanlines(&info, row, 1);
         const JSAMPLE* samples = row[0];
-        if (orientation == 1 && components == 3) {
-            const std::size_t start = writer.RowStart(t);
-            for (int x = 0; x < sourceWidth; ++x, samples += 3) {
-                writer.Put(start + 3 * static_cast<std::size_t>(x), samples[0], samples[1], samples[2]);
-            }
-        } else {
-            for (int x = 0; x < sourceWidth; ++x, samples += components) {
-                const Position at = OrientedPosition(orientation, x, t, w, h);
-                if (components == 3) {
-                    writer.Put(at.x, at.t, samples[0], samples[1], samples[2]);
-                } else {
-                    writer.Put(at.x, at.t, samples[0], samples[0], samples[0]);
-                }
+        for (int x = 0; x < sourceWidth; ++x, samples += components) {
+            const Position at = OrientedPosition(orientation, x, t, w, h);
+            // Colour rows arrive as blue, green, red.
+            if (components == 3) {
+                writer.Put(at.x, at.t, samples[2], samples[1], samples[0]);
+            } else {
+                writer.Put(at.x, at.t, samples[0], samples[0], samples[0]);
             }
         }
         progress.Advance();
+    }
+    detail::DeriveGray(session);
+}
+
+bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progress& progress)
+{
+    jpeg_decompress_struct& info = decoder.info;
+    if (setjmp(decoder.errors.jump)) return false;
+    if (orientation == 1 && info.output_components == 3) {
+        DecodeUprightColour(info, session, decoder.grayScratch, progress);
+    } else {
+        DecodeOriented(info, session, orientation, progress);
     }
     // Every row is in place: an error while reading what follows the last row (a broken
     // marker before the end) no longer costs any pixel, so it does not fail the load.
@@ -145,6 +179,8 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
         return false;
     }
     std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
+    // Colour rows in the buffers' own byte order, so that they need no reordering.
+    if (decoder.info.out_color_space == JCS_RGB) decoder.info.out_color_space = JCS_EXT_BGR;
     if (!StartDecompress(decoder)) {
         error = decoder.errors.lastMessage + ".";
         return false;

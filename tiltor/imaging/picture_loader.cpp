@@ -8,39 +8,10 @@ namespace tiltor::imaging {
 
 namespace detail {
 
-PixelWriter::PixelWriter(TiltorSession& session)
-    : picture_(session.image.pictureBits.data()),
-      gray_(session.image.grayBits.data()),
-      height_(session.image.height),
-      stride_(static_cast<std::size_t>(session.image.stride)),
-      redWeight_(session.settings.redWeight),
-      greenWeight_(session.settings.greenWeight),
-      blueWeight_(session.settings.blueWeight),
-      weightSum_(0)
+void DeriveGray(TiltorSession& session)
 {
-    if (static_cast<long long>(redWeight_) + greenWeight_ + blueWeight_ <= 0) {
-        redWeight_ = 30;
-        greenWeight_ = 59;
-        blueWeight_ = 11;
-    }
-    weightSum_ = redWeight_ + greenWeight_ + blueWeight_;
-}
-
-void FinishGray(WorkingImage& image)
-{
-    constexpr int kTile = 64;
-    const int w = image.width;
-    const int h = image.height;
-    for (int y0 = 0; y0 < h; y0 += kTile) {
-        const int y1 = std::min(h, y0 + kTile);
-        for (int x0 = 0; x0 < w; x0 += kTile) {
-            const int x1 = std::min(w, x0 + kTile);
-            for (int x = x0; x < x1; ++x) {
-                std::uint8_t* column = image.rawGray.Column(x);
-                for (int y = y0; y < y1; ++y) column[y] = image.grayBits[image.PixelOffset(x, y)];
-            }
-        }
-    }
+    DeriveRawGray(session.image, session.settings.redWeight, session.settings.greenWeight,
+                  session.settings.blueWeight);
 }
 
 bool StartWorkingImage(TiltorSession& session, int width, int height, std::string& error)
@@ -128,7 +99,6 @@ LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureS
         return result;
     }
     if (result.format != PictureFormat::Jpeg) ResetPictureSource(source);
-    detail::FinishGray(session.image);
     FinishPictureLoad(session);
     return result;
 }

@@ -46,9 +46,9 @@ struct LoadResult {
 
 // Loads the picture at `path` into `session` (releasing the previous one) and fills
 // `source`. Readers are tried in the order BMP, JPEG, TIFF. On success the working image
-// holds the picture, rawGray and grayBits, pictureLoaded is set and currentFocalLength
-// follows the metadata; the caller then runs DeriveAnalysisGray. Progress advances once
-// per source row. Never shows anything; library messages go to the metadata sink.
+// holds the picture and rawGray (grayBits follows on first use, see PrepareGrayBits),
+// pictureLoaded is set and currentFocalLength follows the metadata; the caller then runs
+// DeriveAnalysisGray. Progress advances once per source row. Never shows anything; library messages go to the metadata sink.
 LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
                        const MetadataContext& context = {});
 

@@ -119,6 +119,7 @@ bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progr
         }
         progress.Advance();
     }
+    detail::DeriveGray(session);
     progress.Close();
     return true;
 }

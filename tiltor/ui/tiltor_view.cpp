@@ -84,7 +84,8 @@ const QImage& CTiltorView::PanelPicture(int which)
     PanelCache& cache = panelCache_[which];
     const QSize size(layout_.panelWidth, layout_.panelHeight);
     if (cache.generation == generation_ && cache.size == size) return cache.image;
-    const WorkingImage& image = document_.session.image;
+    WorkingImage& image = document_.session.image;
+    if (which == 1) PrepareGrayBits(image);
     const std::uint8_t* bits =
         (which == 0 ? image.pictureBits : (which == 1 ? image.grayBits : image.previewBits)).data();
     // The buffers hold bottom-up rows of blue, green, red.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine_test_support.h"
 #include "tiltor/engine/session.h"
 #include "tiltor/engine/working_image.h"
@@ -15,6 +18,77 @@ TEST(GrayValue, UsesTruncatingWeightedMean)
     // A negative weight can push the value out of range: it is clamped.
     EXPECT_EQ(GrayValue(255, 0, 0, 3, -1, -1), 255);
     EXPECT_EQ(GrayValue(0, 255, 0, 3, -1, -1), 0);
+}
+
+// The per-row form must give GrayValue's result for every colour; the single-precision
+// path is exact only up to a bound on the weights, so weights on both sides of it are checked.
+TEST(GrayFormula, RowsMatchTheDividingFormula)
+{
+    struct Weights {
+        int red, green, blue;
+    };
+    const Weights cases[] = {{30, 59, 11},   {1, 0, 0},       {3, -1, -1},          {8000, 100, 91},
+                             {8000, 100, 92}, {2730, 2731, 2730}, {1000000, 1000000, 1000000},
+                             {-1000000, 999999, 1000000}, {7, 13, 999983}};
+    std::vector<std::uint8_t> bgr(256 * 3);
+    std::vector<std::uint8_t> gray(256);
+    for (const Weights& w : cases) {
+        SCOPED_TRACE(std::to_string(w.red) + " " + std::to_string(w.green) + " " + std::to_string(w.blue));
+        const GrayFormula formula(w.red, w.green, w.blue);
+        int mismatches = 0;
+        for (int red = 0; red < 256; ++red) {
+            for (int green = 0; green < 256; ++green) {
+                for (int blue = 0; blue < 256; ++blue) {
+                    bgr[3 * blue] = static_cast<std::uint8_t>(blue);
+                    bgr[3 * blue + 1] = static_cast<std::uint8_t>(green);
+                    bgr[3 * blue + 2] = static_cast<std::uint8_t>(red);
+                }
+                formula.Row(bgr.data(), 256, gray.data());
+                for (int blue = 0; blue < 256; ++blue) {
+                    const long long sum = 1LL * red * w.red + 1LL * green * w.green + 1LL * blue * w.blue;
+                    const long long expected = std::clamp(sum / (w.red + w.green + w.blue), 0LL, 255LL);
+                    if (gray[blue] != expected || formula(red, green, blue) != expected) ++mismatches;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    // Weights the settings would refuse fall back to the defaults.
+    EXPECT_EQ(GrayFormula(0, 0, 0)(255, 0, 0), 76);
+    EXPECT_EQ(GrayFormula(2000000, 1, 1)(255, 0, 0), 76);
+}
+
+// Both planes, for a picture with a width and height that are not multiples of the
+// 16 × 16 and 32-row pieces the planes are filled in.
+TEST(DeriveRawGray, FillsBothPlanesForEveryPixel)
+{
+    TiltorSession session;
+    std::string error;
+    const int width = 83;
+    const int height = 70;
+    ASSERT_TRUE(BeginPictureLoad(session, width, height, error)) << error;
+    WorkingImage& image = session.image;
+    unsigned state = 12345;
+    for (std::uint8_t& byte : image.pictureBits) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    DeriveRawGray(image, 30, 59, 11);
+    EXPECT_FALSE(image.grayBitsReady);
+    PrepareGrayBits(image);
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* bgr = &image.pictureBits[image.PixelOffset(x, y)];
+            const int expected = GrayValue(bgr[2], bgr[1], bgr[0], 30, 59, 11);
+            const std::uint8_t* gray3 = &image.grayBits[image.PixelOffset(x, y)];
+            if (image.rawGray(x, y) != expected || gray3[0] != expected || gray3[1] != expected ||
+                gray3[2] != expected) {
+                ++mismatches;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(WorkingImageLayout, BottomUpRowsWithPaddedStride)

@@ -65,6 +65,7 @@ TEST_F(LoaderFiles, TwentyFourBitRowsKeepFileOrderAndPadding)
     EXPECT_EQ(loaded->session.pictureLoaded, 1);
     // Gray of (b, g, r) = (10, 11, 12): (12·30 + 11·59 + 10·11)/100 = 11.
     EXPECT_EQ(image.rawGray(0, 0), 11);
+    PrepareGrayBits(loaded->session.image);
     EXPECT_EQ(image.grayBits[1], 11);
 }
 

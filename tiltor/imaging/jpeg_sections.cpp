@@ -302,36 +302,30 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count)
     return true;
 }
 
-// Writes the list as a new file with the backup's permission bits and times.
-bool writeReplacement(const SectionList& list, const std::string& path, const struct stat& backup,
-                      bool& created, std::string& error)
+// Writes the list into the open, new file `fd` with the original's permission bits and
+// its modification time as both file times.
+bool writeReplacement(const SectionList& list, int fd, const std::string& path, const struct stat& original,
+                      std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        error = "Could not create '" + path + "': " + std::strerror(errno);
+    if (!writeJpegSections(list,
+                           [fd](const std::uint8_t* bytes, std::size_t count) { return writeAll(fd, bytes, count); })) {
+        error = "Could not write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    created = true;
-    const bool written = writeJpegSections(
-        list, [fd](const std::uint8_t* bytes, std::size_t count) { return writeAll(fd, bytes, count); });
-    if (!written) {
-        error = "Could not write '" + path + "': " + std::strerror(errno);
-    }
-    bool ok = written;
-    if (ok && ::fchmod(fd, backup.st_mode & 07777) != 0) {
+    if (::fchmod(fd, original.st_mode & 07777) != 0) {
         error = "Could not set the permissions of '" + path + "': " + std::strerror(errno);
-        ok = false;
+        return false;
     }
-    const struct timespec times[2] = {backup.st_mtim, backup.st_mtim};
-    if (ok && ::futimens(fd, times) != 0) {
+    const struct timespec times[2] = {original.st_mtim, original.st_mtim};
+    if (::futimens(fd, times) != 0) {
         error = "Could not set the file time of '" + path + "': " + std::strerror(errno);
-        ok = false;
+        return false;
     }
-    if (::close(fd) != 0 && ok) {
+    if (::fsync(fd) != 0) {
         error = "Could not write '" + path + "': " + std::strerror(errno);
-        ok = false;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -342,29 +336,30 @@ bool rewriteInPlace(const SectionList& list, const std::string& path, std::strin
         error = "Incomplete jpeg section list for '" + path + "'";
         return false;
     }
-    const std::string backupPath = path + ".t";
-    ::unlink(backupPath.c_str());
-    if (::rename(path.c_str(), backupPath.c_str()) != 0) {
-        error = "Could not rename '" + path + "' to '" + backupPath + "': " + std::strerror(errno);
+    struct stat original {};
+    if (::stat(path.c_str(), &original) != 0) {
+        error = "Could not read the status of '" + path + "': " + std::strerror(errno);
         return false;
     }
-    struct stat backup {};
-    bool created = false;
-    if (::stat(backupPath.c_str(), &backup) != 0 || !writeReplacement(list, path, backup, created, error)) {
-        if (error.empty()) {
-            error = "Could not read the status of '" + backupPath + "'";
-        }
-        // Put the picture back as it was: a half-written file must not replace it.
-        if (created) {
-            ::unlink(path.c_str());
-        }
-        if (::rename(backupPath.c_str(), path.c_str()) != 0) {
-            error += "; the original is kept as '" + backupPath + "'";
-        }
+    // The new contents go to a fresh file beside the picture, which then replaces it in
+    // one step: the picture is never missing, and no other file is touched.
+    std::string temporary = path + ".tXXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "Could not create a temporary file beside '" + path + "': " + std::strerror(errno);
         return false;
     }
-    ::unlink(backupPath.c_str());
-    return true;
+    bool ok = writeReplacement(list, fd, path, original, error);
+    if (::close(fd) != 0 && ok) {
+        error = "Could not write '" + path + "': " + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "Could not replace '" + path + "': " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
 }
 
 }  // namespace tiltor::imaging

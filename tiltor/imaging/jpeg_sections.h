@@ -100,11 +100,11 @@ bool writeJpegSections(const SectionList& list, const ByteSink& sink);
 // True when the file exists and can be opened for writing (it is not changed).
 bool canOpenForWriting(const std::string& path);
 
-// Replaces the file at `path` with the list: the file is renamed to path + ".t",
-// the list is written under the original name with the backup's permission bits
-// and modification time (as access and modification time), and the backup is
-// deleted. If the new file cannot be written, the backup is renamed back, so the
-// file is never lost. Returns false with a readable `error`.
+// Replaces the file at `path` with the list, keeping its permission bits and giving
+// it the old modification time as access and modification time. The list is written
+// to a new file beside it (path + ".t" and six random characters) that is renamed over
+// the original once complete; if anything fails the original is left as it was.
+// Returns false with a readable `error`.
 bool rewriteInPlace(const SectionList& list, const std::string& path, std::string& error);
 
 }  // namespace tiltor::imaging

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -74,7 +76,15 @@ protected:
         EXPECT_TRUE(testing::writeFile(path, bytes));
         return path;
     }
-    bool backupLeft(const std::string& path) const { return std::filesystem::exists(path + ".t"); }
+    // True when a file other than the picture and the given ones is in the folder.
+    bool backupLeft(const std::string& path, std::initializer_list<std::string> others = {}) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+            const std::string name = entry.path().string();
+            if (name != path && std::find(others.begin(), others.end(), name) == others.end()) return true;
+        }
+        return false;
+    }
 
     ScratchDir dir_;
     CollectedReports reports_;
@@ -90,6 +100,8 @@ TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
     const std::string output = write("output.jpg", writtenOutput());
     ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
     setFileTime(output, kOldTime);
+    // A file of the user's that happens to carry the picture's name plus ".t" is not touched.
+    const std::string bystander = write("output.jpg.t", Bytes{'m', 'i', 'n', 'e'});
 
     const MetadataOutcome outcome = transferMetadata(source, output, reports_.context());
 
@@ -105,7 +117,8 @@ TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
                                                {kMarkerApp2, kIcc}},
                                               0xC0, 3, 320, 240);
     EXPECT_EQ(testing::readFile(output), expected);
-    EXPECT_FALSE(backupLeft(output));
+    EXPECT_EQ(testing::readFile(bystander), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_FALSE(backupLeft(output, {source, bystander}));
 }
 
 TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
@@ -171,7 +184,7 @@ TEST_F(MetadataFiles, FailuresLeaveTheOutputAsItWas)
         if (c.outputExists) {
             EXPECT_EQ(testing::readFile(path), c.output);
         }
-        EXPECT_FALSE(backupLeft(path));
+        EXPECT_FALSE(backupLeft(path, {source}));
     }
 }
 

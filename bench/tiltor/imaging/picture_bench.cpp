@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,27 +42,31 @@ const std::string& FacadeFile()
     return path;
 }
 
+// A plain libjpeg decode into a buffer that is reused: the yardstick for loading.
+void DecodePlain(std::vector<std::uint8_t>& pixels)
+{
+    std::FILE* file = std::fopen(FacadeFile().c_str(), "rb");
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.output_scanline) * kWidth * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
 void PlainLibjpegDecode(benchmark::State& state)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(FacadeFile().c_str(), "rb");
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr errors{};
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.output_scanline) * kWidth * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    for (auto _ : state) DecodePlain(pixels);
 }
 BENCHMARK(PlainLibjpegDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -75,6 +81,35 @@ void LoadPictureJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(LoadPictureJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Both, taken in turns so that both see the same machine; the counters hold the fastest
+// time of each and their ratio (the time shown is that of the loads).
+void LoadVersusPlainDecode(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    double plainBest = 1e9;
+    double loadBest = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        DecodePlain(pixels);
+        const auto middle = Clock::now();
+        const LoadResult result = LoadPicture(FacadeFile(), session, source, progress);
+        const auto end = Clock::now();
+        if (!result.ok) state.SkipWithError(result.error.c_str());
+        plainBest = std::min(plainBest, std::chrono::duration<double, std::milli>(middle - start).count());
+        const double load = std::chrono::duration<double, std::milli>(end - middle).count();
+        loadBest = std::min(loadBest, load);
+        state.SetIterationTime(load / 1000.0);
+    }
+    state.counters["plain_ms"] = plainBest;
+    state.counters["load_ms"] = loadBest;
+    state.counters["ratio"] = loadBest / plainBest;
+}
+BENCHMARK(LoadVersusPlainDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // The part of loading that is not decoding: the engine's zero-filled working image
 // (about 23 bytes per pixel).

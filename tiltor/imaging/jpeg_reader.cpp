@@ -90,7 +90,7 @@ std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_s
 // Upright colour pictures: libjpeg writes blue, green, red straight into the rows of
 // pictureBits, a band at a time, and the gray values of each band are derived while its
 // rows are still in the cache.
-void DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, std::vector<std::uint8_t>& grayScratch,
+bool DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, std::vector<std::uint8_t>& grayScratch,
                          Progress& progress)
 {
     constexpr int kBand = 32;
@@ -105,12 +105,15 @@ void DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, s
         for (int j = 0; j < count; ++j) rows[j] = image.pictureBits.data() + image.rowOffset[h - 1 - first - j];
         int done = 0;
         while (done < count) {
-            done += static_cast<int>(jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done)));
+            const auto got = jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done));
+            if (got == 0) return false;  // only a suspending source returns no row; never loop on it
+            done += static_cast<int>(got);
         }
         // Top-down rows first..first+count-1 are buffer rows h-first-count..h-first-1.
         DeriveGrayRows(image, formula, h - first - count, h - first, grayScratch);
         for (int j = 0; j < count; ++j) progress.Advance();
     }
+    return true;
 }
 
 // Grayscale or turned pictures, a row at a time through a scratch row.
@@ -146,7 +149,7 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
     jpeg_decompress_struct& info = decoder.info;
     if (setjmp(decoder.errors.jump)) return false;
     if (orientation == 1 && info.output_components == 3) {
-        DecodeUprightColour(info, session, decoder.grayScratch, progress);
+        if (!DecodeUprightColour(info, session, decoder.grayScratch, progress)) return false;
     } else {
         DecodeOriented(info, session, orientation, progress);
     }
@@ -225,8 +228,9 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     const bool decoded = DecodeRows(decoder, session, orientation, progress);
     progress.Close();
     if (!decoded && !decoder.allRowsRead) {
-        error = decoder.errors.lastMessage + " (after " + std::to_string(info.output_scanline) + " of " +
-                std::to_string(sourceHeight) + " rows).";
+        const std::string& reason = decoder.errors.lastMessage;
+        error = (reason.empty() ? std::string("the decoder stopped") : reason) + " (after " +
+                std::to_string(info.output_scanline) + " of " + std::to_string(sourceHeight) + " rows).";
         return false;
     }
     return true;

@@ -184,7 +184,15 @@ TEST_F(LoaderFiles, OrientationTurnsThePixelsWhileDecoding)
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);
         EXPECT_GT(Bgr(image, c.markerX, c.markerT)[0], 200);
-        EXPECT_EQ(loaded->source.loadOrientation, c.orientation >= 1 && c.orientation <= 8 ? c.orientation : 1);
+        // Away from the marker: red 20, green 60, blue 100, stored blue first, and its gray.
+        const int applied = c.orientation >= 1 && c.orientation <= 8 ? c.orientation : 1;
+        const Position away = OrientedPosition(applied, 20, 12, c.width, c.height);
+        const std::array<int, 3> bgr = Bgr(image, away.x, away.t);
+        EXPECT_NEAR(bgr[0], 100, 3);
+        EXPECT_NEAR(bgr[1], 60, 3);
+        EXPECT_NEAR(bgr[2], 20, 3);
+        EXPECT_EQ(image.rawGray(away.x, c.height - 1 - away.t), GrayValue(bgr[2], bgr[1], bgr[0], 30, 59, 11));
+        EXPECT_EQ(loaded->source.loadOrientation, applied);
         EXPECT_TRUE(loaded->source.sourceIsJpeg);
     }
     // Switched off, the picture stays as stored.

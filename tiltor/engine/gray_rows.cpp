@@ -2,7 +2,9 @@
 // a time, grayBits expanded from rawGray when it is first shown.
 #include "tiltor/engine/working_image.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,23 +40,14 @@ __attribute__((target_clones("avx2", "default"))) void GrayRowSingle(const std::
 void Transpose16(const std::uint8_t* rows, std::size_t rowStride, std::uint8_t* columns, std::size_t columnStride)
 {
     __m128i a[16];
-    __m128i b[16];
     for (int j = 0; j < 16; ++j) a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + j * rowStride));
-    for (int j = 0; j < 8; ++j) {
-        b[2 * j] = _mm_unpacklo_epi8(a[j], a[j + 8]);
-        b[2 * j + 1] = _mm_unpackhi_epi8(a[j], a[j + 8]);
-    }
-    for (int j = 0; j < 8; ++j) {
-        a[2 * j] = _mm_unpacklo_epi8(b[j], b[j + 8]);
-        a[2 * j + 1] = _mm_unpackhi_epi8(b[j], b[j + 8]);
-    }
-    for (int j = 0; j < 8; ++j) {
-        b[2 * j] = _mm_unpacklo_epi8(a[j], a[j + 8]);
-        b[2 * j + 1] = _mm_unpackhi_epi8(a[j], a[j + 8]);
-    }
-    for (int j = 0; j < 8; ++j) {
-        a[2 * j] = _mm_unpacklo_epi8(b[j], b[j + 8]);
-        a[2 * j + 1] = _mm_unpackhi_epi8(b[j], b[j + 8]);
+    for (int round = 0; round < 4; ++round) {
+        __m128i b[16];
+        for (int j = 0; j < 8; ++j) {
+            b[2 * j] = _mm_unpacklo_epi8(a[j], a[j + 8]);
+            b[2 * j + 1] = _mm_unpackhi_epi8(a[j], a[j + 8]);
+        }
+        std::copy(b, b + 16, a);
     }
     for (int i = 0; i < 16; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + i * columnStride), a[i]);
 }

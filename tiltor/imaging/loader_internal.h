@@ -39,7 +39,8 @@ private:
     std::size_t stride_;
 };
 
-// Fills rawGray and grayBits from pictureBits with the session's gray weights.
+// Fills rawGray from pictureBits with the session's gray weights (grayBits follows when
+// first shown).
 void DeriveGray(TiltorSession& session);
 
 // Turns a picture-size refusal into the loader's wording.

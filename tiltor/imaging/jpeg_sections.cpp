@@ -1,5 +1,7 @@
 #include "jpeg_sections.h"
 
+#include "pending_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -343,23 +345,15 @@ bool rewriteInPlace(const SectionList& list, const std::string& path, std::strin
     }
     // The new contents go to a fresh file beside the picture, which then replaces it in
     // one step: the picture is never missing, and no other file is touched.
-    std::string temporary = path + ".tXXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "Could not create a temporary file beside '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+    PendingFile replacement(path);
+    const int fd = replacement.Create(error);
+    if (fd < 0) return false;
     bool ok = writeReplacement(list, fd, path, original, error);
     if (::close(fd) != 0 && ok) {
         error = "Could not write '" + path + "': " + std::strerror(errno);
         ok = false;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "Could not replace '" + path + "': " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    return ok && replacement.Commit(error);
 }
 
 }  // namespace tiltor::imaging

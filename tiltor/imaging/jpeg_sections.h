@@ -102,8 +102,8 @@ bool canOpenForWriting(const std::string& path);
 
 // Replaces the file at `path` with the list, keeping its permission bits and giving
 // it the old modification time as access and modification time. The list is written
-// to a new file beside it (path + ".t" and six random characters) that is renamed over
-// the original once complete; if anything fails the original is left as it was.
+// to a new file beside it that is renamed over the original once complete; if anything
+// fails the original is left as it was.
 // Returns false with a readable `error`.
 bool rewriteInPlace(const SectionList& list, const std::string& path, std::string& error);
 

@@ -3,8 +3,8 @@
 #include "icc_profile.h"
 #include "metadata_transfer.h"
 #include "output_names.h"
+#include "pending_file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
@@ -36,65 +36,6 @@ int BmpStride(int width)
 }
 
 namespace {
-
-// A file written under a temporary name beside its final name. Commit renames it into
-// place; otherwise the destructor removes it, so a failed write leaves nothing behind and
-// an existing file of the final name stays as it was.
-class PendingFile {
-public:
-    explicit PendingFile(std::string finalName) : finalName_(std::move(finalName)) {}
-    ~PendingFile()
-    {
-        if (!tempName_.empty() && !committed_) std::remove(tempName_.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    // Creates the temporary file (mode 0666 less the umask) and returns its descriptor.
-    int Create(std::string& error)
-    {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = finalName_ + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                tempName_ = std::move(name);
-                return fd;
-            }
-            if (errno != EEXIST) break;
-        }
-        error = "Cannot create '" + finalName_ + "': " + std::strerror(errno) + ".";
-        return -1;
-    }
-    // The temporary file as a stdio stream for the writers that use one; nullptr on failure.
-    std::FILE* CreateStream(std::string& error)
-    {
-        const int fd = Create(error);
-        if (fd < 0) return nullptr;
-        std::FILE* file = ::fdopen(fd, "wb");
-        if (!file) {
-            error = "Cannot write '" + finalName_ + "': " + std::strerror(errno) + ".";
-            ::close(fd);
-        }
-        return file;
-    }
-    const std::string& TempName() const { return tempName_; }
-
-    bool Commit(std::string& error)
-    {
-        if (std::rename(tempName_.c_str(), finalName_.c_str()) != 0) {
-            error = "Cannot store '" + finalName_ + "': " + std::strerror(errno) + ".";
-            return false;
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    std::string finalName_;
-    std::string tempName_;
-    bool committed_ = false;
-};
 
 void Put16(std::uint8_t* at, unsigned value)
 {

@@ -26,13 +26,14 @@ install: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Engine tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite once more, windows included (offscreen), under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 test-asan: deps
-	@cmake -S . -B $(ASAN_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DSANITIZE=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF \
+	@cmake -S . -B $(ASAN_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_BENCHMARKS=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE gui
+	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The picture-file fuzzers (clang, libFuzzer), each for FUZZ_SECONDS from its seeds.
 FUZZ_DIR ?= build-fuzz

@@ -2,6 +2,7 @@
 // libjpeg decode of the same file, and of a whole headless run of one picture.
 
 #include "batch_run.h"
+#include "exif_builder.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 #include "render_result.h"
@@ -36,6 +37,25 @@ const std::string& FacadeFile()
         if (!std::filesystem::exists(file)) {
             const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
             testing::writeFile(file, testing::EncodeJpeg(picture, 92));
+        }
+        return file;
+    }();
+    return path;
+}
+
+// The same picture as a camera held upright writes it: stored sideways, with EXIF
+// orientation 6 (turn 90° clockwise when shown).
+const std::string& TurnedFacadeFile()
+{
+    static const std::string path = [] {
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tiltor-picture-bench";
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / "facade12mp-turned.jpg").string();
+        if (!std::filesystem::exists(file)) {
+            testing::Ifd ifd0;
+            ifd0.shortValue(0x0112, 6);
+            const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
+            testing::writeFile(file, testing::EncodeJpeg(picture, 92, {{0xE1, testing::exifPayload(ifd0, false)}}));
         }
         return file;
     }();
@@ -81,6 +101,19 @@ void LoadPictureJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(LoadPictureJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void LoadPictureJpegTurned(benchmark::State& state)
+{
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    session.settings.useExifOrientation = 1;
+    for (auto _ : state) {
+        const LoadResult result = LoadPicture(TurnedFacadeFile(), session, source, progress);
+        if (!result.ok || session.image.width != kHeight) state.SkipWithError("not loaded turned");
+    }
+}
+BENCHMARK(LoadPictureJpegTurned)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Both, taken in turns so that both see the same machine; the counters hold the fastest
 // time of each and their ratio (the time shown is that of the loads).

@@ -18,11 +18,18 @@ constexpr int kMaxWeight = 1000000;
 // Largest sum of |weights| for the single-precision form (see GrayFormula's constructor).
 constexpr int kMaxSinglePrecisionWeights = 8191;
 
-// Several pixels per instruction where the processor has AVX2, else SSE2; the compiler
-// vectorizes the loop (this file is built with vectorization on).
-__attribute__((target_clones("avx2", "default"))) void GrayRowSingle(const std::uint8_t* __restrict bgr, int width,
-                                                                      std::uint8_t* __restrict gray, float red,
-                                                                      float green, float blue, float inverseSum)
+// On x86-64 the loop is built twice, for AVX2 and for the baseline, and the processor's
+// version is chosen when the program starts.
+#if defined(__x86_64__)
+#define TILTOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TILTOR_VECTOR_CLONES
+#endif
+
+// Several pixels per instruction: the compiler vectorizes the loop (this file is built
+// with vectorization on).
+TILTOR_VECTOR_CLONES void GrayRowSingle(const std::uint8_t* __restrict bgr, int width, std::uint8_t* __restrict gray,
+                                        float red, float green, float blue, float inverseSum)
 {
     for (int x = 0; x < width; ++x) {
         const float sum = static_cast<float>(bgr[3 * x + 2]) * red + static_cast<float>(bgr[3 * x + 1]) * green +

@@ -116,32 +116,53 @@ bool DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, s
     return true;
 }
 
-// Grayscale or turned pictures, a row at a time through a scratch row.
-void DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int orientation, Progress& progress)
+// Grayscale or turned pictures: bands of rows through a scratch band, each pixel placed
+// where its orientation puts it. For quarter turns a source row becomes a destination
+// column, so the band is walked column by column: the pixels of one column of the band
+// land next to each other in one destination row.
+bool DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int orientation, Progress& progress)
 {
+    constexpr int kBand = 32;
     detail::PixelWriter writer(session);
     const int w = session.image.width;
     const int h = session.image.height;
     const int components = info.output_components;
     const int sourceWidth = static_cast<int>(info.output_width);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * static_cast<JDIMENSION>(components), 1);
+    const int sourceHeight = static_cast<int>(info.output_height);
+    JSAMPARRAY band = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * static_cast<JDIMENSION>(components), kBand);
     while (info.output_scanline < info.output_height) {
-        const int t = static_cast<int>(info.output_scanline);
-        jpeg_read_scanlines(&info, row, 1);
-        const JSAMPLE* samples = row[0];
-        for (int x = 0; x < sourceWidth; ++x, samples += components) {
-            const Position at = OrientedPosition(orientation, x, t, w, h);
+        const int first = static_cast<int>(info.output_scanline);
+        const int count = std::min(kBand, sourceHeight - first);
+        int done = 0;
+        while (done < count) {
+            const auto got = jpeg_read_scanlines(&info, band + done, static_cast<JDIMENSION>(count - done));
+            if (got == 0) return false;  // only a suspending source returns no row; never loop on it
+            done += static_cast<int>(got);
+        }
+        const auto place = [&](int x, int j) {
+            const JSAMPLE* sample = band[j] + static_cast<std::size_t>(x) * components;
+            const Position at = OrientedPosition(orientation, x, first + j, w, h);
             // Colour rows arrive as blue, green, red.
             if (components == 3) {
-                writer.Put(at.x, at.t, samples[2], samples[1], samples[0]);
+                writer.Put(at.x, at.t, sample[2], sample[1], sample[0]);
             } else {
-                writer.Put(at.x, at.t, samples[0], samples[0], samples[0]);
+                writer.Put(at.x, at.t, sample[0], sample[0], sample[0]);
+            }
+        };
+        if (orientation >= 5) {
+            for (int x = 0; x < sourceWidth; ++x) {
+                for (int j = 0; j < count; ++j) place(x, j);
+            }
+        } else {
+            for (int j = 0; j < count; ++j) {
+                for (int x = 0; x < sourceWidth; ++x) place(x, j);
             }
         }
-        progress.Advance();
+        for (int j = 0; j < count; ++j) progress.Advance();
     }
     detail::DeriveGray(session);
+    return true;
 }
 
 bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progress& progress)
@@ -151,7 +172,7 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
     if (orientation == 1 && info.output_components == 3) {
         if (!DecodeUprightColour(info, session, decoder.grayScratch, progress)) return false;
     } else {
-        DecodeOriented(info, session, orientation, progress);
+        if (!DecodeOriented(info, session, orientation, progress)) return false;
     }
     // Every row is in place: an error while reading what follows the last row (a broken
     // marker before the end) no longer costs any pixel, so it does not fail the load.

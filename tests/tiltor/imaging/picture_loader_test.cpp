@@ -202,6 +202,40 @@ TEST_F(LoaderFiles, OrientationTurnsThePixelsWhileDecoding)
     EXPECT_EQ(plain->source.loadOrientation, 1);
 }
 
+// Every pixel of a picture taller than the loader's bands, loaded with each orientation,
+// against the same picture loaded upright (the compressed data is the same, so the
+// samples are too); colour and grayscale.
+TEST_F(LoaderFiles, TurnedLoadsPlaceEveryPixel)
+{
+    for (const int components : {3, 1}) {
+        RawPicture picture = MakeRaw(45, 70, components);
+        for (std::size_t i = 0; i < picture.samples.size(); ++i) {
+            picture.samples[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
+        }
+        const auto upright =
+            Load(Write("u.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(1)}})));
+        ASSERT_TRUE(upright->result.ok) << upright->result.error;
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + ", components " + std::to_string(components));
+            const auto turned = Load(Write("t.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(orientation)}})));
+            ASSERT_TRUE(turned->result.ok) << turned->result.error;
+            const WorkingImage& image = turned->session.image;
+            int mismatches = 0;
+            for (int t = 0; t < 70; ++t) {
+                for (int x = 0; x < 45; ++x) {
+                    const Position at = OrientedPosition(orientation, x, t, image.width, image.height);
+                    if (Bgr(image, at.x, at.t) != Bgr(upright->session.image, x, t) ||
+                        image.rawGray(at.x, image.height - 1 - at.t) !=
+                            upright->session.image.rawGray(x, 69 - t)) {
+                        ++mismatches;
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+}
+
 TEST(OrientedPosition, MatchesTheEightTransforms)
 {
     // Source 3 × 2; destination sizes follow the orientation.

@@ -27,19 +27,23 @@ using namespace tiltor::imaging;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-// The 12-megapixel facade JPEG, written once per run into a scratch folder.
+// The 12-megapixel facade as a JPEG file in a scratch folder, written when missing,
+// with the given segments after the start-of-image marker.
+std::string FacadeJpeg(const std::string& name, const std::vector<testing::Segment>& segments)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tiltor-picture-bench";
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / name).string();
+    if (!std::filesystem::exists(file)) {
+        const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
+        testing::writeFile(file, testing::EncodeJpeg(picture, 92, segments));
+    }
+    return file;
+}
+
 const std::string& FacadeFile()
 {
-    static const std::string path = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tiltor-picture-bench";
-        std::filesystem::create_directories(dir);
-        const std::string file = (dir / "facade12mp.jpg").string();
-        if (!std::filesystem::exists(file)) {
-            const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
-            testing::writeFile(file, testing::EncodeJpeg(picture, 92));
-        }
-        return file;
-    }();
+    static const std::string path = FacadeJpeg("facade12mp.jpg", {});
     return path;
 }
 
@@ -48,16 +52,9 @@ const std::string& FacadeFile()
 const std::string& TurnedFacadeFile()
 {
     static const std::string path = [] {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tiltor-picture-bench";
-        std::filesystem::create_directories(dir);
-        const std::string file = (dir / "facade12mp-turned.jpg").string();
-        if (!std::filesystem::exists(file)) {
-            testing::Ifd ifd0;
-            ifd0.shortValue(0x0112, 6);
-            const auto picture = testing::FacadePicture(kWidth, kHeight, 0.02, 0.15, 28);
-            testing::writeFile(file, testing::EncodeJpeg(picture, 92, {{0xE1, testing::exifPayload(ifd0, false)}}));
-        }
-        return file;
+        testing::Ifd ifd0;
+        ifd0.shortValue(0x0112, 6);
+        return FacadeJpeg("facade12mp-turned.jpg", {{0xE1, testing::exifPayload(ifd0, false)}});
     }();
     return path;
 }

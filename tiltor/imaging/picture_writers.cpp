@@ -4,13 +4,12 @@
 #include "metadata_transfer.h"
 #include "output_names.h"
 #include "pending_file.h"
+#include "tiff_file.h"
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -117,53 +116,21 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
 
 // ----- TIFF ------------------------------------------------------------------------------
 
-namespace {
-
-struct TiffMessages {
-    std::string first;
-};
-
-int CollectTiffError(TIFF*, void* userData, const char* module, const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    auto* messages = static_cast<TiffMessages*>(userData);
-    if (messages->first.empty()) messages->first = module ? std::string(module) + ": " + text : std::string(text);
-    return 1;
-}
-
-int IgnoreTiffWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-}  // namespace
-
 WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       Progress& progress)
 {
     WrittenFile result;
     result.path = name;
     result.type = kOutputTiff;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
     PendingFile pending(name);
     std::string error;
     const int fd = pending.Create(error);
     if (fd < 0) return Failed(result, error);
     ::close(fd);
 
-    TiffMessages messages;
-    TIFFOpenOptions* openOptions = TIFFOpenOptionsAlloc();
-    if (!openOptions) return Failed(result, "Cannot write '" + name + "': out of memory.");
-    TIFFOpenOptionsSetErrorHandlerExtR(openOptions, CollectTiffError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(openOptions, IgnoreTiffWarning, nullptr);
-    TIFF* tiff = TIFFOpenExt(pending.TempName().c_str(), "w", openOptions);
-    TIFFOpenOptionsFree(openOptions);
-    if (!tiff) return Failed(result, "Cannot write '" + name + "': " + messages.first + ".");
+    TiffFile file(pending.TempName(), "w");
+    TIFF* tiff = file.get();
+    if (!tiff) return Failed(result, "Cannot write '" + name + "': " + file.FirstError() + ".");
 
     const auto g = static_cast<std::uint32_t>(picture.width);
     const auto r = static_cast<std::uint32_t>(picture.height);
@@ -193,9 +160,10 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
         progress.Advance();
     }
     if (ok) ok = TIFFFlush(tiff) == 1;
-    TIFFClose(tiff);
+    file.Close();
     if (!ok) {
-        return Failed(result, "Cannot write '" + name + "'" + (messages.first.empty() ? "" : ": " + messages.first) + ".");
+        const std::string& why = file.FirstError();
+        return Failed(result, "Cannot write '" + name + "'" + (why.empty() ? "" : ": " + why) + ".");
     }
     if (!pending.Commit(error)) return Failed(result, error);
     result.ok = true;

@@ -3,57 +3,16 @@
 #include "picture_loader.h"
 
 #include "loader_internal.h"
+#include "tiff_file.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
-#include <mutex>
-
-#include <tiffio.h>
 
 namespace tiltor::imaging {
 
 namespace {
 
-// libtiff's process-wide handlers would be shared by every thread: they are switched
-// off once, and each file gets handlers of its own that collect its messages.
-void SilenceGlobalHandlers()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
-}
-
-struct Messages {
-    std::string errors;
-};
-
-int CollectError(TIFF*, void* userData, const char* module, const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    auto* messages = static_cast<Messages*>(userData);
-    if (messages->errors.empty()) {
-        messages->errors = module ? std::string(module) + ": " + text : std::string(text);
-    }
-    return 1;
-}
-
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
 struct RasterFree {
     void operator()(std::uint32_t* raster) const { _TIFFfree(raster); }
-};
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
 // Header fields can claim any size; a single allocation above this is refused by
@@ -62,22 +21,11 @@ constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 31;
 
 }  // namespace
 
-
 bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progress, std::string& error)
 {
-    SilenceGlobalHandlers();
-    Messages messages;
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) {
-        error = "out of memory.";
-        return false;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CollectError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpenExt(path.c_str(), "r", options.get()));
-    if (!tiff) {
-        error = messages.errors.empty() ? "not a TIFF file." : messages.errors + ".";
+    TiffFile tiff(path, "r", kMaxSingleAllocation);
+    if (!tiff.get()) {
+        error = tiff.FirstError().empty() ? "not a TIFF file." : tiff.FirstError() + ".";
         return false;
     }
     std::uint32_t width = 0;
@@ -99,7 +47,7 @@ bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progr
     // The conversion runs before the working image is made, so a file whose header
     // lies about its size fails here without the large allocation.
     if (TIFFReadRGBAImage(tiff.get(), width, height, raster.get(), 0) == 0) {
-        error = messages.errors.empty() ? "libtiff cannot convert this picture." : messages.errors + ".";
+        error = tiff.FirstError().empty() ? "libtiff cannot convert this picture." : tiff.FirstError() + ".";
         return false;
     }
     const int w = static_cast<int>(width);

@@ -74,18 +74,24 @@ QLabel* PictureLabel(QWidget* parent)
     return label;
 }
 
+// The group filling the dialog, its OK button beside it at the top.
+void PlaceBesideOk(QDialog* dialog, QGroupBox* group, int language)
+{
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addWidget(group, 1);
+    auto* buttons = OkCancel(dialog, language, false);
+    buttons->setOrientation(Qt::Vertical);
+    layout->addWidget(buttons, 0, Qt::AlignTop);
+}
+
 // The common end of the dialogs whose choice takes effect after a restart: the note
-// saying so under the choices, and OK/Cancel stacked beside the group.
+// saying so under the choices, and the OK button beside the group.
 void FinishRestartChoice(QDialog* dialog, QGroupBox* group, QVBoxLayout* box, int language)
 {
     auto* note = new QLabel(Text(Txt::RestartRequired, language), group);
     note->setEnabled(false);
     box->addWidget(note);
-    auto* layout = new QHBoxLayout(dialog);
-    layout->addWidget(group);
-    auto* buttons = OkCancel(dialog, language, false);
-    buttons->setOrientation(Qt::Vertical);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
+    PlaceBesideOk(dialog, group, language);
 }
 
 }  // namespace
@@ -445,11 +451,7 @@ CAboutDlg::CAboutDlg(int language, QWidget* parent) : QDialog(parent)
     license->setWordWrap(true);
     texts->addWidget(license);
     row->addLayout(texts, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group, 1);
-    auto* buttons = OkCancel(this, language, false);
-    buttons->setOrientation(Qt::Vertical);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
+    PlaceBesideOk(this, group, language);
     group->setMinimumWidth(420);
 }
 
@@ -466,11 +468,7 @@ Hinweise::Hinweise(int language, QWidget* parent) : QDialog(parent)
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(group, 1);
-    auto* buttons = OkCancel(this, language, false);
-    buttons->setOrientation(Qt::Vertical);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
+    PlaceBesideOk(this, group, language);
     group->setMinimumWidth(480);
 }
 

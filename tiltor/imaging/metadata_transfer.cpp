@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -38,6 +39,27 @@ MetadataOutcome rewriteWithImage(SectionList& list, const std::string& outputPat
         return failure(error);
     }
     return {MetadataStatus::Changed, {}};
+}
+
+// The metadata of a written picture, read for a command that changes it in place.
+struct WrittenMetadata {
+    SectionList list;
+    ParsedMetadata parsed;
+    std::optional<MetadataOutcome> failed;  // the outcome to report when it cannot be done
+};
+
+WrittenMetadata readWrittenMetadata(const std::string& outputPath, const MetadataContext& context,
+                                    Diagnostics& diagnostics)
+{
+    WrittenMetadata written;
+    if (!canOpenForWriting(outputPath)) {
+        written.failed = notWritable(outputPath);
+    } else if (!readJpegSections(outputPath, kReadMetadata, written.list, diagnostics)) {
+        written.failed = failure("Could not read '" + outputPath + "' as JPEG");
+    } else {
+        written.parsed = parseMetadataSections(written.list, tableOf(context), diagnostics);
+    }
+    return written;
 }
 
 // Stores 1 in the value's byte order and format; false for formats that cannot be
@@ -111,15 +133,12 @@ MetadataOutcome transferMetadata(const std::string& sourcePath, const std::strin
 
 MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
 {
-    if (!canOpenForWriting(outputPath)) {
-        return notWritable(outputPath);
-    }
     Diagnostics diagnostics(outputPath, context.sink);
-    SectionList list;
-    if (!readJpegSections(outputPath, kReadMetadata, list, diagnostics)) {
-        return failure("Could not read '" + outputPath + "' as JPEG");
+    const WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
+    if (written.failed) {
+        return *written.failed;
     }
-    const ExifInfo info = parseMetadataSections(list, tableOf(context), diagnostics).info;
+    const ExifInfo& info = written.parsed.info;
     if (info.dateFieldOffsets.empty()) {
         return {};
     }
@@ -144,15 +163,13 @@ MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const Met
 
 MetadataOutcome resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
 {
-    if (!canOpenForWriting(outputPath)) {
-        return notWritable(outputPath);
-    }
     Diagnostics diagnostics(outputPath, context.sink);
-    SectionList list;
-    if (!readJpegSections(outputPath, kReadMetadata, list, diagnostics)) {
-        return failure("Could not read '" + outputPath + "' as JPEG");
+    WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
+    if (written.failed) {
+        return *written.failed;
     }
-    const ParsedMetadata parsed = parseMetadataSections(list, tableOf(context), diagnostics);
+    SectionList& list = written.list;
+    const ParsedMetadata& parsed = written.parsed;
     const OrientationLocation& where = parsed.orientation;
     if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
         return {};

@@ -43,8 +43,6 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath);
 int RunFormatListCheck(const std::string& path);
 
-// Reads a whole file; false with a message on failure.
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& error);
 // Writes a file through a temporary name, so a failure leaves no partial file.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
 

@@ -1,6 +1,8 @@
 #include "console_listener.h"
+#include "interrupt.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -86,6 +88,7 @@ bool ConsoleListener::confirm(const std::string&, const std::string& text) {
                   << "\n";
         return false;
     }
+    ExitOnInterrupt interrupt;
     std::cerr << "[O]K or [C]ancel? ";
     std::string reply;
     std::getline(std::cin, reply);
@@ -104,7 +107,22 @@ void ConsoleListener::RecoCanceled() {
 
 void PostCheckReport::noValidDir() {
     folderMissing = true;
-    std::cout << "Post-check: the folder " << folder_ << " does not exist; nothing was checked.\n";
+    std::error_code ec;
+    if (std::filesystem::exists(folder_, ec))
+        std::cout << "Post-check: " << folder_ << " is not a folder; nothing was checked.\n";
+    else
+        std::cout << "Post-check: the folder " << folder_ << " does not exist; nothing was checked.\n";
+}
+
+void PostCheckReport::folderNotReadable(const std::string& reason) {
+    folderMissing = true;
+    std::cout << "Post-check: the folder " << folder_ << " cannot be read (" << reason << "); nothing was checked.\n";
+}
+
+void PostCheckReport::PostCheckCanceled(std::size_t checked, std::size_t left) {
+    stopped = true;
+    std::cout << "Post-check stopped: " << checked << " file(s) checked, " << left
+              << " left unchecked at their full length.\n";
 }
 
 void PostCheckReport::noFilesFound() {

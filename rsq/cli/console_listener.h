@@ -51,16 +51,19 @@ public:
     explicit PostCheckReport(std::string folder, std::string ext) : folder_(std::move(folder)), ext_(std::move(ext)) {}
     void noValidDir() override;
     void noFilesFound() override;
+    void folderNotReadable(const std::string& reason) override;
     void couldNotOpenFile(bool forReading, const std::string& fileName) override;
     void couldNotReadFile(const std::string& fileName) override;
     void couldNotWriteFile(const std::string& fileName) override;
     void endStringNotFound(const std::string& fileName) override;
     void shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) override;
+    void PostCheckCanceled(std::size_t checked, std::size_t left) override;
 
     int failures = 0;  // files that could not be checked
     int cut = 0;
     int withoutMarker = 0;
-    bool folderMissing = false;
+    bool folderMissing = false;  // missing, not a folder or not readable
+    bool stopped = false;
 
 private:
     std::string folder_, ext_;

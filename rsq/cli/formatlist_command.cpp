@@ -8,22 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <unistd.h>
 
 namespace recovery::cli {
-
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
-    return true;
-}
 
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
     std::string temporary = path + ".part" + std::to_string(::getpid());
@@ -70,7 +57,7 @@ bool checkPlain(const std::string& xml, const std::string& label) {
 
 int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath) {
     std::string plain, error;
-    if (!ReadWholeFile(plainPath, plain, error)) {
+    if (!ReadFormatListFile(plainPath, plain, error)) {
         std::cerr << error << "\n";
         return kBadInput;
     }
@@ -83,6 +70,10 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
         std::cerr << "Cannot encipher " << plainPath << ": " << enc.error << "\n";
         return kBadInput;
     }
+    if (outPath == "-") {
+        std::cout << enc.text;
+        return kOk;
+    }
     if (!WriteFileAtomically(outPath, enc.text, error)) {
         std::cerr << error << "\n";
         return kBadInput;
@@ -92,7 +83,7 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
 
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath) {
     std::string stored, error;
-    if (!ReadWholeFile(storedPath, stored, error)) {
+    if (!ReadFormatListFile(storedPath, stored, error)) {
         std::cerr << error << "\n";
         return kBadInput;
     }
@@ -114,7 +105,7 @@ int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPa
 
 int RunFormatListCheck(const std::string& path) {
     std::string content, error;
-    if (!ReadWholeFile(path, content, error)) {
+    if (!ReadFormatListFile(path, content, error)) {
         std::cerr << error << "\n";
         return kBadInput;
     }

@@ -18,7 +18,14 @@ int main(int argc, char** argv) {
         ->required();
     scanCmd->add_option("--type", scan.type, "Picture type to look for (\"Auto\" for every type)")
         ->capture_default_str();
-    scanCmd->add_option("--thumbnails", scan.thumbnails, "JPG only: auto, with or without embedded thumbnails")
+    scanCmd
+        ->add_option("--thumbnails", scan.thumbnails,
+                     "JPG only: which JPEG starts begin a new file and which are taken for\n"
+                     "a thumbnail inside the picture before and appended to it.\n"
+                     "auto: a start with EXIF data always begins a file; one without does\n"
+                     "  only until the first start with EXIF data in the run.\n"
+                     "with: every second start is taken for a thumbnail.\n"
+                     "without: every start begins a file.")
         ->capture_default_str();
     scanCmd->add_option("--method", scan.method, "fast (cluster by cluster) or intensive (sector by sector)")
         ->check(CLI::IsMember({"fast", "intensive"}))
@@ -50,14 +57,20 @@ int main(int argc, char** argv) {
     std::string in, out = "-";
     CLI::App* enc = listCmd->add_subcommand("encrypt", "Encipher a plain XML list into the shipped form");
     enc->add_option("PLAIN", in, "Plain XML list")->required();
-    enc->add_option("OUT", out, "Enciphered list to write")->required();
+    enc->add_option("OUT", out, "Enciphered list to write, - for standard output")->required();
     CLI::App* dec = listCmd->add_subcommand("decrypt", "Decipher a shipped list back to XML");
     dec->add_option("ENCIPHERED", in, "Enciphered list")->required();
     dec->add_option("OUT", out, "Plain XML to write, - for standard output");
     CLI::App* chk = listCmd->add_subcommand("check", "Check a list (enciphered or plain) and show its formats");
     chk->add_option("FILE", in, "List to check")->required();
 
-    CLI11_PARSE(app, argc, argv);
+    // Every command-line error ends with the one documented code; CLI11's own
+    // codes tell its kinds of error apart, which a script need not know.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? kOk : kUsage;
+    }
 
     if (*scanCmd) return RunScan(scan);
     if (*mediaCmd) return RunMediaCheck(source);

@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "console_listener.h"
+#include "interrupt.h"
 
 #include "post_check.h"
 
@@ -47,10 +48,14 @@ int RunPostCheck(const std::string& folder, const std::string& ext, const std::v
     check.recoFolder = folder;
     check.formatExtension = extension;
     check.endString = marker;
-    check.processFiles();
+    {
+        StopOnInterrupt interrupt(check.StopPostCheck);
+        check.processFiles();
+    }
     std::cout << "Post-check: " << report.cut << " file(s) cut, " << report.withoutMarker << " without end marker, "
               << report.failures << " could not be checked.\n";
     if (report.folderMissing) return kBadInput;
+    if (report.stopped) return kInterrupted;
     return report.failures > 0 ? kRunFailed : kOk;
 }
 

@@ -1,7 +1,9 @@
 #include "commands.h"
 #include "console_listener.h"
+#include "interrupt.h"
 
 #include "configuration.h"
+#include "destination_name.h"
 #include "rsq.h"
 #include "size_format.h"
 
@@ -53,11 +55,18 @@ bool prepareDestination(const std::string& destination, std::string& error) {
         error = "The destination folder " + folder.string() + " is not writable.";
         return false;
     }
-    if (fs::path(destination).filename().empty()) {
-        error = "The destination needs a base name after the folder, for example " + (folder / "picture").string();
-        return false;
-    }
     return true;
+}
+
+// The base name must give visible file names that the destination can hold, up
+// to the number a run could reach: one picture per 512-byte sector of the source.
+std::string destinationNameProblem(const rsq& engine, const std::string& type, ThumbnailOption thumbnails) {
+    std::size_t extension = 0;
+    for (const std::string& name : BuildCandidateNames(engine.formatTable(), type, thumbnails))
+        for (const FormatRecord& r : engine.formatTable())
+            if (r.name == name) extension = std::max(extension, r.ext.size());
+    std::uint64_t sourceBytes = engine.volume.source() ? engine.volume.source()->sizeBytes() : 0;
+    return DestinationNameProblem(engine.destination, std::max<std::uint64_t>(1, sourceBytes / 512), extension);
 }
 
 std::string freeSpaceQuestion(rsq& engine) {
@@ -68,14 +77,18 @@ std::string freeSpaceQuestion(rsq& engine) {
 }
 
 // Cuts the files this run wrote after their type's end marker and prints a line
-// per file concerned.
-void runPostCheck(const rsq& engine) {
+// per file concerned. False when Ctrl+C stopped it.
+bool runPostCheck(const rsq& engine) {
     PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
     engine.PreparePostCheck(check);
-    check.processFiles();
+    {
+        StopOnInterrupt interrupt(check.StopPostCheck);
+        check.processFiles();
+    }
     std::cout << "Post-check: " << report.cut << " file(s) cut after their end marker, " << report.withoutMarker
               << " without end marker, " << report.failures << " could not be checked.\n";
+    return !report.stopped;
 }
 
 const char* methodName(SearchMethod m) { return m == SearchMethod::Fast ? "fast" : "intensive"; }
@@ -122,6 +135,10 @@ int RunScan(const ScanOptions& o) {
         std::cerr << engine.texts.sameDrive << "\n" << why << "\n";
         return kBadInput;
     }
+    if (std::string problem = destinationNameProblem(engine, o.type, thumbnails); !problem.empty()) {
+        std::cerr << problem << "\n";
+        return kBadInput;
+    }
     if (!prepareDestination(o.destination, error)) {
         std::cerr << error << "\n";
         return kBadInput;
@@ -159,15 +176,16 @@ int RunScan(const ScanOptions& o) {
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
     bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
+    bool postCheckStopped = false;
     if (searched && engine.PostCheckDue()) {
         if (o.noPostcheck) std::cout << "Post-check skipped (--no-postcheck).\n";
-        else runPostCheck(engine);
+        else postCheckStopped = !runPostCheck(engine);
     } else if (out.status == SearchStatus::Failed && engine.PostCheckDue() && !o.noPostcheck) {
         std::cout << "Post-check skipped after the failure; run \"rsq-cli postcheck\" on the folder to cut the files.\n";
     }
     switch (out.status) {
     case SearchStatus::Finished:
-        return kOk;
+        return postCheckStopped ? kInterrupted : kOk;
     case SearchStatus::Stopped:
         std::cout << "The search was stopped; the files written so far are kept.\n";
         return kInterrupted;

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace recovery {
 namespace {
@@ -291,6 +296,56 @@ bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
     }
     decideStart(first, last, thumbnails, state);
     return choice == "Auto" ? any : state.startFlag;
+}
+
+namespace {
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+}  // namespace
+
+bool ReadFormatListFile(const std::string& path, std::string& content, std::string& error) {
+    content.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = "Cannot read " + path + ": " + std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        ok = false;
+        error = path + " is a folder, not a format list.";
+    } else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxFormatListBytes) {
+        ok = false;
+        error = path + " is larger than " + megabytes(kMaxFormatListBytes) +
+                ", the most a format list may hold; it was not read.";
+    }
+    // One byte more than the bound tells a file that is too large from one that fits exactly.
+    constexpr std::size_t kPiece = 64 * 1024;
+    while (ok) {
+        std::size_t have = content.size();
+        content.resize(have + kPiece);
+        ssize_t n = ::read(fd, content.data() + have, kPiece);
+        if (n < 0 && errno == EINTR) {
+            content.resize(have);
+            continue;
+        }
+        if (n < 0) {
+            error = "Cannot read " + path + ": " + std::strerror(errno);
+            ok = false;
+        }
+        content.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0) break;
+        if (content.size() > kMaxFormatListBytes) {
+            error = path + " gives more than " + megabytes(kMaxFormatListBytes) +
+                    ", the most a format list may hold; reading stopped there.";
+            ok = false;
+        }
+    }
+    ::close(fd);
+    if (!ok) content.clear();
+    return ok;
 }
 
 }  // namespace recovery

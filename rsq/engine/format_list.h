@@ -3,6 +3,7 @@
 // extension of recovered files and the end marker used by the post-check; and the
 // signature matching that decides where a picture begins.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,6 +40,16 @@ struct FormatListResult {
     FormatList list;
     std::string error;
 };
+
+// The largest format-list file accepted, enciphered or plain. The shipped list
+// is about 11 KB and a list of every picture type there is stays far below
+// this; the bound keeps a wrong file (a device, a disk image) out of memory.
+constexpr std::size_t kMaxFormatListBytes = 8u << 20;
+
+// Reads a format-list file whole. A regular file larger than kMaxFormatListBytes
+// is refused before anything is read; any other file (a device, a pipe) is read
+// only until it has given more than that. On failure error says why.
+bool ReadFormatListFile(const std::string& path, std::string& content, std::string& error);
 
 // Parses the deciphered document. Records that are incomplete or unsafe are left
 // out and described in problems; a document that is not well-formed fails.

@@ -97,10 +97,17 @@ void cPostCheck::processFiles() {
         return;
     }
     if (!CollectFiles()) {
-        listener_->noFilesFound();
+        if (listError_.empty()) listener_->noFilesFound();
+        else listener_->folderNotReadable(listError_);
         return;
     }
-    for (const std::string& name : files_) checkFile(name);
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (StopPostCheck.load()) {
+            listener_->PostCheckCanceled(i, files_.size() - i);
+            return;
+        }
+        checkFile(files_[i]);
+    }
 }
 
 bool cPostCheck::FolderIsValid() const {
@@ -121,9 +128,15 @@ bool cPostCheck::selected(const std::string& name) const {
 // to a file outside it.
 bool cPostCheck::CollectFiles() {
     files_.clear();
+    listError_.clear();
     if (formatExtension.empty()) return false;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(recoFolder, ec)) {
+    fs::directory_iterator listing(recoFolder, ec);
+    if (ec) {
+        listError_ = ec.message();
+        return false;
+    }
+    for (const auto& entry : listing) {
         std::error_code typeError;
         if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
         std::string name = entry.path().filename().string();

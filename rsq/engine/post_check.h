@@ -2,6 +2,8 @@
 // Cuts recovered files right after the last occurrence of their type's end
 // marker, so that the unrelated data a search appends after a picture goes away.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@ public:
     virtual ~PostCheckListener() = default;
     virtual void noValidDir() {}
     virtual void noFilesFound() {}
+    // The folder exists but its list of files cannot be read; reason says why.
+    virtual void folderNotReadable(const std::string& /*reason*/) {}
     // forReading: opening for reading failed; false: opening for the cut failed.
     virtual void couldNotOpenFile(bool /*forReading*/, const std::string& /*fileName*/) {}
     virtual void couldNotReadFile(const std::string& /*fileName*/) {}
@@ -23,6 +27,8 @@ public:
     virtual void endStringNotFound(const std::string& /*fileName*/) {}
     // A file was cut from oldSize to newSize bytes.
     virtual void shortened(const std::string& /*fileName*/, std::uint64_t /*oldSize*/, std::uint64_t /*newSize*/) {}
+    // The check ended on StopPostCheck: checked files were done, left ones not touched.
+    virtual void PostCheckCanceled(std::size_t /*checked*/, std::size_t /*left*/) {}
 };
 
 // Position of the last byte of the last occurrence of marker in content, or
@@ -42,6 +48,9 @@ public:
     // checked: the files a search wrote, not the user's own pictures in the folder.
     std::string namePrefix;
 
+    // A stop request, looked at before each file: the file in hand is always finished.
+    std::atomic<bool> StopPostCheck{false};
+
     // Checks every matching file of the folder once and reports through the listener.
     void processFiles();
 
@@ -54,6 +63,7 @@ private:
     PostCheckListener silent_;
     PostCheckListener* listener_;
     std::vector<std::string> files_;
+    std::string listError_;  // why the folder could not be listed
 };
 
 }  // namespace recovery

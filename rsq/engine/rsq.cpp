@@ -56,19 +56,16 @@ rsq::rsq(SearchListener* listener)
 void rsq::SetLanguage() { texts = DutchInterfaceTexts(); }
 
 bool rsq::ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = texts.listMissing + "\n(" + path + ")";
+    std::string stored, why;
+    if (!ReadFormatListFile(path, stored, why)) {
+        error = texts.listMissing + "\n(" + why + ")";
         return false;
     }
-    std::stringstream stored;
-    stored << in.rdbuf();
-    CipherResult plain = DecipherFormatList(stored.str(), passPhrase);
+    CipherResult plain = DecipherFormatList(stored, passPhrase);
     if (!plain.ok) {
         error = texts.listMissing + "\n(" + path + ": " + plain.error + ")";
         return false;
     }
-    std::string why;
     if (!ApplyFormatList(plain.text, why)) {
         error = texts.listMissing + "\n(" + path + ": " + why + ")";
         return false;

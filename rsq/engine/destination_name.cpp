@@ -33,13 +33,13 @@ std::string DestinationNameProblem(const std::string& destination, std::uint64_t
     std::size_t added = std::to_string(highestNumber).size() + 1 + extensionLength;
     std::size_t nameLimit = LongestFileName(folder);
     if (base.size() + added > nameLimit)
-        return "The base name is " + std::to_string(base.size()) + " characters long; with the running number and " +
-               "the extension the file names would reach " + std::to_string(base.size() + added) +
+        return "The base name is too long (" + std::to_string(base.size()) +
+               " characters): with the running number and the extension the file names would reach " + std::to_string(base.size() + added) +
                " characters, more than the " + std::to_string(nameLimit) +
                " the destination allows. Choose a shorter base name.";
     if (destination.size() + added >= PATH_MAX)
-        return "The destination path is " + std::to_string(destination.size()) +
-               " characters long; with the running number and the extension the file paths would be longer than " +
+        return "The destination path is too long (" + std::to_string(destination.size()) +
+               " characters): with the running number and the extension the file paths would be longer than " +
                std::to_string(PATH_MAX - 1) + " characters. Choose a shorter path.";
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace recovery {
@@ -25,6 +26,16 @@ std::string UsedShareText(std::uint64_t dataSectors, std::uint64_t totalSectors,
 MediaCheckOutcome CheckMedia(Volume& volume, const std::atomic<bool>& stop, MediaCheckListener& listener,
                              char separator) {
     MediaCheckOutcome outcome;
+    if (const RawSource* source = volume.source()) {
+        std::uint32_t smallest = std::max<std::uint32_t>(source->sectorSize(), 1);
+        if (source->sizeBytes() < smallest) {
+            outcome.status = MediaCheckStatus::Failed;
+            outcome.error = "The source " + volume.path() + " holds " + std::to_string(source->sizeBytes()) +
+                            " bytes, too small to hold a sector of " + std::to_string(smallest) +
+                            " bytes; there is nothing to check.";
+            return outcome;
+        }
+    }
     ClusterFigures figures = volume.clusterFigures();
     std::uint32_t sectorBytes = figures.ok ? figures.bytesPerSector : volume.QueryDriveGeometry().bytesPerSector;
     if (sectorBytes == 0 || !volume.source()) {

@@ -78,6 +78,46 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
     }
 }
 
+// A wrong file given as the list (a device, a disk image) is refused by its size
+// before it is read into memory; a device that never ends is read only up to the bound.
+TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread) {
+    auto sized = [&](const char* name, std::uintmax_t size) {
+        fs::path p = write(name, "");
+        fs::resize_file(p, size);  // sparse: costs no disk
+        return p.string();
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        bool accepted;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"exactly the bound", sized("exact.xml", kMaxFormatListBytes), true, ""},
+        {"one byte more", sized("over.xml", kMaxFormatListBytes + 1), false, "larger than 8 MB"},
+        {"a disk image", sized("card.img", 40u << 20), false, "larger than 8 MB"},
+        {"a device that never ends", "/dev/zero", false, "more than 8 MB"},
+        {"a folder", dir.string(), false, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content, error;
+        EXPECT_EQ(ReadFormatListFile(c.path, content, error), c.accepted) << error;
+        if (c.accepted) {
+            EXPECT_EQ(content.size(), fs::file_size(c.path));
+            continue;
+        }
+        EXPECT_TRUE(content.empty());
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        // The engine's reading says the same under its own message.
+        rsq engine;
+        error.clear();
+        EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
+        EXPECT_EQ(error.rfind("Kan formatlist niet laden.", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
 TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
     write("rsq.conf", "# comment\nformatlist_passphrase = from-the-file-24-chars!!\nupdate_server=https://u.example\n");
     ::unsetenv("RSQ_FORMATLIST_PASSPHRASE");

@@ -116,3 +116,22 @@ TEST(MediaCheck, ASourceWithoutSectorSizeFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source shorter than one sector has nothing to check; it is not a missing medium.
+TEST(MediaCheck, ASourceSmallerThanASectorIsCalledTooSmall) {
+    for (std::size_t size : {0u, 1u, 511u}) {
+        SCOPED_TRACE(size);
+        Volume volume;
+        volume.Attach(std::make_unique<MemorySource>(std::vector<std::uint8_t>(size, 0xFF)), "tiny.img");
+        MediaRecorder recorder;
+        std::atomic<bool> stop{false};
+        MediaCheckOutcome out = CheckMedia(volume, stop, recorder, ',');
+        EXPECT_EQ(out.status, MediaCheckStatus::Failed);
+        EXPECT_NE(out.error.find("too small to hold a sector"), std::string::npos) << out.error;
+        EXPECT_EQ(out.error.find("present"), std::string::npos) << out.error;
+    }
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace recovery;
@@ -52,22 +54,41 @@ TEST(PostCheckStop, FinishesTheFileInHandAndReportsWhatIsLeft) {
     fs::remove_all(dir);
 }
 
+// Run as an ordinary user: root lists any folder. Under root the check runs in a
+// child process that has given up root first.
 TEST(PostCheckStop, AFolderThatCannotBeListedIsNotReportedAsEmpty) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root lists any folder";
     fs::path dir = FreshFolder("postcheck-unreadable");
     std::ofstream(dir / "rec1.jpg", std::ios::binary) << kLong;
-    ::chmod(dir.c_str(), 0300);  // entering allowed, listing not
+    ::chmod(dir.c_str(), 0311);  // entering allowed, listing not
 
-    StopAfter listener;
-    cPostCheck check(&listener);
-    check.recoFolder = dir.string();
-    check.formatExtension = "jpg";
-    check.endString = {"FF", "D9"};
-    check.processFiles();
-
+    // 0: reported as unreadable; 1: reported as empty; 2: something else.
+    auto check = [&] {
+        StopAfter listener;
+        cPostCheck postCheck(&listener);
+        postCheck.recoFolder = dir.string();
+        postCheck.formatExtension = "jpg";
+        postCheck.endString = {"FF", "D9"};
+        postCheck.processFiles();
+        if (listener.noFiles != 0) return 1;
+        return listener.unreadable.size() == 1 ? 0 : 2;
+    };
+    int result = 0;
+    if (::geteuid() == 0) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            ::_exit(check());
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        result = WEXITSTATUS(status);
+    } else {
+        result = check();
+    }
     ::chmod(dir.c_str(), 0700);
-    EXPECT_EQ(listener.noFiles, 0);
-    EXPECT_EQ(listener.unreadable.size(), 1u);
+    EXPECT_EQ(result, 0) << "1: reported as a folder without files, 3: could not drop root";
     EXPECT_EQ(fs::file_size(dir / "rec1.jpg"), kLong.size());
     fs::remove_all(dir);
 }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Ctrl+C ends rsq-cli at once at a question, and stops the post-check after the
+# file in hand with a report of what is left; both end with exit 130.
+set -uo pipefail
+
+bin=$1
+python=$(command -v python3) || { echo "python3 is needed to drive a terminal; skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# Runs the command on a pseudo-terminal, waits for the question, types Ctrl+C and
+# prints what the program wrote and "exit N" (or "still running").
+cat > "$work/ctrl_c_at_question.py" <<'PY'
+import os, pty, select, signal, sys, time
+
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+
+def read_for(seconds):
+    global out
+    end = time.time() + seconds
+    while time.time() < end:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            out += data
+        if b"[O]K or [C]ancel?" in out and not asked[0]:
+            return
+
+asked = [False]
+read_for(60)
+if b"[O]K or [C]ancel?" not in out:
+    print(out.decode(errors="replace"))
+    print("no question asked")
+    os.kill(pid, signal.SIGKILL)
+    sys.exit(0)
+asked[0] = True
+os.write(fd, b"\x03")
+status = None
+end = time.time() + 10
+while time.time() < end and status is None:
+    done, st = os.waitpid(pid, os.WNOHANG)
+    if done:
+        status = st
+    else:
+        read_for(0.2)
+read_for(0.5)
+print(out.decode(errors="replace"))
+if status is None:
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    print("still running")
+else:
+    print("exit %d" % os.waitstatus_to_exitcode(status))
+PY
+
+# Questions: the fast search offering the intensive one on a medium without a
+# file system, and the free-space question when the source is larger than the
+# room at the destination (a sparse image that claims 8 TB).
+truncate -s 1M "$work/blank.img"
+truncate -s 8T "$work/huge.img" 2>/dev/null || truncate -s 1T "$work/huge.img"
+for source in blank.img huge.img; do
+  result=$("$python" "$work/ctrl_c_at_question.py" "$bin/rsq-cli" scan "$work/$source" --dest "$work/out/$source" 2>&1)
+  if ! grep -q "^exit 130" <<<"$result" || grep -q "Pictures recovered" <<<"$result"; then
+    if [ "$source" = huge.img ] && grep -q "no question asked" <<<"$result"; then
+      continue  # the destination has room even for this image
+    fi
+    echo "FAILED: Ctrl+C at the question of a scan of $source did not end the program with 130:"
+    echo "$result"; failed=1
+  fi
+done
+
+# The post-check of a folder of large recovered files, stopped once it has cut
+# its first file: the files it checked are cut whole, the others untouched.
+mkdir -p "$work/cut"
+count=150
+for i in $(seq 1 $count); do
+  printf '\xff\xd8\xff\xe0picture\xff\xd9' > "$work/cut/rec$i.jpg"
+done
+truncate -s 32M "$work"/cut/*.jpg  # zeros after the end marker, sparse
+"$bin/rsq-cli" postcheck "$work/cut" --ext jpg --end FF D9 > "$work/report" 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+  [ -n "$(find "$work/cut" -name '*.jpg' -size 13c -print -quit)" ] && break
+  sleep 0.05
+done
+kill -INT $pid
+wait $pid; rc=$?
+cut=$(find "$work/cut" -name '*.jpg' -size 13c | wc -l)
+whole=$(find "$work/cut" -name '*.jpg' -size 32M | wc -l)
+if [ $rc -ne 130 ] || [ $((cut + whole)) -ne $count ] || [ "$whole" -eq 0 ] ||
+   ! grep -q "Post-check stopped: $cut file(s) checked, $whole left unchecked" "$work/report"; then
+  echo "FAILED: Ctrl+C during the post-check: exit $rc, $cut files cut, $whole untouched; report:"
+  tail -3 "$work/report"; failed=1
+fi
+
+[ $failed -eq 0 ] && echo "Ctrl+C handled as expected"
+exit $failed

@@ -181,8 +181,9 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
         return out;
     }
     std::string stored;
+    // No larger than a list the program would read back.
     if (!HttpGet(Url(s.server, "/update/formatlist.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, stored,
-                 out.error)) {
+                 out.error, recovery::kMaxFormatListBytes)) {
         out.result = UpdateResult::DownloadFailed;
         return out;
     }

@@ -80,9 +80,11 @@ printf '\xff\xd8\xff\xd9junk' > "$work/locked/a1.jpg"
 chmod 755 "$work"
 chmod 311 "$work/locked"  # may be entered but not listed
 if [ "$(id -u)" -eq 0 ]; then
-  runas=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  runas=(setpriv --reuid=65534 --regid=65534 --clear-groups)  # root lists any folder
 fi
-check 2 "cannot be read"       postcheck "$work/locked" --ext jpg --end FF D9
+if [ "$(id -u)" -ne 0 ] || command -v setpriv >/dev/null; then
+  check 2 "cannot be read"     postcheck "$work/locked" --ext jpg --end FF D9
+fi
 runas=()
 chmod 755 "$work/locked"
 [ "$(stat -c %s "$work/locked/a1.jpg")" -eq 8 ] || { echo "FAILED: the unreadable folder's file was touched"; failed=1; }

@@ -131,16 +131,17 @@ bool cPostCheck::CollectFiles() {
     listError_.clear();
     if (formatExtension.empty()) return false;
     std::error_code ec;
-    fs::directory_iterator listing(recoFolder, ec);
-    if (ec) {
-        listError_ = ec.message();
-        return false;
-    }
-    for (const auto& entry : listing) {
+    for (fs::directory_iterator it(recoFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         std::error_code typeError;
         if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
         std::string name = entry.path().filename().string();
         if (selected(name)) files_.push_back(name);
+    }
+    if (ec) {
+        listError_ = ec.message();
+        files_.clear();
+        return false;
     }
     // Name order, so that reports come in the order the files were recovered.
     std::sort(files_.begin(), files_.end(), [](const std::string& a, const std::string& b) {

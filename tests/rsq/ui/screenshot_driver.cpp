@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     setup.dialogs = &dialogs;
     RSQ_UI w(setup);
     w.connectionTest = [] { return true; };
-    w.openUrl = [](const QString&) {};
+    w.openUrl = [](const QString&) { return true; };
     if (!w.Form_Load()) return 1;
     w.move(0, 0);
     w.show();

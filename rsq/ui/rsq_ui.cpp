@@ -113,7 +113,9 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     update_ = new fomUpdate(setup_.programFolder, *dialogs_, this);
     // A close asked for during a run happens once the run has ended completely.
     connect(this, &RSQ_UI::runFinished, this, [this] {
-        if (closeAfterRun_) close();
+        if (!closeAfterRun_) return;
+        closeAfterRun_ = false;
+        close();
     }, Qt::QueuedConnection);
     tmrSplash = new QTimer(this);
     tmrSplash->setSingleShot(true);
@@ -889,28 +891,24 @@ void RSQ_UI::RSQ_RecoCanceled() { RSQ.StopReco = false; }
 void RSQ_UI::RSQ_MediaCheckCanceled() { RSQ.StopMediaCheck = false; }
 
 void RSQ_UI::closeEvent(QCloseEvent* event) {
-    if (closeAfterRun_ && running()) {  // already stopping in order to close
-        event->ignore();
+    if (!running()) {
+        event->accept();
         return;
     }
-    if (running()) {
-        // Closing now would leave the files of the run uncut: ask, and on Yes stop
-        // and let the run end as after Stop (post-check included) before closing.
-        bool stop = dialogs_->askYesNo(
-            this, Q(RSQ.texts.TitleText),
-            QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"), false);
-        // The run may have ended while the question was open.
-        if (!stop || !running()) {
-            if (stop) event->accept();
-            else event->ignore();
-            return;
-        }
-        RSQ.StopReco = true;
-        RSQ.StopMediaCheck = true;
-        cmdCancel->setEnabled(false);
-        closeAfterRun_ = true;
-        event->ignore();
+    event->ignore();
+    if (closeAfterRun_) return;  // already stopping in order to close
+    // Closing now would leave the files of the run uncut: ask, and on Yes stop
+    // and let the run end as after Stop (post-check included) before closing.
+    if (!dialogs_->askYesNo(this, Q(RSQ.texts.TitleText),
+                            QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
+                            false))
+        return;
+    if (!running()) {  // the run ended, post-check and all, while the question was open
+        event->accept();
         return;
     }
-    event->accept();
+    RSQ.StopReco = true;
+    RSQ.StopMediaCheck = true;
+    cmdCancel->setEnabled(false);
+    closeAfterRun_ = true;
 }

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     if (!w.Form_Load()) return 1;
     w.show();
     pause(300);
-    w.move(10, 10);  // once the window manager has framed it: the frame's corner
+    w.move(10, 10);  // placed once framed, so that the whole frame lies on the screen
     w.txtPath->setText(work.filePath(QStringLiteral("herstel/kaart")));
     dialogs.answers.enqueue(true);  // create the destination folder
     pause(600);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Screenshots of the recovery program's windows, taken from a real X server
-# (Xvfb): the main window before, during and after a run on a card image, in
-# media-check mode, and the options, update, preparation, About and splash windows.
+# (Xvfb, with the openbox window manager when it is installed, so that windows
+# have their frames and are placed as on a desktop): the main window before,
+# during and after a run on a card image, in media-check mode, the question when
+# it is closed during a run, and the options, destination, help, update,
+# preparation, About and splash windows.
 #
 #   scripts/screenshots-rsq.sh [BUILD_DIR]     (default: build-rsq-ui)
-# Writes docs/screenshots/rsq-*.png.
+# Writes docs/screenshots/rsq-*.png, or into the folder named by RSQ_SHOTS_OUT.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,5 +21,10 @@ bash "$here/scripts/make-card-image.sh" "$work/card.img" "$work/originals" "$bui
 cp --sparse=always "$work/card.img" "$work/card-long.img"
 truncate -s 6G "$work/card-long.img"
 
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$build/bin/rsq-ui-screenshots" "$build/bin" "$work/card.img" "$work/card-long.img" "$here/docs/screenshots"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  if command -v openbox >/dev/null; then openbox & wm=$!; sleep 1; fi
+  status=0
+  "$@" || status=$?
+  if [ -n "${wm:-}" ]; then kill "$wm"; fi
+  exit "$status"' screenshots \
+  "$build/bin/rsq-ui-screenshots" "$build/bin" "$work/card.img" "$work/card-long.img" "${RSQ_SHOTS_OUT:-$here/docs/screenshots}"

@@ -3,6 +3,7 @@
 #include "artwork.h"
 #include "panel_style.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -10,7 +11,9 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -133,4 +136,27 @@ void fomConditioning::RunPostCheck() {
     });
     std::function<void()> job = postCheck_ ? postCheck_ : [] {};
     watcher->setFuture(QtConcurrent::run(job));
+}
+
+fomHelp::fomHelp(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fomHelp"));
+    setWindowTitle(QStringLiteral("Hulp"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    txtHelp = new QTextBrowser;
+    txtHelp->setOpenExternalLinks(true);
+    layout->addWidget(txtHelp);
+    // A standard button: it reads "Sluiten" with Qt's Dutch texts installed.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setContentsMargins(10, 0, 10, 0);
+    layout->addWidget(buttons);
+    resize(720, 620);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void fomHelp::showPage(const QString& path) {
+    txtHelp->setSource(QUrl::fromLocalFile(path));
+    show();
+    raise();
+    activateWindow();
 }

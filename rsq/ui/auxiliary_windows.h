@@ -1,6 +1,6 @@
 #pragma once
-// The small windows around the main window: splash, About, and the preparation
-// window that runs the post-check with a waiting animation.
+// The small windows around the main window: splash, About, the preparation
+// window that runs the post-check with a waiting animation, and the help page.
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -9,6 +9,7 @@
 #include <functional>
 
 class QMovie;
+class QTextBrowser;
 class QTimer;
 
 // A picture that reacts to clicks and shows the program's hand cursor.
@@ -75,4 +76,15 @@ private:
     QElapsedTimer shown_;
     qint64 lastShownMs_ = 0;
     int timesShown_ = 0;
+};
+
+// The help page in a window of the program, for desktops where no browser can
+// be started. Links to other pages go to the browser when there is one.
+class fomHelp final : public QDialog {
+    Q_OBJECT
+public:
+    explicit fomHelp(QWidget* parent = nullptr);
+    QTextBrowser* txtHelp;
+    // Shows the page of the file at path and brings the window to the front.
+    void showPage(const QString& path);
 };

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("rsq"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    InstallDutchQtTranslation();
     RsqUiSetup setup;
     QStringList args = QApplication::arguments();
     if (args.size() > 1) setup.source = args.at(1);

@@ -20,12 +20,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -58,7 +61,7 @@ QLabel* Value(const QString& text) {
 
 }  // namespace
 
-int MakeSureDirectoryPathExists(const QString& path) {
+int MakeSureDirectoryPathExists(const QString& path, QString* reason) {
     qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) return 1;
     QString folders = path.left(slash + 1);
@@ -66,7 +69,21 @@ int MakeSureDirectoryPathExists(const QString& path) {
     std::filesystem::path target(folders.toStdString());
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);  // without the trailing '/'
-    return !ec && std::filesystem::is_directory(target.parent_path(), ec) ? 1 : 0;
+    if (!ec && std::filesystem::is_directory(target.parent_path(), ec)) return 1;
+    // Something that is not a folder may stand at the last place without an error.
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (reason) *reason = QString::fromLocal8Bit(ec.message());
+    return 0;
+}
+
+bool InstallDutchQtTranslation() {
+    auto* dutch = new QTranslator(qApp);
+    if (!dutch->load(QLocale(QLocale::Dutch, QLocale::Netherlands), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete dutch;
+        return false;
+    }
+    return QCoreApplication::installTranslator(dutch);
 }
 
 QString DestinationFolderPart(const QString& destination) {
@@ -88,12 +105,18 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     updateServer_ = Q(config.updateServer);
     website_ = config.website.empty() ? QStringLiteral("https://www.example.org/rsq") : Q(config.website);
     connectionTest = IsConnected;
-    openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
 
     opener_ = new UDisksOpener(this);
     options_ = new fomOptions(*dialogs_, this);
     conditioning_ = new fomConditioning(setup_.programFolder, this);
     update_ = new fomUpdate(setup_.programFolder, *dialogs_, this);
+    // A close asked for during a run happens once the run has ended completely.
+    connect(this, &RSQ_UI::runFinished, this, [this] {
+        if (!closeAfterRun_) return;
+        closeAfterRun_ = false;
+        close();
+    }, Qt::QueuedConnection);
     tmrSplash = new QTimer(this);
     tmrSplash->setSingleShot(true);
     buildMenus();
@@ -301,6 +324,12 @@ void RSQ_UI::buildWindow() {
     connect(cmbPicFormat, qOverload<int>(&QComboBox::activated), this, &RSQ_UI::cmbPicFormat_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &RSQ_UI::cmdBrowse_Click);
     connect(cmdStart, &QPushButton::clicked, this, &RSQ_UI::cmdStart_Click);
+    // Enter in the destination starts the run once the three steps are done: a
+    // readable drive (Start enabled), a picture type and a destination.
+    connect(txtPath, &QLineEdit::returnPressed, this, [this] {
+        if (pictureMode() && cmbPicFormat->currentIndex() >= 0 && !txtPath->text().trimmed().isEmpty())
+            cmdStart->click();  // does nothing while Start is disabled
+    });
     connect(cmdCancel, &QPushButton::clicked, this, &RSQ_UI::cmdCancel_Click);
     connect(imgSponsorPic, &ClickableLabel::clicked, this, [this] { openUrl(website_); });
 }
@@ -604,7 +633,11 @@ void RSQ_UI::mnuUpdateFormatlist_Click() {
 
 void RSQ_UI::mnuHelp_Click() {
     QString help = QDir(setup_.programFolder).filePath(QStringLiteral("rescamo_nl.html"));
-    if (QFileInfo::exists(help)) openUrl(QUrl::fromLocalFile(help).toString());
+    if (!QFileInfo::exists(help)) return;
+    if (openUrl(QUrl::fromLocalFile(help).toString())) return;
+    // No browser could be started: the program shows the page itself.
+    if (!help_) help_ = new fomHelp(this);
+    help_->showPage(help);
 }
 
 void RSQ_UI::mnuAbout_Click() {
@@ -735,8 +768,9 @@ void RSQ_UI::startPictureSearch() {
     QString folder = DestinationFolderPart(destination);
     if (!QFileInfo(folder).isDir()) {
         if (!dialogs_->askYesNo(this, title, Q(t.folderMissing), false)) return;
-        if (MakeSureDirectoryPathExists(folder) != 1) {
-            dialogs_->error(this, title, Q(t.folderNotCreated));
+        QString reason;
+        if (MakeSureDirectoryPathExists(folder, &reason) != 1) {
+            dialogs_->error(this, title, Q(t.folderNotCreated) + QStringLiteral("\n\n") + reason);
             return;
         }
     }
@@ -804,10 +838,6 @@ void RSQ_UI::runEnded() {
     RunResult result = worker_->result();
     worker_->deleteLater();
     worker_ = nullptr;
-    if (closeAfterRun_) {
-        close();
-        return;
-    }
     if (result.failed) {
         showUnexpectedError(result.errorNumber, result.errorDescription, result.errorSource);
         return;
@@ -861,13 +891,24 @@ void RSQ_UI::RSQ_RecoCanceled() { RSQ.StopReco = false; }
 void RSQ_UI::RSQ_MediaCheckCanceled() { RSQ.StopMediaCheck = false; }
 
 void RSQ_UI::closeEvent(QCloseEvent* event) {
-    if (running()) {
-        // The run ends at its next chunk; the window closes then.
-        RSQ.StopReco = true;
-        RSQ.StopMediaCheck = true;
-        closeAfterRun_ = true;
-        event->ignore();
+    if (!running()) {
+        event->accept();
         return;
     }
-    event->accept();
+    event->ignore();
+    if (closeAfterRun_) return;  // already stopping in order to close
+    // Closing now would leave the files of the run uncut: ask, and on Yes stop
+    // and let the run end as after Stop (post-check included) before closing.
+    if (!dialogs_->askYesNo(this, Q(RSQ.texts.TitleText),
+                            QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
+                            false))
+        return;
+    if (!running()) {  // the run ended, post-check and all, while the question was open
+        event->accept();
+        return;
+    }
+    RSQ.StopReco = true;
+    RSQ.StopMediaCheck = true;
+    cmdCancel->setEnabled(false);
+    closeAfterRun_ = true;
 }

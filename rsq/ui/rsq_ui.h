@@ -26,6 +26,7 @@ class ClickableLabel;
 class RunWorker;
 class UserDialogs;
 class fomConditioning;
+class fomHelp;
 class fomOptions;
 class fomSplash;
 class fomUpdate;
@@ -39,10 +40,16 @@ struct RsqUiSetup {
 };
 
 // Creates every folder named before the last '/' of path; a path without one
-// creates nothing. 1 on success.
-int MakeSureDirectoryPathExists(const QString& path);
+// creates nothing. 1 on success; otherwise reason, when given, receives the
+// system's explanation.
+int MakeSureDirectoryPathExists(const QString& path, QString* reason = nullptr);
 // The folder part of a destination: up to and including its last '/', or the whole text.
 QString DestinationFolderPart(const QString& destination);
+
+// Installs Qt's own Dutch texts, so that standard buttons (Ja, Nee, Annuleren)
+// and the file and folder dialogs match the window. False when the translation
+// is not installed; those texts then stay English.
+bool InstallDutchQtTranslation();
 
 class RSQ_UI final : public QMainWindow {
     Q_OBJECT
@@ -102,6 +109,8 @@ public:
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }
     fomUpdate* updateWindow() const { return update_; }
+    // The help page shown by the program itself when no browser could be started.
+    fomHelp* helpWindow() const { return help_; }
 
     // State procedures: each sets only its controls.
     void ResetDisplay();
@@ -117,9 +126,10 @@ public:
     // Opens path (a disk image or device) as the source, adding it to the drive list.
     void chooseSource(const QString& path);
 
-    // Replaceable for tests: the connection test and how web pages and the help open.
+    // Replaceable for tests: the connection test and how web pages and the help
+    // open; openUrl is false when no program could be started for the address.
     std::function<bool()> connectionTest;
-    std::function<void(const QString& url)> openUrl;
+    std::function<bool(const QString& url)> openUrl;
 
 public slots:
     void dlbDevice_Change(int index);
@@ -175,6 +185,7 @@ private:
     fomConditioning* conditioning_;
     fomUpdate* update_;
     QPointer<fomSplash> splash_;
+    fomHelp* help_ = nullptr;
     RunWorker* worker_ = nullptr;
     bool closeAfterRun_ = false;
 };

@@ -1,25 +1,35 @@
 // The main window: start-up, the colours and enabled states of its panels, the
 // checks before a run in their order, whole runs on a card image, stopping,
-// the post-check afterwards and the media check.
+// closing during a run, the post-check afterwards, the media check, Qt's own
+// Dutch texts, the help page and the keyboard.
 
 #include "auxiliary_windows.h"
+#include "user_dialogs.h"
 #include "options_window.h"
 #include "rsq_ui.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,12 +64,15 @@ private slots:
     void freeSpaceQuestionComesBeforeTheFolder();
     void missingFoldersAreCreated();
     void folderThatCannotBeCreated();
+    void enterInDestinationStartsTheRun();
     void destinationWithoutFolder();
     void wholeRunOnCardImage();
     void stopMidRunThenPostCheck();
+    void closingDuringRunAsksThenPostChecks();
     void mediaCheckNeverAsksForDestination();
     void engineQuestionIsAnsweredInTheWindow();
     void helpAndWebSite();
+    void standardButtonsAndFileDialogsAreDutch();
 
 private:
     std::unique_ptr<RSQ_UI> window(const QString& source, const QString& programFolder = QStringLiteral(RSQ_BIN_DIR));
@@ -93,7 +106,7 @@ std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QStr
     setup.listDevices = false;
     setup.dialogs = &dialogs_;
     auto w = std::make_unique<RSQ_UI>(setup);
-    w->openUrl = [](const QString&) {};
+    w->openUrl = [](const QString&) { return true; };
     if (!w->Form_Load()) return nullptr;
     w->show();
     return w;
@@ -276,16 +289,62 @@ void MainWindowTest::missingFoldersAreCreated() {
     QVERIFY(QFileInfo::exists(dir_.filePath(QStringLiteral("new/sub/kaart1.jpg"))));
 }
 
+// The refusal says why the system would not create the folder.
 void MainWindowTest::folderThatCannotBeCreated() {
-    auto w = window(card_);
-    QVERIFY(w);
     // A file where a folder should be: no folder can be made under it.
     QVERIFY(WriteFile(dir_.filePath(QStringLiteral("afile")), "x"));
-    w->txtPath->setText(dir_.filePath(QStringLiteral("afile/sub/kaart")));
-    dialogs_.answers.enqueue(true);
-    w->cmdStart->click();
-    QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") + QString::fromStdString(w->RSQ.texts.folderNotCreated));
-    QVERIFY(!w->running());
+    // A folder without write permission (the administrator may write anyway).
+    QDir(dir_.path()).mkpath(QStringLiteral("locked"));
+    QVERIFY(::chmod(qPrintable(dir_.filePath(QStringLiteral("locked"))), 0555) == 0);
+    struct Case {
+        const char* destination;
+        int error;
+    } cases[] = {{"afile/sub/kaart", ENOTDIR}, {"locked/sub/kaart", EACCES}};
+    for (const Case& c : cases) {
+        if (c.error == EACCES && ::geteuid() == 0) continue;
+        auto w = window(card_);
+        QVERIFY(w);
+        w->txtPath->setText(dir_.filePath(QLatin1String(c.destination)));
+        dialogs_.answers.enqueue(true);
+        w->cmdStart->click();
+        QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") +
+                                          QString::fromStdString(w->RSQ.texts.folderNotCreated) +
+                                          QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(c.error)));
+        QVERIFY(!w->running());
+    }
+    ::chmod(qPrintable(dir_.filePath(QStringLiteral("locked"))), 0755);
+}
+
+// Enter in the destination field starts the run once a readable drive, a type
+// and a destination are chosen; otherwise it does nothing, not even a message.
+void MainWindowTest::enterInDestinationStartsTheRun() {
+    struct Case {
+        const char* name;
+        bool readableSource;
+        const char* destination;  // under the test folder; empty: none typed
+        Qt::Key key;
+        bool starts;
+    } cases[] = {
+        {"Return", true, "enter1/kaart", Qt::Key_Return, true},
+        {"keypad Enter", true, "enter2/kaart", Qt::Key_Enter, true},
+        {"no destination", true, "", Qt::Key_Return, false},
+        {"unreadable drive", false, "enter3/kaart", Qt::Key_Return, false},
+    };
+    for (const Case& c : cases) {
+        auto w = window(card_);
+        QVERIFY(w);
+        if (!c.readableSource) w->chooseSource(dir_.filePath(QStringLiteral("no-such.img")));
+        QString dest = *c.destination ? dir_.filePath(QLatin1String(c.destination)) : QString();
+        if (!dest.isEmpty()) QDir().mkpath(QFileInfo(dest).path());
+        w->txtPath->setText(dest);
+        QSignalSpy ended(w.get(), &RSQ_UI::runFinished);
+        QTest::keyClick(w->txtPath, c.key);
+        if (c.starts) QVERIFY2(ended.count() == 1 || ended.wait(120000), c.name);
+        else QVERIFY2(!w->running() && ended.isEmpty(), c.name);
+        QCOMPARE(QFileInfo::exists(dest + QStringLiteral("1.jpg")), c.starts);
+        QVERIFY2(dialogs_.log.isEmpty(), qPrintable(QLatin1String(c.name) + QLatin1String(": ") +
+                                                      dialogs_.log.join(QLatin1Char('|'))));
+    }
 }
 
 // A destination without a folder names files relative to the working folder;
@@ -358,6 +417,45 @@ void MainWindowTest::stopMidRunThenPostCheck() {
     QFile::remove(image);
 }
 
+// Closing the window during a run asks first. No lets the run go on; Yes stops
+// it and the window closes only after the run has ended as after Stop, with the
+// recovered files cut by the post-check.
+void MainWindowTest::closingDuringRunAsksThenPostChecks() {
+    const QString question = QStringLiteral("yesno: Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?");
+    QString image = dir_.filePath(QStringLiteral("close.img"));
+    QVERIFY(WriteFile(image, SmallJpeg(), qint64(8) << 30));
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (bool media : {false, true}) {
+        auto w = window(image);
+        QVERIFY(w);
+        QString folder = QStringLiteral("close%1").arg(int(media));
+        QDir(dir_.path()).mkpath(folder);
+        QString dest = dir_.filePath(folder + QStringLiteral("/kaart"));
+        w->txtPath->setText(dest);
+        w->options()->optSector->setChecked(true);
+        if (media) w->mnuCheckMedia->trigger();
+        int shown = w->conditioning()->timesShown();
+        w->cmdStart->click();
+        QVERIFY(w->running());
+        QTRY_VERIFY_WITH_TIMEOUT(w->lblSectorCount->text() != QStringLiteral("0"), 60000);
+
+        QVERIFY(!w->close());  // No
+        QCOMPARE(dialogs_.log, QStringList{question});
+        QVERIFY(w->isVisible() && w->running() && w->cmdCancel->isEnabled());
+
+        dialogs_.answers.enqueue(true);
+        QVERIFY(!w->close());  // Yes: the run stops first
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 60000);
+        QVERIFY(!w->running());
+        QCOMPARE(dialogs_.log, (QStringList{question, question}));
+        QVERIFY(w->lblDone->text() != QStringLiteral("100 %"));
+        QCOMPARE(w->conditioning()->timesShown(), shown + (media ? 0 : 1));
+        if (!media) QCOMPARE(QFileInfo(dest + QStringLiteral("1.jpg")).size(), qint64(SmallJpeg().size()));
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    QFile::remove(image);
+}
+
 void MainWindowTest::mediaCheckNeverAsksForDestination() {
     auto w = window(card_);
     QVERIFY(w);
@@ -403,21 +501,62 @@ void MainWindowTest::helpAndWebSite() {
     auto w = window(card_, folder);
     QVERIFY(w);
     QStringList opened;
-    w->openUrl = [&](const QString& url) { opened << url; };
+    bool browser = true;
+    w->openUrl = [&](const QString& url) {
+        opened << url;
+        return browser;
+    };
     w->mnuHelp->trigger();
     QCOMPARE(opened, QStringList());  // no help page: nothing happens
     QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/rescamo_nl.html"), folder + QStringLiteral("/rescamo_nl.html")));
     w->mnuHelp->trigger();
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened[0].endsWith(QStringLiteral("/rescamo_nl.html")));
+    QVERIFY(!w->helpWindow());
+    // No browser can be started: the program shows the page in a window of its own.
+    browser = false;
+    w->mnuHelp->trigger();
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
+    QCOMPARE(w->helpWindow()->windowTitle(), QStringLiteral("Hulp"));
+    QVERIFY(w->helpWindow()->txtHelp->toPlainText().contains(QStringLiteral("Selecteer Apparaat")));
+    w->helpWindow()->close();
+    w->mnuHelp->trigger();  // again: the same window comes back
+    QVERIFY(w->helpWindow()->isVisible());
+    QCOMPARE(w->findChildren<fomHelp*>().size(), 1);
+    browser = true;
     QPointF centre = QRectF(w->imgSponsorPic->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent click(type, centre, w->imgSponsorPic->mapToGlobal(centre), Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w->imgSponsorPic, &click);
     }
-    QCOMPARE(opened.size(), 2);
-    QVERIFY(opened[1].startsWith(QStringLiteral("http")));
+    QCOMPARE(opened.size(), 4);
+    QVERIFY(opened[3].startsWith(QStringLiteral("http")));
+}
+
+// Qt's own texts follow the window's language: standard buttons of the message
+// boxes and the labels of the file and folder dialogs.
+void MainWindowTest::standardButtonsAndFileDialogsAreDutch() {
+    QVERIFY2(InstallDutchQtTranslation(), "qtbase_nl.qm is missing (package qt6-translations-l10n)");
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QDialogButtonBox bar(QDialogButtonBox::Close);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    struct Case {
+        QString shown, dutch;
+    } cases[] = {
+        {box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja")},
+        {box.button(QMessageBox::No)->text(), QStringLiteral("&Nee")},
+        {box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuleren")},
+        {bar.button(QDialogButtonBox::Close)->text(), QStringLiteral("Sluiten")},
+        {files.labelText(QFileDialog::LookIn), QStringLiteral("Zoeken in:")},
+        {files.labelText(QFileDialog::FileName), QStringLiteral("Bestands&naam:")},
+        {files.labelText(QFileDialog::Accept), QStringLiteral("Op&slaan")},
+    };
+    for (const Case& c : cases) QCOMPARE(c.shown, c.dutch);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,7 +1,8 @@
 // Drives the real window through its states and saves screenshots of the screen
-// area of each window: picture search before, during and after a run, media-check
-// mode, options, update, preparation, About and splash. Run under an X server
-// (scripts/screenshots-rsq.sh uses xvfb-run).
+// area of each window: picture search before, during and after a run, the
+// question when the window is closed during a run, media-check mode, options,
+// the destination dialog, the help page, update, preparation, About and splash.
+// Run under an X server (scripts/screenshots-rsq.sh uses xvfb-run).
 //
 //   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
 
@@ -15,8 +16,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +27,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -46,13 +50,43 @@ void pause(int ms) {
 
 void shoot(QWidget* w, const QString& name) {
     QCoreApplication::processEvents();
-    QPixmap p = w->screen()->grabWindow(0, w->frameGeometry().x(), w->frameGeometry().y(), w->frameGeometry().width(),
-                                        w->frameGeometry().height());
+    // Under a window manager the frame arrives a little after the window: wait
+    // for it (windows without a frame and bare X servers give up after a while).
+    // The native window knows its frame at once; the widget learns of it only
+    // when it moves.
+    auto frame = [w] { return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry(); };
+    if (!(w->windowFlags() & Qt::FramelessWindowHint)) {
+        QElapsedTimer t;
+        t.start();
+        while (frame() == w->geometry() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pause(100);
+    }
+    // The frame drawn by the window manager belongs to the picture; whatever
+    // lies beyond the screen's edge cannot be grabbed.
+    QRect area = frame() & w->screen()->geometry();
+    QPixmap p = w->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (p.isNull()) p = w->grab();
     QString path = QDir(g_out).filePath(name);
     if (!p.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
 }
+
+// The scripted answers, or the real boxes and dialogs while real is set.
+class ShowcaseDialogs final : public UserDialogs {
+public:
+    ScriptedDialogs scripted;
+    WidgetDialogs widgets;
+    bool real = false;
+
+    UserDialogs& use() { return real ? static_cast<UserDialogs&>(widgets) : scripted; }
+    void error(QWidget* p, const QString& t, const QString& m) override { use().error(p, t, m); }
+    void inform(QWidget* p, const QString& t, const QString& m) override { use().inform(p, t, m); }
+    bool askYesNo(QWidget* p, const QString& t, const QString& m, bool c) override { return use().askYesNo(p, t, m, c); }
+    bool askOkCancel(QWidget* p, const QString& t, const QString& m) override { return use().askOkCancel(p, t, m); }
+    QString saveFileName(QWidget* p, const QString& t, const QString& n) override { return use().saveFileName(p, t, n); }
+    QString openImageFile(QWidget* p, const QString& t) override { return use().openImageFile(p, t); }
+};
 
 // Shoots the first visible top-level widget of type T once it appears, then runs after.
 template <class T>
@@ -80,6 +114,7 @@ void shootWhenShown(const QString& name, std::function<void(T*)> after, int dela
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!InstallDutchQtTranslation()) std::fprintf(stderr, "Qt's Dutch translation is missing\n");
     if (argc != 5) {
         std::fprintf(stderr, "usage: rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR\n");
         return 2;
@@ -106,18 +141,20 @@ int main(int argc, char** argv) {
     shoot(&splash, QStringLiteral("rsq-splash.png"));
     splash.close();
 
-    ScriptedDialogs dialogs;
+    ShowcaseDialogs showcase;
+    ScriptedDialogs& dialogs = showcase.scripted;
     RsqUiSetup setup;
     setup.programFolder = bin;
     setup.splashMs = 0;
     setup.source = card;
-    setup.dialogs = &dialogs;
+    setup.dialogs = &showcase;
     RSQ_UI w(setup);
     w.connectionTest = [] { return true; };
-    w.openUrl = [](const QString&) {};
+    w.openUrl = [](const QString&) { return true; };
     if (!w.Form_Load()) return 1;
-    w.move(0, 0);
     w.show();
+    pause(300);
+    w.move(10, 10);  // placed once framed, so that the whole frame lies on the screen
     w.txtPath->setText(work.filePath(QStringLiteral("herstel/kaart")));
     dialogs.answers.enqueue(true);  // create the destination folder
     pause(600);
@@ -147,6 +184,12 @@ int main(int argc, char** argv) {
     w.cmdStart->click();
     waitUntil([&] { return w.pgbStatus->value() >= 35; });
     shoot(&w, QStringLiteral("rsq-main-running.png"));
+    // Closing the window now asks first; No lets the run go on.
+    showcase.real = true;
+    shootWhenShown<QMessageBox>(QStringLiteral("rsq-close-question.png"),
+                                [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    w.close();
+    showcase.real = false;
     w.cmdCancel->click();
     waitUntil([&] { return ended; });
 
@@ -158,6 +201,23 @@ int main(int argc, char** argv) {
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
+
+    // The destination dialog, with Qt's Dutch texts, opened in a home folder
+    // holding the two runs' folders.
+    qputenv("HOME", work.path().toLocal8Bit());
+    showcase.real = true;
+    shootWhenShown<QFileDialog>(QStringLiteral("rsq-save-dialog.png"), [](QFileDialog* d) { d->reject(); }, 900);
+    w.cmdBrowse_Click();
+    showcase.real = false;
+
+    // The help page in the program's own window, as on a desktop without a browser.
+    w.openUrl = [](const QString&) { return false; };
+    w.mnuHelp->trigger();
+    pause(600);
+    if (w.helpWindow()) {
+        shoot(w.helpWindow(), QStringLiteral("rsq-help.png"));
+        w.helpWindow()->close();
+    }
 
     shootWhenShown<fomUpdate>(QStringLiteral("rsq-update.png"), nullptr, 800);
     w.mnuUpdateFormatlist->trigger();

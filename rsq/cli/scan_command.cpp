@@ -67,8 +67,8 @@ std::string freeSpaceQuestion(rsq& engine) {
            ").\nRecovered files may fill it up. OK searches anyway; Cancel stops here.";
 }
 
-// Cuts the files this run wrote after their type's end marker and prints a line
-// per file concerned.
+// Cuts the files this run wrote (and no other file of the folder) after their
+// type's end marker and prints a line per file concerned.
 void runPostCheck(const rsq& engine) {
     PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
@@ -153,9 +153,8 @@ int RunScan(const ScanOptions& o) {
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
     std::cout << "Pictures recovered: " << out.found << "\n";
-    if (out.found > 0)
-        std::cout << "Files: " << RecoveredFileName(o.destination, 1, "*") << " to "
-                  << RecoveredFileName(o.destination, out.found, "*") << "\n";
+    if (!out.files.empty())
+        std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
     bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;

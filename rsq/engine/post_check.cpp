@@ -1,5 +1,7 @@
 #include "post_check.h"
 
+#include "jpeg_structure.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,6 +82,33 @@ Search FindLastMarkerInFile(int fd, std::uint64_t size, const std::vector<std::u
     }
 }
 
+// Walks a JPEG file forward block by block. Ended gives the offset after the main
+// image's end marker; otherwise the walk stopped at the end of the file or where
+// the structure broke.
+struct JpegWalk {
+    bool readFailed = false;
+    JpegWalker walker;
+};
+
+JpegWalk WalkJpegFile(int fd, std::uint64_t size) {
+    JpegWalk walk;
+    std::vector<std::uint8_t> block;
+    for (std::uint64_t at = 0; at < size && walk.walker.status() == JpegWalker::Status::Walking;) {
+        block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - at)));
+        if (!ReadExactly(fd, at, block.data(), block.size())) {
+            walk.readFailed = true;
+            break;
+        }
+        walk.walker.feed(block);
+        at += block.size();
+    }
+    return walk;
+}
+
+bool IsJpegEndMarker(const std::vector<std::uint8_t>& marker) {
+    return marker.size() == 2 && marker[0] == 0xFF && marker[1] == 0xD9;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
@@ -122,6 +151,14 @@ bool cPostCheck::selected(const std::string& name) const {
 bool cPostCheck::CollectFiles() {
     files_.clear();
     if (formatExtension.empty()) return false;
+    if (onlyFiles) {
+        for (const std::string& name : *onlyFiles) {
+            std::size_t dot = name.rfind('.');
+            if (dot != std::string::npos && Upper(name.substr(dot + 1)) == Upper(formatExtension))
+                files_.push_back(name);
+        }
+        return !files_.empty();
+    }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(recoFolder, ec)) {
         std::error_code typeError;
@@ -148,18 +185,55 @@ void cPostCheck::checkFile(const std::string& name) {
         return;
     }
     std::uint64_t size = static_cast<std::uint64_t>(before.st_size);
-    std::uint64_t cut = 0;
-    Search found = FindLastMarkerInFile(in, size, CompileMarker(endString), cut);
-    ::close(in);
-    if (found == Search::ReadFailed) {
-        listener_->couldNotReadFile(name);
-        return;
+    const std::vector<std::uint8_t> marker = CompileMarker(endString);
+    std::uint8_t head[2] = {0, 0};
+    bool jpeg = IsJpegEndMarker(marker) && size >= 2 && ReadExactly(in, 0, head, 2) && BeginsLikeJpeg(head);
+    std::uint64_t keep = 0;
+    if (jpeg) {
+        JpegWalk walk = WalkJpegFile(in, size);
+        if (walk.readFailed) {
+            ::close(in);
+            listener_->couldNotReadFile(name);
+            return;
+        }
+        if (walk.walker.status() == JpegWalker::Status::Ended) {
+            keep = walk.walker.end();
+        } else {
+            // No end of the main image. Where the structure broke, a marker after the
+            // break may still close the picture (the segments before it, thumbnails
+            // included, were walked); at the end of the file there is none.
+            std::uint64_t cut = 0;
+            Search found = FindLastMarkerInFile(in, size, marker, cut);
+            bool usable = walk.walker.status() == JpegWalker::Status::Malformed && found == Search::Found &&
+                          cut + 1 >= walk.walker.failedAt() + marker.size();
+            if (found == Search::ReadFailed) {
+                ::close(in);
+                listener_->couldNotReadFile(name);
+                return;
+            }
+            if (!usable) {
+                ::close(in);
+                if (found == Search::NotFound) listener_->endStringNotFound(name);
+                else listener_->mainImageEndNotFound(name);
+                return;
+            }
+            keep = cut + 1;
+        }
+        ::close(in);
+    } else {
+        std::uint64_t cut = 0;
+        Search found = FindLastMarkerInFile(in, size, marker, cut);
+        ::close(in);
+        if (found == Search::ReadFailed) {
+            listener_->couldNotReadFile(name);
+            return;
+        }
+        if (found == Search::NotFound) {
+            listener_->endStringNotFound(name);
+            return;
+        }
+        keep = cut + 1;
     }
-    if (found == Search::NotFound) {
-        listener_->endStringNotFound(name);
-        return;
-    }
-    std::uint64_t keep = cut + 1;
     if (keep == size) return;  // already ends with the marker
 
     int out = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -57,6 +57,7 @@ private slots:
     void destinationWithoutFolder();
     void wholeRunOnCardImage();
     void stopMidRunThenPostCheck();
+    void filesAlreadyInTheDestinationAreKept();
     void mediaCheckNeverAsksForDestination();
     void engineQuestionIsAnsweredInTheWindow();
     void helpAndWebSite();
@@ -356,6 +357,32 @@ void MainWindowTest::stopMidRunThenPostCheck() {
     QCOMPARE(QFileInfo(dest + QStringLiteral("1.jpg")).size(), qint64(SmallJpeg().size()));
     QVERIFY(w->cmdStart->isEnabled() && !w->cmdCancel->isEnabled());
     QFile::remove(image);
+}
+
+// The user's own files and an earlier run's stay as they are: new files are
+// numbered on after them, and the post-check cuts only the files of this run.
+void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
+    auto w = window(card_);
+    QVERIFY(w);
+    QDir(dir_.path()).mkpath(QStringLiteral("keep"));
+    QString dest = dir_.filePath(QStringLiteral("keep/kaart"));
+    const QByteArray mine = SmallJpeg() + QByteArray("after the end of my own picture");
+    for (const char* name : {"kaart1.jpg", "kaart2.JPG"})
+        QVERIFY(WriteFile(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name), mine));
+    w->txtPath->setText(dest);
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("3"));
+    for (const char* name : {"kaart1.jpg", "kaart2.JPG"}) {
+        QFile f(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), mine);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        QFile rec(dest + QString::number(k + 2) + QStringLiteral(".jpg"));
+        QFile orig(dir_.filePath(QStringLiteral("originals/IMG_%1.JPG").arg(k, 4, 10, QLatin1Char('0'))));
+        QVERIFY(rec.open(QIODevice::ReadOnly) && orig.open(QIODevice::ReadOnly));
+        QCOMPARE(rec.readAll(), orig.readAll());
+    }
 }
 
 void MainWindowTest::mediaCheckNeverAsksForDestination() {

@@ -36,8 +36,13 @@ bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1) {
     return true;
 }
 
-// A picture the way the searches see it: JPEG start, some data, end marker.
-QByteArray SmallJpeg() { return QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1000, '\x11') + QByteArray("\xFF\xD9", 2); }
+// A picture the way the searches see it: JPEG start, a header segment, a scan
+// with some data, end marker.
+QByteArray SmallJpeg() {
+    return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+           QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + QByteArray(1000, '\x11') +
+           QByteArray("\xFF\xD9", 2);
+}
 
 }  // namespace
 

@@ -109,6 +109,37 @@ bool IsJpegEndMarker(const std::vector<std::uint8_t>& marker) {
     return marker.size() == 2 && marker[0] == 0xFF && marker[1] == 0xD9;
 }
 
+enum class Cut { Found, NoMarker, NoMainImageEnd, ReadFailed };
+
+// How many bytes of the file to keep. A JPEG keeps everything up to the end of
+// its main image; any other file up to the last occurrence of the marker.
+Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker, std::uint64_t& keep) {
+    std::uint8_t head[2] = {0, 0};
+    bool jpeg = IsJpegEndMarker(marker) && size >= 2 && ReadExactly(fd, 0, head, 2) && BeginsLikeJpeg(head);
+    JpegWalk walk;
+    if (jpeg) {
+        walk = WalkJpegFile(fd, size);
+        if (walk.readFailed) return Cut::ReadFailed;
+        if (walk.walker.status() == JpegWalker::Status::Ended) {
+            keep = walk.walker.end();
+            return Cut::Found;
+        }
+    }
+    std::uint64_t cut = 0;
+    Search found = FindLastMarkerInFile(fd, size, marker, cut);
+    if (found == Search::ReadFailed) return Cut::ReadFailed;
+    if (found == Search::NotFound) return Cut::NoMarker;
+    // A JPEG without the end of its main image. Where its structure broke, a marker
+    // after the break may still close the picture: the segments before the break,
+    // thumbnails included, were walked. When the file simply ran out, the markers
+    // it holds belong to a thumbnail.
+    if (jpeg && !(walk.walker.status() == JpegWalker::Status::Malformed &&
+                  cut + 1 >= walk.walker.failedAt() + marker.size()))
+        return Cut::NoMainImageEnd;
+    keep = cut + 1;
+    return Cut::Found;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
@@ -185,54 +216,21 @@ void cPostCheck::checkFile(const std::string& name) {
         return;
     }
     std::uint64_t size = static_cast<std::uint64_t>(before.st_size);
-    const std::vector<std::uint8_t> marker = CompileMarker(endString);
-    std::uint8_t head[2] = {0, 0};
-    bool jpeg = IsJpegEndMarker(marker) && size >= 2 && ReadExactly(in, 0, head, 2) && BeginsLikeJpeg(head);
     std::uint64_t keep = 0;
-    if (jpeg) {
-        JpegWalk walk = WalkJpegFile(in, size);
-        if (walk.readFailed) {
-            ::close(in);
-            listener_->couldNotReadFile(name);
-            return;
-        }
-        if (walk.walker.status() == JpegWalker::Status::Ended) {
-            keep = walk.walker.end();
-        } else {
-            // No end of the main image. Where the structure broke, a marker after the
-            // break may still close the picture (the segments before it, thumbnails
-            // included, were walked); at the end of the file there is none.
-            std::uint64_t cut = 0;
-            Search found = FindLastMarkerInFile(in, size, marker, cut);
-            bool usable = walk.walker.status() == JpegWalker::Status::Malformed && found == Search::Found &&
-                          cut + 1 >= walk.walker.failedAt() + marker.size();
-            if (found == Search::ReadFailed) {
-                ::close(in);
-                listener_->couldNotReadFile(name);
-                return;
-            }
-            if (!usable) {
-                ::close(in);
-                if (found == Search::NotFound) listener_->endStringNotFound(name);
-                else listener_->mainImageEndNotFound(name);
-                return;
-            }
-            keep = cut + 1;
-        }
-        ::close(in);
-    } else {
-        std::uint64_t cut = 0;
-        Search found = FindLastMarkerInFile(in, size, marker, cut);
-        ::close(in);
-        if (found == Search::ReadFailed) {
-            listener_->couldNotReadFile(name);
-            return;
-        }
-        if (found == Search::NotFound) {
-            listener_->endStringNotFound(name);
-            return;
-        }
-        keep = cut + 1;
+    Cut found = FindCut(in, size, CompileMarker(endString), keep);
+    ::close(in);
+    switch (found) {
+    case Cut::ReadFailed:
+        listener_->couldNotReadFile(name);
+        return;
+    case Cut::NoMarker:
+        listener_->endStringNotFound(name);
+        return;
+    case Cut::NoMainImageEnd:
+        listener_->mainImageEndNotFound(name);
+        return;
+    case Cut::Found:
+        break;
     }
     if (keep == size) return;  // already ends with the marker
 

@@ -174,6 +174,28 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
     }
 }
 
+// A device whose logical sectors are 4096 bytes (as the kernel reports them): no
+// file can begin inside one of them, so the search steps by 4096 even where the
+// boot sector claims 512.
+TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
+    struct LargeSectors : MemorySource {
+        using MemorySource::MemorySource;
+        std::uint32_t sectorSize() const override { return 4096; }
+        bool isBlockDevice() const override { return true; }
+    };
+    std::vector<std::uint8_t> data(300 * 4096 + 1000, 0x42);
+    auto boot = FatBootSector(8, 1, 2, 512, 17, 67 + 4100 * 8);
+    std::copy(boot.begin(), boot.end(), data.begin());
+    std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 100 * 4096);
+    std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 150 * 4096 + 512);  // inside a sector
+    engine.MaxFileSize = 1 << 20;
+    SearchOutcome out = Search(std::make_unique<LargeSectors>(data));
+    ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+    EXPECT_EQ(counters.total, 301u);
+    ASSERT_EQ(out.found, 1u);
+    EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 100 * 4096, data.end()));
+}
+
 // An image whose size is no multiple of 512: the bytes of its last part-sector
 // belong to the picture that runs into them, also when a picture starts there.
 TEST_F(IntensiveSearch, ReadsThePartSectorAtTheEndOfAnImage) {

@@ -150,7 +150,7 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
     plan.sectorBytes = volume.source() ? volume.source()->sectorSize() : 0;
     if (plan.sectorBytes == 0) plan.sectorBytes = 512;
     // Every sector of the source, also those past the end of the file system, and
-    // the part-sector at the end of an image whose size is no multiple of it.
+    // the partial sector at the end of an image whose size is no multiple of it.
     std::uint64_t size = volume.source() ? volume.source()->sizeBytes() : 0;
     plan.endSector = (size + plan.sectorBytes - 1) / plan.sectorBytes;
     plan.unitSectors = 1;
@@ -205,7 +205,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         if (fileOpen && !file->stillExists()) fileOpen = false;  // deleted meanwhile: write nothing more
 
         // Only the bytes inside the source: the zeros read past its end are not
-        // data. The last unit may be a part of one.
+        // data. The last unit may be partial.
         std::uint64_t usable = std::min(sectors * plan.sectorBytes, sourceBytes - s * plan.sectorBytes);
         for (std::uint64_t p = 0; p < usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# rsq-cli never loses or replaces data: pictures ending in the part-sector at the end
+# rsq-cli never loses or replaces data: pictures ending in the partial sector at the end
 # of an image are recovered whole and never cut at their thumbnail's end marker; a
 # picture whose end is missing is left as found and reported; files already in the
 # destination are neither replaced nor cut; a cut-off card gives no bytes it lacks.
@@ -30,7 +30,7 @@ run_case() {
   cmp -s <(head -c "$keep" "$work/photo.jpg") "$work/$name/out/rec1.jpg" || fail "$name: rec1.jpg differs from the picture"
   grep -q -- "$text" "$work/$name/summary.txt" || { fail "$name: no \"$text\" in the summary"; cat "$work/$name/summary.txt"; }
 }
-# The whole picture, ending in the image's last part-sector.
+# The whole picture, ending in the image's last partial sector.
 run_case whole "$size" "Pictures recovered: 1"
 # The picture lost its last 100 bytes (the main image's end marker among them):
 # left as found, never cut at the thumbnail's end marker.

@@ -196,7 +196,7 @@ TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
     EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 100 * 4096, data.end()));
 }
 
-// An image whose size is no multiple of 512: the bytes of its last part-sector
+// An image whose size is no multiple of 512: the bytes of its last partial sector
 // belong to the picture that runs into them, also when a picture starts there.
 TEST_F(IntensiveSearch, ReadsThePartSectorAtTheEndOfAnImage) {
     for (std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{511}}) {
@@ -215,7 +215,7 @@ TEST_F(IntensiveSearch, ReadsThePartSectorAtTheEndOfAnImage) {
         ASSERT_EQ(out.found, 1u);
         EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 2990 * 512, data.end()));
     }
-    // A picture that begins in the part-sector itself.
+    // A picture that begins in the partial sector itself.
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::vector<std::uint8_t> data(40 * 512 + 200, 0x21);

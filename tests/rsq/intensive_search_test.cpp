@@ -198,7 +198,7 @@ TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
 
 // An image whose size is no multiple of 512: the bytes of its last partial sector
 // belong to the picture that runs into them, also when a picture starts there.
-TEST_F(IntensiveSearch, ReadsThePartSectorAtTheEndOfAnImage) {
+TEST_F(IntensiveSearch, ReadsThePartialSectorAtTheEndOfAnImage) {
     for (std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{511}}) {
         SCOPED_TRACE(tail);
         fs::remove_all(dir);

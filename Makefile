@@ -35,14 +35,16 @@ test-asan: deps
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The picture-file fuzzers (clang, libFuzzer), each for FUZZ_SECONDS from its seeds.
+# The fuzzers (clang, libFuzzer) of the picture files and of the recovery engine's
+# boot-sector parser and JPEG walker, each for FUZZ_SECONDS from its seeds.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPROGRAMS=tiltor -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
+	  "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target exif_reader_fuzzer bmp_reader_fuzzer \
-	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds
+	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds \
+	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 demo: build

@@ -97,6 +97,12 @@ void BM_FastSearch(benchmark::State& state) {
     fs::create_directories(out);
     std::uint64_t found = 0;
     for (auto _ : state) {
+        // A search numbers its files on after those already there: each round
+        // starts with an empty folder, so earlier rounds' files do not pile up.
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
         // With nothing found the fast search hands over to the sector search; the
         // listener stops that at once so only the fast search is measured.
         struct StopOnHandOver : SearchListener {

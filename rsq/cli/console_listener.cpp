@@ -150,6 +150,12 @@ void PostCheckReport::endStringNotFound(const std::string& fileName) {
     std::cout << "Post-check: " << fileName << ": no end marker found; left as it was.\n";
 }
 
+void PostCheckReport::mainImageEndNotFound(const std::string& fileName) {
+    ++withoutMarker;
+    std::cout << "Post-check: " << fileName
+              << ": the main picture has no end marker (it may have lost its end); left as found.\n";
+}
+
 void PostCheckReport::shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) {
     ++cut;
     std::cout << "Post-check: " << fileName << ": cut from " << oldSize << " to " << newSize << " bytes.\n";

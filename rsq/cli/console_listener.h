@@ -56,6 +56,7 @@ public:
     void couldNotReadFile(const std::string& fileName) override;
     void couldNotWriteFile(const std::string& fileName) override;
     void endStringNotFound(const std::string& fileName) override;
+    void mainImageEndNotFound(const std::string& fileName) override;
     void shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) override;
     void PostCheckCanceled(std::size_t checked, std::size_t left) override;
 

@@ -59,14 +59,16 @@ bool prepareDestination(const std::string& destination, std::string& error) {
 }
 
 // The base name must give visible file names that the destination can hold, up
-// to the number a run could reach: one picture per 512-byte sector of the source.
+// to the number a run could reach: numbered on after the files already there, one
+// picture per 512-byte sector of the source.
 std::string destinationNameProblem(const rsq& engine, const std::string& type, ThumbnailOption thumbnails) {
     std::size_t extension = 0;
     for (const std::string& name : BuildCandidateNames(engine.formatTable(), type, thumbnails))
         for (const FormatRecord& r : engine.formatTable())
             if (r.name == name) extension = std::max(extension, r.ext.size());
     std::uint64_t sourceBytes = engine.volume.source() ? engine.volume.source()->sizeBytes() : 0;
-    return DestinationNameProblem(engine.destination, std::max<std::uint64_t>(1, sourceBytes / 512), extension);
+    std::uint64_t highest = HighestRecoveredNumber(engine.destination) + std::max<std::uint64_t>(1, sourceBytes / 512);
+    return DestinationNameProblem(engine.destination, highest, extension);
 }
 
 std::string freeSpaceQuestion(rsq& engine) {
@@ -76,8 +78,8 @@ std::string freeSpaceQuestion(rsq& engine) {
            ").\nRecovered files may fill it up. OK searches anyway; Cancel stops here.";
 }
 
-// Cuts the files this run wrote after their type's end marker and prints a line
-// per file concerned. False when Ctrl+C stopped it.
+// Cuts the files this run wrote (and no other file of the folder) after their
+// type's end marker and prints a line per file concerned. False when Ctrl+C stopped it.
 bool runPostCheck(const rsq& engine) {
     PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
@@ -170,9 +172,8 @@ int RunScan(const ScanOptions& o) {
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
     std::cout << "Pictures recovered: " << out.found << "\n";
-    if (out.found > 0)
-        std::cout << "Files: " << RecoveredFileName(o.destination, 1, "*") << " to "
-                  << RecoveredFileName(o.destination, out.found, "*") << "\n";
+    if (!out.files.empty())
+        std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
     bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;

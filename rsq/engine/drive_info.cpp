@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace recovery {
 namespace fs = std::filesystem;
@@ -58,6 +62,56 @@ std::vector<dev_t> DevicesBeneath(const fs::path& folder) {
     return beneath;
 }
 
+// The identity of a file: the device holding it and its inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The file behind a loop device: its path from sysfs ("loop/backing_file") looked
+// up now, or, when that path no longer leads to it (renamed, or sysfs is the real
+// one but the path is stale), the device and inode the loop driver keeps.
+std::optional<FileIdentity> LoopBackingFile(dev_t device, const fs::path& folder, const std::string& sysfsRoot) {
+    std::error_code ec;
+    if (!fs::is_directory(folder / "loop", ec)) return std::nullopt;
+    std::string path = ReadLine(folder / "loop" / "backing_file");
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) return FileIdentity{st.st_dev, st.st_ino};
+    if (sysfsRoot != "/sys") return std::nullopt;
+    std::string node = "/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    loop_info64 info {};
+    bool ok = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return FileIdentity{static_cast<dev_t>(info.lo_device), static_cast<ino_t>(info.lo_inode)};
+}
+
+// Whether writing on device can write into the source: the source device, or the
+// source image file. Follows what the device is built on: the disk of a partition,
+// the devices beneath a mapped device, and the file behind a loop device together
+// with the device that file lies on (a loop device can sit on a file of another).
+bool DeviceReaches(dev_t device, std::optional<dev_t> sourceDevice, std::optional<FileIdentity> sourceFile,
+                   const std::string& sysfsRoot) {
+    std::set<dev_t> seen;
+    std::vector<dev_t> pending = {device};
+    while (!pending.empty()) {
+        dev_t d = pending.back();
+        pending.pop_back();
+        if (sourceDevice && d == *sourceDevice) return true;
+        if (!seen.insert(d).second) continue;
+        auto folder = SysfsFolder(d, sysfsRoot);
+        if (!folder) continue;
+        for (dev_t below : DevicesBeneath(*folder)) pending.push_back(below);
+        if (auto backing = LoopBackingFile(d, *folder, sysfsRoot)) {
+            if (sourceFile && backing->device == sourceFile->device && backing->inode == sourceFile->inode) return true;
+            pending.push_back(backing->device);
+        }
+    }
+    return false;
+}
+
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 std::string Upper(std::string text) {
@@ -93,18 +147,11 @@ int SourceDriveKind(const RawSource* source, const std::string& sysfsRoot) {
 }
 
 bool DeviceIsOnSource(dev_t device, dev_t source, const std::string& sysfsRoot) {
-    std::set<dev_t> seen;
-    std::vector<dev_t> pending = {device};
-    while (!pending.empty()) {
-        dev_t d = pending.back();
-        pending.pop_back();
-        if (d == source) return true;
-        if (!seen.insert(d).second) continue;
-        if (auto folder = SysfsFolder(d, sysfsRoot)) {
-            for (dev_t below : DevicesBeneath(*folder)) pending.push_back(below);
-        }
-    }
-    return false;
+    return DeviceReaches(device, source, std::nullopt, sysfsRoot);
+}
+
+bool DeviceHoldsImage(dev_t device, dev_t imageDevice, ino_t imageInode, const std::string& sysfsRoot) {
+    return DeviceReaches(device, std::nullopt, FileIdentity{imageDevice, imageInode}, sysfsRoot);
 }
 
 std::string DestinationFolder(const std::string& destination) {
@@ -139,8 +186,17 @@ bool DestinationEndangersSource(const RawSource& source, const std::string& sour
               "; writing there would overwrite the pictures being recovered.";
         return true;
     }
-    // An image file: only the image itself must not be replaced or cut. Look for
-    // it among the folder's entries by its identity, which also finds hard links.
+    // An image file attached as a loop device and mounted: a destination inside
+    // that mount (or on anything built on the loop device) writes into the image.
+    struct stat folderStat {};
+    if (::stat(NearestExistingFolder(folder).c_str(), &folderStat) == 0 &&
+        DeviceHoldsImage(folderStat.st_dev, source.deviceId(), source.inode(), sysfsRoot)) {
+        why = "The destination folder " + folder + " lies inside the source image " + sourcePath +
+              ", which is attached as a loop device; writing there would change the image being recovered.";
+        return true;
+    }
+    // Otherwise only the image itself must not be replaced or cut. Look for it
+    // among the folder's entries by its identity, which also finds hard links.
     std::string base = fs::path(destination).filename().string();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {

@@ -30,9 +30,15 @@ int BlockDeviceKind(dev_t device, const std::string& sysfsRoot = "/sys");
 // The kind of an opened source: an image file is a fixed drive, no source is absent.
 int SourceDriveKind(const RawSource* source, const std::string& sysfsRoot = "/sys");
 
-// True when device is source itself or is built on it: a partition of it, or a
-// mapped device (LVM, encryption) whose underlying devices lie on it.
+// True when device is source itself or is built on it: a partition of it, a
+// mapped device (LVM, encryption) whose underlying devices lie on it, or a loop
+// device whose backing file lies on it.
 bool DeviceIsOnSource(dev_t device, dev_t source, const std::string& sysfsRoot = "/sys");
+
+// True when device is a loop device backed by the image file (imageDevice,
+// imageInode), or is built on one (a partition of it, a mapped device over it,
+// a loop device over a file inside it).
+bool DeviceHoldsImage(dev_t device, dev_t imageDevice, ino_t imageInode, const std::string& sysfsRoot = "/sys");
 
 // The folder the recovered files go to: everything before the base name, "." when
 // the destination names no folder.
@@ -48,7 +54,8 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& folder);
 
 // Whether writing recovered files to destination could overwrite what is being
 // recovered. For a block device: the destination folder lies on the device or on
-// one of its partitions. For an image file: the image lies in the destination
+// one of its partitions. For an image file: the destination folder lies inside
+// the image, attached as a loop device and mounted; or the image lies in the destination
 // folder under a name a recovered file would get (base name, number, dot,
 // anything) or with one of the recovered-file extensions, which the post-check
 // would cut. why names the danger.

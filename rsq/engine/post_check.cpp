@@ -1,5 +1,7 @@
 #include "post_check.h"
 
+#include "jpeg_structure.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,6 +82,64 @@ Search FindLastMarkerInFile(int fd, std::uint64_t size, const std::vector<std::u
     }
 }
 
+// Walks a JPEG file forward block by block. Ended gives the offset after the main
+// image's end marker; otherwise the walk stopped at the end of the file or where
+// the structure broke.
+struct JpegWalk {
+    bool readFailed = false;
+    JpegWalker walker;
+};
+
+JpegWalk WalkJpegFile(int fd, std::uint64_t size) {
+    JpegWalk walk;
+    std::vector<std::uint8_t> block;
+    for (std::uint64_t at = 0; at < size && walk.walker.status() == JpegWalker::Status::Walking;) {
+        block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - at)));
+        if (!ReadExactly(fd, at, block.data(), block.size())) {
+            walk.readFailed = true;
+            break;
+        }
+        walk.walker.feed(block);
+        at += block.size();
+    }
+    return walk;
+}
+
+bool IsJpegEndMarker(const std::vector<std::uint8_t>& marker) {
+    return marker.size() == 2 && marker[0] == 0xFF && marker[1] == 0xD9;
+}
+
+enum class Cut { Found, NoMarker, NoMainImageEnd, ReadFailed };
+
+// How many bytes of the file to keep. A JPEG keeps everything up to the end of
+// its main image; any other file up to the last occurrence of the marker.
+Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker, std::uint64_t& keep) {
+    std::uint8_t head[2] = {0, 0};
+    bool jpeg = IsJpegEndMarker(marker) && size >= 2 && ReadExactly(fd, 0, head, 2) && BeginsLikeJpeg(head);
+    JpegWalk walk;
+    if (jpeg) {
+        walk = WalkJpegFile(fd, size);
+        if (walk.readFailed) return Cut::ReadFailed;
+        if (walk.walker.status() == JpegWalker::Status::Ended) {
+            keep = walk.walker.end();
+            return Cut::Found;
+        }
+    }
+    std::uint64_t cut = 0;
+    Search found = FindLastMarkerInFile(fd, size, marker, cut);
+    if (found == Search::ReadFailed) return Cut::ReadFailed;
+    if (found == Search::NotFound) return Cut::NoMarker;
+    // A JPEG without the end of its main image. Where its structure broke, a marker
+    // after the break may still close the picture: the segments before the break,
+    // thumbnails included, were walked. When the file simply ran out, the markers
+    // it holds belong to a thumbnail.
+    if (jpeg && !(walk.walker.status() == JpegWalker::Status::Malformed &&
+                  cut + 1 >= walk.walker.failedAt() + marker.size()))
+        return Cut::NoMainImageEnd;
+    keep = cut + 1;
+    return Cut::Found;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
@@ -130,6 +190,14 @@ bool cPostCheck::CollectFiles() {
     files_.clear();
     listError_.clear();
     if (formatExtension.empty()) return false;
+    if (onlyFiles) {
+        for (const std::string& name : *onlyFiles) {
+            std::size_t dot = name.rfind('.');
+            if (dot != std::string::npos && Upper(name.substr(dot + 1)) == Upper(formatExtension))
+                files_.push_back(name);
+        }
+        return !files_.empty();
+    }
     std::error_code ec;
     for (fs::directory_iterator it(recoFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
@@ -162,18 +230,22 @@ void cPostCheck::checkFile(const std::string& name) {
         return;
     }
     std::uint64_t size = static_cast<std::uint64_t>(before.st_size);
-    std::uint64_t cut = 0;
-    Search found = FindLastMarkerInFile(in, size, CompileMarker(endString), cut);
+    std::uint64_t keep = 0;
+    Cut found = FindCut(in, size, CompileMarker(endString), keep);
     ::close(in);
-    if (found == Search::ReadFailed) {
+    switch (found) {
+    case Cut::ReadFailed:
         listener_->couldNotReadFile(name);
         return;
-    }
-    if (found == Search::NotFound) {
+    case Cut::NoMarker:
         listener_->endStringNotFound(name);
         return;
+    case Cut::NoMainImageEnd:
+        listener_->mainImageEndNotFound(name);
+        return;
+    case Cut::Found:
+        break;
     }
-    std::uint64_t keep = cut + 1;
     if (keep == size) return;  // already ends with the marker
 
     int out = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -1,6 +1,9 @@
 #pragma once
 // Cuts recovered files right after the last occurrence of their type's end
 // marker, so that the unrelated data a search appends after a picture goes away.
+// A JPEG (end marker FF D9, content starting with FF D8) is cut after the marker
+// that closes its main image, found by walking its segments, never after the end
+// marker of the thumbnail embedded in it.
 
 #include <atomic>
 #include <cstddef>
@@ -25,6 +28,10 @@ public:
     virtual void couldNotReadFile(const std::string& /*fileName*/) {}
     virtual void couldNotWriteFile(const std::string& /*fileName*/) {}
     virtual void endStringNotFound(const std::string& /*fileName*/) {}
+    // A JPEG whose main image has no end marker (it lost its tail, or its structure
+    // breaks before the end); an end marker it holds belongs to an embedded
+    // thumbnail or lies where the structure cannot vouch for it. Left as found.
+    virtual void mainImageEndNotFound(const std::string& /*fileName*/) {}
     // A file was cut from oldSize to newSize bytes.
     virtual void shortened(const std::string& /*fileName*/, std::uint64_t /*oldSize*/, std::uint64_t /*newSize*/) {}
     // The check ended on StopPostCheck: checked files were done, left ones not touched.
@@ -50,6 +57,10 @@ public:
 
     // A stop request, looked at before each file: the file in hand is always finished.
     std::atomic<bool> StopPostCheck{false};
+    // When set, exactly these files of recoFolder (names without folder) are
+    // checked, those with formatExtension: the files one search wrote. When not
+    // set, every matching file of the folder.
+    std::optional<std::vector<std::string>> onlyFiles;
 
     // Checks every matching file of the folder once and reports through the listener.
     void processFiles();

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,30 @@ namespace recovery {
 
 std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext) {
     return destination + std::to_string(n) + "." + ext;
+}
+
+std::uint64_t HighestRecoveredNumber(const std::string& destination) {
+    namespace fs = std::filesystem;
+    fs::path dest(destination);
+    std::string base = dest.filename().string();
+    fs::path folder = dest.parent_path();
+    if (folder.empty()) folder = ".";
+    std::uint64_t highest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) continue;
+        std::size_t at = base.size(), digits = at;
+        std::uint64_t number = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+            unsigned digit = static_cast<unsigned>(name[digits] - '0');
+            // A number too long to count on from: no room after it either.
+            number = number > (UINT64_MAX - digit) / 10 ? UINT64_MAX / 2 : number * 10 + digit;
+            ++digits;
+        }
+        if (digits > at && digits < name.size() && name[digits] == '.') highest = std::max(highest, number);
+    }
+    return highest;
 }
 
 namespace {
@@ -25,9 +51,8 @@ public:
 
     bool begin(const std::string& path, std::string& error) override {
         if (!close(error)) return false;
-        // Remove first and create exclusively: an earlier file of this name is
-        // replaced, and a symbolic link planted under the name is never followed.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail("Cannot replace", path, error);
+        // Created exclusively: an existing file is never replaced, and a symbolic
+        // link planted under the name is never followed.
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd_ < 0) return fail("Cannot create", path, error);
         path_ = path;

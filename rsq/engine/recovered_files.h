@@ -10,12 +10,18 @@ namespace recovery {
 // destination text (folder and base name) + running number + "." + extension.
 std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext);
 
+// The highest number among the entries of the destination folder named like
+// recovered files of this destination (base name, number, ".", anything); 0 when
+// there are none. A search numbers its files on after it, so that it never
+// replaces a file it did not write.
+std::uint64_t HighestRecoveredNumber(const std::string& destination);
+
 // The file being filled. The searches write through this interface so that tests
 // can make writes fail (a full disk) without a real full disk.
 class RecoveredFileWriter {
 public:
     virtual ~RecoveredFileWriter() = default;
-    // Replaces any file at path with a new, empty one.
+    // Creates a new, empty file at path; fails when anything exists there already.
     virtual bool begin(const std::string& path, std::string& error) = 0;
     virtual bool append(const std::uint8_t* data, std::size_t len, std::string& error) = 0;
     // False when the file was deleted (by someone else) while being filled.

@@ -142,12 +142,14 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
 SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
     ScanPlan plan;
     plan.method = SearchMethod::Intensive;
-    ClusterFigures figures = volume.clusterFigures();
-    plan.sectorBytes = figures.ok ? figures.bytesPerSector : volume.QueryDriveGeometry().bytesPerSector;
+    // The source's logical sector size: a picture can begin at any of its sectors,
+    // whatever sector size a (possibly damaged) boot sector claims.
+    plan.sectorBytes = volume.source() ? volume.source()->sectorSize() : 0;
     if (plan.sectorBytes == 0) plan.sectorBytes = 512;
-    // Every sector of the source, also those past the end of the file system.
+    // Every sector of the source, also those past the end of the file system, and
+    // the partial sector at the end of an image whose size is no multiple of it.
     std::uint64_t size = volume.source() ? volume.source()->sizeBytes() : 0;
-    plan.endSector = size / plan.sectorBytes;
+    plan.endSector = (size + plan.sectorBytes - 1) / plan.sectorBytes;
     plan.unitSectors = 1;
     return scan(plan, FormatType);
 }
@@ -155,7 +157,13 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
 SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType) {
     SearchOutcome outcome;
     outcome.method = plan.method;
-    listener_->totalSectors(plan.endSector);
+    runFiles_.clear();
+    // Nothing past the end of the source is data, whatever the boot sector claims.
+    const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
+    const std::uint64_t endSector =
+        std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
+    listener_->totalSectors(endSector);
+    std::uint64_t number = HighestRecoveredNumber(destination);
     SignatureSet signatures = BuildSignatureSet(list_.records, FormatType);
     const StartPrefilter prefilter(signatures);
     std::unique_ptr<RecoveredFileWriter> file = writerFactory_();
@@ -176,27 +184,28 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         return outcome;
     };
 
-    for (std::uint64_t s = plan.firstSector; s < plan.endSector; s += chunkSectors) {
+    for (std::uint64_t s = plan.firstSector; s < endSector; s += chunkSectors) {
         if (StopReco.load()) {
             listener_->RecoCanceled();
             return finish(SearchStatus::Stopped);
         }
-        std::uint64_t sectors = std::min(chunkSectors, plan.endSector - s);
-        if (!volume.ReadVolumeBytes(s, 0, chunkSectors * plan.sectorBytes, chunk)) {
+        std::uint64_t sectors = std::min(chunkSectors, endSector - s);
+        if (!volume.ReadVolumeBytes(s, 0, chunkSectors * plan.sectorBytes, chunk, plan.sectorBytes)) {
             outcome.error = "The sector size of " + volume.path() + " cannot be determined.";
             return finish(SearchStatus::Failed);
         }
-        listener_->progress(s, percentDone(s, plan.endSector));
+        listener_->progress(s, percentDone(s, endSector));
         if (volume.readErrorCount() != reportedErrors) {
             reportedErrors = volume.readErrorCount();
             listener_->readErrors(reportedErrors);
         }
         if (fileOpen && !file->stillExists()) fileOpen = false;  // deleted meanwhile: write nothing more
 
-        // Whole units inside the volume only: the zeros past its end are not data.
-        std::uint64_t usable = sectors * plan.sectorBytes;
-        for (std::uint64_t p = 0; p + unitBytes <= usable; p += unitBytes) {
-            std::span<const std::uint8_t> unit(chunk.data() + p, unitBytes);
+        // Only the bytes inside the source: the zeros read past its end are not
+        // data. The last unit may be partial.
+        std::uint64_t usable = std::min(sectors * plan.sectorBytes, sourceBytes - s * plan.sectorBytes);
+        for (std::uint64_t p = 0; p < usable; p += unitBytes) {
+            std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));
             std::string error;
             bool start = false;
             if (prefilter.mayStart(unit))
@@ -206,8 +215,20 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             if (start) {
                 ++outcome.found;
                 listener_->picturesFound(outcome.found);
-                std::string path = RecoveredFileName(destination, outcome.found, match.CurrentFormat.ext);
-                if (!file->begin(path, error) || !file->append(unit.data(), unit.size(), error)) {
+                // The next number whose name is free, so that nothing is replaced.
+                std::string path;
+                std::error_code ec;
+                do {
+                    path = RecoveredFileName(destination, ++number, match.CurrentFormat.ext);
+                } while (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
+                         !ec);
+                if (!file->begin(path, error)) {
+                    outcome.error = error;
+                    return finish(SearchStatus::Failed);
+                }
+                runFiles_.push_back(path);
+                outcome.files.push_back(path);
+                if (!file->append(unit.data(), unit.size(), error)) {
                     outcome.error = error;
                     return finish(SearchStatus::Failed);
                 }
@@ -226,7 +247,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             }
         }
     }
-    listener_->progress(plan.endSector, 100);
+    listener_->progress(endSector, 100);
     return finish(SearchStatus::Finished);
 }
 
@@ -270,7 +291,9 @@ void rsq::PreparePostCheck(cPostCheck& check) const {
     check.recoFolder = DestinationFolder(destination);
     check.formatExtension = match.CurrentFormat.ext;
     check.endString = match.CurrentFormat.endString;
-    check.namePrefix = std::filesystem::path(destination).filename().string();
+    std::vector<std::string> names;
+    for (const std::string& path : runFiles_) names.push_back(std::filesystem::path(path).filename().string());
+    check.onlyFiles = std::move(names);
 }
 
 }  // namespace recovery

@@ -36,6 +36,7 @@ struct SearchOutcome {
     std::uint64_t found = 0;
     std::uint64_t readErrors = 0;
     std::string error;
+    std::vector<std::string> files;  // paths of the files this search wrote, in order
 };
 
 class rsq {
@@ -79,7 +80,13 @@ public:
     }
 
     SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
+    // Steps by the source's own logical sector size (512 for an image file),
+    // whatever the boot sector claims, and reads the source to its last byte.
     SearchOutcome SectorSearch(const std::vector<std::string>& FormatType);
+    // The files the last search wrote (paths, in the order they were begun). A
+    // search numbers its files on after the highest number already in the
+    // destination for the base name, so it never replaces a file it did not write.
+    const std::vector<std::string>& RunFiles() const { return runFiles_; }
 
     MatchState match;  // CurrentFormat, startFlag, ThumbnailState, ThumbnailCounter
     const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
@@ -105,7 +112,7 @@ public:
 
     // After a search: whether CurrentFormat asks for the post-check, and the
     // post-check set up for the destination folder, the current extension and
-    // end marker, limited to files named like recovered files of this destination.
+    // end marker, limited to the files the search wrote (RunFiles).
     bool PostCheckDue() const { return match.CurrentFormat.postCheck; }
     void PreparePostCheck(cPostCheck& check) const;
 
@@ -129,6 +136,7 @@ private:
     MediaCheckListener silentMedia_;
     MediaCheckListener* mediaListener_ = &silentMedia_;
     FormatList list_;
+    std::vector<std::string> runFiles_;
     std::function<std::unique_ptr<RecoveredFileWriter>()> writerFactory_;
 };
 

@@ -1,6 +1,7 @@
 #include "volume.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace recovery {
@@ -78,7 +79,13 @@ ByteFigures Volume::byteFigures() const {
     ByteFigures f;
     if (!source_ || !boot_.recognised()) return f;
     f.ok = true;
-    f.totalBytes = boot_.totalClusters * boot_.sectorsPerCluster * boot_.bytesPerSector;
+    // A damaged or crafted boot sector can claim any size: the product saturates
+    // instead of wrapping, and the file system cannot hold more than the source.
+    std::uint64_t clusterBytes = static_cast<std::uint64_t>(boot_.sectorsPerCluster) * boot_.bytesPerSector;
+    std::uint64_t claimed = clusterBytes != 0 && boot_.totalClusters > UINT64_MAX / clusterBytes
+                                ? UINT64_MAX
+                                : boot_.totalClusters * clusterBytes;
+    f.totalBytes = std::min(claimed, source_->sizeBytes());
     return f;
 }
 
@@ -126,8 +133,8 @@ void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
 }
 
 bool Volume::ReadVolumeBytes(std::uint64_t startSector, std::uint64_t offset, std::uint64_t count,
-                             std::vector<std::uint8_t>& out) {
-    std::uint32_t bps = sectorSizeForReads();
+                             std::vector<std::uint8_t>& out, std::uint32_t sectorSize) {
+    std::uint32_t bps = sectorSize != 0 ? sectorSize : sectorSizeForReads();
     if (bps == 0) return false;
     BytesPerSector = bps;
     out.assign(count, 0);

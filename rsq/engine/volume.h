@@ -63,8 +63,10 @@ public:
     // sector 0 or of FirstDataSector positions the volume; any other sector number
     // continues where the previous read ended. Bytes the device does not deliver
     // read as zeros. Returns false only when no sector size can be determined.
+    // Sectors are those of the file system's figures, or of sectorSize when it is
+    // not 0 (the intensive search counts the source's own logical sectors).
     bool ReadVolumeBytes(std::uint64_t startSector, std::uint64_t offset, std::uint64_t count,
-                         std::vector<std::uint8_t>& out);
+                         std::vector<std::uint8_t>& out, std::uint32_t sectorSize = 0);
 
     // Sectors that could not be read so far (they were returned as zeros).
     std::uint64_t readErrorCount() const { return readErrors_; }

@@ -848,16 +848,21 @@ void RSQ_UI::runEnded() {
     afterRun(searched);
 }
 
-// The post-check cuts only files of a search: after a media check or a search
-// that wrote nothing there is nothing of this run in the destination folder.
+// The post-check cuts only files of a search: after a media check there is
+// nothing of this run in the destination folder.
 void RSQ_UI::afterRun(bool postCheckWanted) {
-    if (postCheckWanted && RSQ.PostCheckDue()) {
-        auto check = std::make_shared<recovery::cPostCheck>();
-        RSQ.PreparePostCheck(*check);
-        conditioning_->runModal([check] { check->processFiles(); });
-    }
+    if (postCheckWanted) postCheckRunFiles();
     UnlockUI();
     emit runFinished();
+}
+
+// When the picture type asks for it, cuts exactly the files the last search wrote
+// (none of the folder's other files) in the preparation window.
+void RSQ_UI::postCheckRunFiles() {
+    if (!RSQ.PostCheckDue()) return;
+    auto check = std::make_shared<recovery::cPostCheck>();
+    RSQ.PreparePostCheck(*check);
+    conditioning_->runModal([check] { check->processFiles(); });
 }
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source) {

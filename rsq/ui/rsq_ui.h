@@ -168,6 +168,7 @@ private:
     void startRun(int job, std::vector<std::string> candidates);
     void runEnded();
     void afterRun(bool postCheckWanted);
+    void postCheckRunFiles();
     void showUnexpectedError(int number, const QString& description, const QString& source);
     QString freeSpaceQuestion();
     bool askFromEngine(bool okCancel, const QString& title, const QString& text);

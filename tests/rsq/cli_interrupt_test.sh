@@ -83,7 +83,7 @@ done
 mkdir -p "$work/cut"
 count=150
 for i in $(seq 1 $count); do
-  printf '\xff\xd8\xff\xe0picture\xff\xd9' > "$work/cut/rec$i.jpg"
+  printf '\xff\xd8\xff\xe0\x00\x07pictu\xff\xd9' > "$work/cut/rec$i.jpg"
 done
 truncate -s 32M "$work"/cut/*.jpg  # zeros after the end marker, sparse
 "$bin/rsq-cli" postcheck "$work/cut" --ext jpg --end FF D9 > "$work/report" 2>&1 &

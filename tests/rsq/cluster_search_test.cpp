@@ -95,7 +95,6 @@ TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart) {
     card.cluster(1)[2] = 0xFF;
     card.picture(5, kExifStart, 2, 0xA2);
     card.picture(kClusters - 1, kExifStart, 1, 0xA3);  // the very last cluster of the data area
-    std::ofstream(dir / "img2.jpg") << "an older file of the same name";
 
     SearchOutcome out = Search(card.data);
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
@@ -104,9 +103,80 @@ TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart) {
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 5));
     EXPECT_EQ(ReadFile(dir / "img2.jpg"), Clusters(card, 5, kClusters - 1 - 5));
     EXPECT_EQ(ReadFile(dir / "img3.jpg"), Clusters(card, kClusters - 1, 1));
+    EXPECT_EQ(out.files, (std::vector<std::string>{(dir / "img1.jpg").string(), (dir / "img2.jpg").string(),
+                                                   (dir / "img3.jpg").string()}));
+    EXPECT_EQ(engine.RunFiles(), out.files);
     EXPECT_EQ(engine.volume.FirstDataSector, static_cast<std::uint64_t>(kFirstData));
     EXPECT_FALSE(listener.percentOutOfRange);
     EXPECT_EQ(listener.lastPercent, 100);
+}
+
+// Files already in the destination, the user's own or an earlier run's, are
+// never replaced, and the post-check after the search cuts only this run's files.
+TEST_F(ClusterSearchTest, ASearchNeverReplacesOrCutsFilesItDidNotWrite) {
+    const std::vector<std::uint8_t> earlier = {0xFF, 0xD8, 0x01, 0xFF, 0xD9, 0x55, 0x66};
+    struct Existing {
+        const char* name;
+        bool isFolder;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Existing> existing;
+        std::vector<const char*> expected;  // the names this run writes
+    };
+    for (const Case& c : {Case{"an earlier run's files", {{"img1.jpg", false}, {"img2.jpg", false}},
+                               {"img3.jpg", "img4.jpg"}},
+                          Case{"a gap and another type", {{"img1.jpg", false}, {"img7.tif", false}},
+                               {"img8.jpg", "img9.jpg"}},
+                          Case{"a folder and names of other shapes",
+                               {{"img5.jpg", true}, {"img.jpg", false}, {"img12a.jpg", false}, {"xyz9.jpg", false}},
+                               {"img6.jpg", "img7.jpg"}}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const Existing& e : c.existing) {
+            if (e.isFolder) fs::create_directory(dir / e.name);
+            else std::ofstream(dir / e.name, std::ios::binary).write(reinterpret_cast<const char*>(earlier.data()), 7);
+        }
+        Card card;
+        card.picture(0, kExifStart, 2, 0xA1);
+        card.cluster(1)[100] = 0xFF;  // an end marker inside the picture's clusters
+        card.cluster(1)[101] = 0xD9;
+        card.picture(4, kExifStart, 1, 0xA2);
+        SearchOutcome out = Search(card.data);
+        ASSERT_EQ(out.found, 2u);
+        ASSERT_EQ(out.files.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(out.files[k], (dir / c.expected[k]).string());
+        EXPECT_EQ(ReadFile(dir / c.expected[1]), Clusters(card, 4, kClusters - 4));
+
+        ASSERT_TRUE(engine.PostCheckDue());
+        cPostCheck check;
+        engine.PreparePostCheck(check);
+        check.processFiles();
+        EXPECT_EQ(fs::file_size(dir / c.expected[0]), kClusterBytes + 102);
+        for (const Existing& e : c.existing)
+            if (!e.isFolder) {
+                EXPECT_EQ(ReadFile(dir / e.name), earlier) << e.name;
+            }
+    }
+}
+
+// An image cut off in the middle of its file system: what lies past its end is
+// not data, so no recovered file holds a byte the image does not have.
+TEST_F(ClusterSearchTest, AnImageCutOffMidVolumeGivesOnlyItsOwnBytes) {
+    Card card;
+    card.picture(2, kExifStart, 30, 0xA1);
+    for (std::size_t size : {std::size_t{140000}, std::size_t{(kFirstData + 2 * kSpc) * 512 + 700}}) {
+        SCOPED_TRACE(size);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::uint8_t> cut(card.data.begin(), card.data.begin() + static_cast<std::ptrdiff_t>(size));
+        SearchOutcome out = Search(cut);
+        ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+        ASSERT_EQ(out.found, 1u);
+        std::size_t start = (kFirstData + 2 * kSpc) * 512;
+        EXPECT_EQ(ReadFile(dir / "img1.jpg"), std::vector<std::uint8_t>(cut.begin() + static_cast<std::ptrdiff_t>(start), cut.end()));
+    }
 }
 
 TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster) {

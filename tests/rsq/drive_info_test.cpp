@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -64,6 +65,12 @@ protected:
         std::ofstream(folder / "partition") << minor << "\n";
         Link(folder, major, minor);
     }
+    // A loop device as the kernel shows it: its backing file's path under loop/.
+    void Loop(const std::string& name, dev_t device, const fs::path& backing) {
+        Disk(name, major(device), minor(device), "0");
+        fs::create_directories(root / "devices" / name / "loop");
+        std::ofstream(root / "devices" / name / "loop" / "backing_file") << backing.string() << "\n";
+    }
     fs::path root;
 };
 
@@ -93,6 +100,107 @@ TEST_F(FakeSysfs, ADestinationOnTheSourceOrItsPartitionsIsRefused) {
                    Case{"a device sysfs does not know", makedev(0, 44), makedev(8, 16), false}}) {
         EXPECT_EQ(DeviceIsOnSource(c.destination, c.source, root.string()), c.onSource) << c.what;
     }
+}
+
+// Loop devices lead to their backing files: a destination on a loop device (or a
+// partition of it, or a mapped device over it) backed by the source image is
+// inside that image, and one backed by a file on the source device is on it.
+TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles) {
+    fs::path files = root.string() + "-files";
+    fs::create_directories(files);
+    std::ofstream(files / "card.img") << "image";
+    std::ofstream(files / "other.img") << "other";
+    struct stat image {};
+    ASSERT_EQ(::stat((files / "card.img").c_str(), &image), 0);
+    Loop("loop0", makedev(7, 0), files / "card.img");
+    Partition("loop0", "loop0p1", 259, 0);
+    Loop("loop1", makedev(7, 1), files / "other.img");
+    Loop("loop2", makedev(7, 2), files / "gone.img");  // its file no longer exists
+    Disk("dm-1", 253, 1, "0");
+    fs::create_directories(root / "devices/dm-1/slaves");
+    fs::create_directory_symlink("../../loop0/loop0p1", root / "devices/dm-1/slaves/loop0p1");
+    struct Case {
+        const char* what;
+        dev_t destination;
+        bool insideImage;
+    };
+    for (Case c : {Case{"the loop device of the image", makedev(7, 0), true},
+                   Case{"a partition of it", makedev(259, 0), true},
+                   Case{"a mapped device over that partition", makedev(253, 1), true},
+                   Case{"a loop device of another file", makedev(7, 1), false},
+                   Case{"a loop device whose file is gone", makedev(7, 2), false},
+                   Case{"a plain disk", makedev(8, 17), false}}) {
+        EXPECT_EQ(DeviceHoldsImage(c.destination, image.st_dev, image.st_ino, root.string()), c.insideImage)
+            << c.what;
+    }
+    // The other file lies on the device holding the test's folder: a destination
+    // on its loop device writes onto that device.
+    EXPECT_TRUE(DeviceIsOnSource(makedev(7, 1), image.st_dev, root.string()));
+    EXPECT_FALSE(DeviceIsOnSource(makedev(7, 2), image.st_dev, root.string()));
+
+    // Through the engine: the destination folder's file system is (in this sysfs)
+    // a loop device backed by the image being recovered.
+    struct stat here {};
+    ASSERT_EQ(::stat(files.c_str(), &here), 0);
+    Loop("loop3", here.st_dev, files / "card.img");
+    rsq engine;
+    std::string error;
+    ASSERT_TRUE(engine.OpenVolume((files / "card.img").string(), &error)) << error;
+    engine.sysfsRoot = root.string();
+    engine.destination = (files / "mounted" / "rec").string();
+    std::string why;
+    EXPECT_TRUE(engine.DestinationOnSource(why));
+    EXPECT_NE(why.find("loop device"), std::string::npos) << why;
+    engine.sysfsRoot = (root / "nothing").string();
+    EXPECT_FALSE(engine.DestinationOnSource(why));
+    fs::remove_all(files);
+}
+
+// A boot sector can claim any size. The capacity never wraps round to a small
+// number (which would let the free-space check pass) and never exceeds what the
+// source really holds.
+TEST(DriveInformation, TheCapacityIsBoundedByTheSourcesRealSize) {
+    const std::uint64_t real = 40ull << 20;
+    auto ntfs = [](std::uint64_t totalSectors, std::uint8_t clusterCode) {
+        std::vector<std::uint8_t> b(512, 0);
+        std::memcpy(b.data() + 3, "NTFS    ", 8);
+        b[11] = 0x00;
+        b[12] = 0x10;  // 4096 bytes per sector
+        b[13] = clusterCode;
+        for (int i = 0; i < 8; ++i) b[0x28 + i] = static_cast<std::uint8_t>(totalSectors >> (8 * i));
+        return b;
+    };
+    auto exfat = [] {
+        std::vector<std::uint8_t> b(512, 0);
+        std::memcpy(b.data() + 3, "EXFAT   ", 8);
+        for (int i = 0; i < 4; ++i) b[92 + i] = 0xFF;  // 2^32 - 1 clusters
+        b[108] = 12;
+        b[109] = 13;  // 32 MiB clusters
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> boot;
+    };
+    for (const Case& c : {Case{"NTFS whose size wraps round", ntfs(1ull << 61, 0x80)},
+                          Case{"NTFS of 2^64 - 1 sectors", ntfs(~0ull, 0xF4)},
+                          Case{"FAT32 claiming 2 TB", FatBootSector(64, 32, 2, 0, 0, 0xFFFFFFF0u, 0x80000)},
+                          Case{"exFAT claiming 128 PB", exfat()}}) {
+        SCOPED_TRACE(c.what);
+        auto source = std::make_unique<SyntheticSource>(real);
+        source->plant(0, c.boot);
+        rsq engine;
+        engine.volume.Attach(std::move(source), "card");
+        ASSERT_TRUE(engine.volume.byteFigures().ok);
+        EXPECT_EQ(engine.SourceCapacity(), real);
+        EXPECT_EQ(engine.DriveSpace(), FormatSize(real, LocaleDecimalSeparator()));
+    }
+    // A file system smaller than its source keeps its own size.
+    auto source = std::make_unique<SyntheticSource>(real);
+    source->plant(0, ntfs(1000, 8));
+    rsq engine;
+    engine.volume.Attach(std::move(source), "card");
+    EXPECT_EQ(engine.SourceCapacity(), 1000ull * 4096);
 }
 
 class ImageSource : public ::testing::Test {

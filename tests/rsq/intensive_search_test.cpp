@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 using namespace recovery;
@@ -95,6 +96,133 @@ TEST_F(IntensiveSearch, AFullDestinationEndsTheRunAndKeepsEarlierFilesIntact) {
     EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 100 * 512, data.begin() + 108 * 512));
     EXPECT_EQ(Read("rec2.jpg"), std::vector<std::uint8_t>(data.begin() + 200 * 512, data.begin() + 203 * 512));
     EXPECT_FALSE(fs::exists(dir / "rec3.jpg"));
+}
+
+// Boot sectors that claim 4096-byte sectors over an image (whose sectors are 512
+// bytes): the intensive search still looks at every 512-byte sector, directly and
+// as the fall-back of the fast search.
+TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) {
+    auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        b[at] = static_cast<std::uint8_t>(v);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    auto fat16 = [&] {
+        // 1 reserved sector, 2 FATs of 17 sectors, 512 root entries, 5000 clusters
+        // of one 4096-byte sector: a plausible FAT16 layout.
+        auto b = FatBootSector(1, 1, 2, 512, 17, 1 + 34 + 4 + 5000);
+        put16(b, 11, 4096);
+        return b;
+    };
+    auto ntfs = [&] {
+        std::vector<std::uint8_t> b(512, 0);
+        std::memcpy(b.data() + 3, "NTFS    ", 8);
+        put16(b, 11, 4096);
+        b[13] = 1;
+        put16(b, 0x28, 3000);
+        return b;
+    };
+    auto exfat = [] {
+        std::vector<std::uint8_t> b(512, 0);
+        std::memcpy(b.data() + 3, "EXFAT   ", 8);
+        b[72] = 0xB8;  // total sectors
+        b[73] = 0x0B;
+        b[88] = 16;    // first data sector
+        b[92] = 0xA0;  // clusters
+        b[93] = 0x0B;
+        b[108] = 12;   // 4096-byte sectors
+        b[109] = 0;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> boot;
+        bool fast;  // started as the fast search, which hands over
+    };
+    // Picture starts at 512-byte sectors that are no multiple of 8, so no
+    // 4096-byte sector and no cluster of the claimed layout begins there.
+    const std::vector<std::uint64_t> starts = {1001, 1203, 1405};
+    const std::uint64_t sectors = 2000;
+    for (const Case& c : {Case{"FAT16", fat16(), false}, Case{"FAT16 through the fast search", fat16(), true},
+                          Case{"NTFS", ntfs(), false}, Case{"NTFS through the fast search", ntfs(), true},
+                          Case{"exFAT", exfat(), false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::uint8_t> data(sectors * 512);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 89);
+        std::copy(c.boot.begin(), c.boot.end(), data.begin());
+        for (std::uint64_t s : starts) std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + static_cast<std::ptrdiff_t>(s * 512));
+        engine.MaxFileSize = 1 << 20;
+        engine.volume.Attach(std::make_unique<MemorySource>(data), "card");
+        ASSERT_EQ(engine.volume.bootSector().bytesPerSector, 4096u);
+        engine.PrepareRun();
+        struct Yes : SearchListener {
+            bool confirm(const std::string&, const std::string&) override { return true; }
+        } yes;
+        engine.setListener(&yes);
+        SearchOutcome out = c.fast ? engine.ClusterSearch(engine.CandidateNames()) : engine.SectorSearch(engine.CandidateNames());
+        ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+        EXPECT_EQ(out.method, SearchMethod::Intensive);
+        ASSERT_EQ(out.found, 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::uint64_t to = k + 1 < 3 ? starts[k + 1] : sectors;
+            EXPECT_EQ(Read("rec" + std::to_string(k + 1) + ".jpg"),
+                      std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(starts[k] * 512),
+                                                data.begin() + static_cast<std::ptrdiff_t>(to * 512)))
+                << k;
+        }
+    }
+}
+
+// A device whose logical sectors are 4096 bytes (as the kernel reports them): no
+// file can begin inside one of them, so the search steps by 4096 even where the
+// boot sector claims 512.
+TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
+    struct LargeSectors : MemorySource {
+        using MemorySource::MemorySource;
+        std::uint32_t sectorSize() const override { return 4096; }
+        bool isBlockDevice() const override { return true; }
+    };
+    std::vector<std::uint8_t> data(300 * 4096 + 1000, 0x42);
+    auto boot = FatBootSector(8, 1, 2, 512, 17, 67 + 4100 * 8);
+    std::copy(boot.begin(), boot.end(), data.begin());
+    std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 100 * 4096);
+    std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 150 * 4096 + 512);  // inside a sector
+    engine.MaxFileSize = 1 << 20;
+    SearchOutcome out = Search(std::make_unique<LargeSectors>(data));
+    ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+    EXPECT_EQ(counters.total, 301u);
+    ASSERT_EQ(out.found, 1u);
+    EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 100 * 4096, data.end()));
+}
+
+// An image whose size is no multiple of 512: the bytes of its last partial sector
+// belong to the picture that runs into them, also when a picture starts there.
+TEST_F(IntensiveSearch, ReadsThePartialSectorAtTheEndOfAnImage) {
+    for (std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{511}}) {
+        SCOPED_TRACE(tail);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::vector<std::uint8_t> data(3000 * 512 + tail);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 83);
+        std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 2990 * 512);
+        data[data.size() - 1] = 0xD9;
+        data[data.size() - 2] = 0xFF;
+        engine.MaxFileSize = 1 << 20;
+        SearchOutcome out = Search(std::make_unique<MemorySource>(data));
+        ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+        EXPECT_EQ(counters.total, 3001u);
+        ASSERT_EQ(out.found, 1u);
+        EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 2990 * 512, data.end()));
+    }
+    // A picture that begins in the partial sector itself.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::uint8_t> data(40 * 512 + 200, 0x21);
+    std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 40 * 512);
+    SearchOutcome out = Search(std::make_unique<MemorySource>(data));
+    ASSERT_EQ(out.found, 1u);
+    EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 40 * 512, data.end()));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "jpeg_builder.h"
 #include "post_check.h"
 #include "test_support.h"
 
@@ -12,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes8 = std::vector<std::uint8_t>;
-
 struct Events : PostCheckListener {
     std::vector<std::string> log;
     void noValidDir() override { log.push_back("noValidDir"); }
@@ -22,6 +21,7 @@ struct Events : PostCheckListener {
     void couldNotReadFile(const std::string& f) override { log.push_back("couldNotRead " + f); }
     void couldNotWriteFile(const std::string& f) override { log.push_back("couldNotWrite " + f); }
     void endStringNotFound(const std::string& f) override { log.push_back("endStringNotFound " + f); }
+    void mainImageEndNotFound(const std::string& f) override { log.push_back("mainImageEndNotFound " + f); }
     void shortened(const std::string& f, std::uint64_t, std::uint64_t) override { log.push_back("shortened " + f); }
 };
 
@@ -33,12 +33,6 @@ void Write(const fs::path& p, const Bytes8& content) {
 Bytes8 Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-Bytes8 Concat(std::initializer_list<Bytes8> parts) {
-    Bytes8 all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 // A picture-like body of n bytes without any FF D9 in it.
@@ -111,6 +105,28 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"MarkerAcrossReadBlocks", Concat({Body(kMiB + 99), {0xFF, 0xD9}, Body(kMiB - 1, 9)}), kJpegEnd,
                 kMiB + 101, "shortened"},
         CutCase{"MarkerOnlyInTheFirstBlock", Concat({Body(10), {0xFF, 0xD9}, Body(3 * kMiB, 4)}), kJpegEnd, 12,
+                "shortened"},
+        // A JPEG is cut after the end of its main image, found by walking its
+        // segments: not after a later FF D9 in the data that follows it...
+        CutCase{"JpegFollowedByAnotherPicturesEnd", Concat({CameraJpeg(3000), Body(500, 2), CameraJpeg(200, 3)}),
+                kJpegEnd, CameraJpeg(3000).size(), "shortened"},
+        CutCase{"LargeJpegAcrossReadBlocks", Concat({CameraJpeg(2 * kMiB + 17), Body(kMiB, 6), Eoi()}), kJpegEnd,
+                CameraJpeg(2 * kMiB + 17).size(), "shortened"},
+        // ...and never at the end marker of its embedded thumbnail when the main
+        // image lost its end: then it is left as found.
+        CutCase{"JpegWhoseMainImageLostItsEnd",
+                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(40000))}), kJpegEnd,
+                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(40000))}).size(),
+                "mainImageEndNotFound"},
+        // Where the structure breaks after the thumbnail, a marker after the break
+        // still ends the picture.
+        CutCase{"JpegBrokenAfterItsThumbnail",
+                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(400)), {0xFF, 0x05},
+                        EntropyData(90), Eoi(), Body(70)}),
+                kJpegEnd,
+                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(400)), {0xFF, 0x05},
+                        EntropyData(90), Eoi()})
+                    .size(),
                 "shortened"}),
     [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
 
@@ -156,6 +172,26 @@ TEST_F(PostCheckFolder, WithANamePrefixOnlyRecoveredFilesAreCut) {
     EXPECT_EQ(Read(dir / "rec1.jpg"), cut_);
     EXPECT_EQ(Read(dir / "rec12.JPG"), cut_);
     for (const char* name : {"rec.jpg", "rec1a.jpg", "holiday.jpg"}) EXPECT_EQ(Read(dir / name), long_) << name;
+}
+
+TEST_F(PostCheckFolder, WithAFileListOnlyThoseFilesAreCut) {
+    for (const char* name : {"rec3.jpg", "rec4.JPG", "rec5.tif", "rec1.jpg", "holiday.jpg"}) Write(dir / name, long_);
+    cPostCheck check(&events);
+    check.recoFolder = dir.string();
+    check.formatExtension = "jpg";
+    check.endString = kJpegEnd;
+    check.onlyFiles = std::vector<std::string>{"rec3.jpg", "rec4.JPG", "rec5.tif", "gone.jpg"};
+    check.processFiles();
+    EXPECT_EQ(Read(dir / "rec3.jpg"), cut_);
+    EXPECT_EQ(Read(dir / "rec4.JPG"), cut_);
+    for (const char* name : {"rec5.tif", "rec1.jpg", "holiday.jpg"}) EXPECT_EQ(Read(dir / name), long_) << name;
+    EXPECT_EQ(events.log, (std::vector<std::string>{"shortened rec3.jpg", "shortened rec4.JPG", "couldNotOpen gone.jpg r"}));
+
+    events.log.clear();
+    check.onlyFiles = std::vector<std::string>{};  // the search wrote nothing
+    check.processFiles();
+    EXPECT_EQ(events.log, std::vector<std::string>{"noFilesFound"});
+    EXPECT_EQ(Read(dir / "rec1.jpg"), long_);
 }
 
 TEST_F(PostCheckFolder, MissingFolderOrNoMatchingFileIsReportedAndTouchesNothing) {

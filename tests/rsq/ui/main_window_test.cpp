@@ -46,8 +46,13 @@ bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1) {
     return true;
 }
 
-// A picture the way the searches see it: JPEG start, some data, end marker.
-QByteArray SmallJpeg() { return QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1000, '\x11') + QByteArray("\xFF\xD9", 2); }
+// A picture the way the searches see it: JPEG start, a header segment, a scan
+// with some data, end marker.
+QByteArray SmallJpeg() {
+    return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+           QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + QByteArray(1000, '\x11') +
+           QByteArray("\xFF\xD9", 2);
+}
 
 }  // namespace
 
@@ -69,6 +74,7 @@ private slots:
     void wholeRunOnCardImage();
     void stopMidRunThenPostCheck();
     void closingDuringRunAsksThenPostChecks();
+    void filesAlreadyInTheDestinationAreKept();
     void mediaCheckNeverAsksForDestination();
     void engineQuestionIsAnsweredInTheWindow();
     void helpAndWebSite();
@@ -454,6 +460,32 @@ void MainWindowTest::closingDuringRunAsksThenPostChecks() {
     }
     QApplication::setQuitOnLastWindowClosed(true);
     QFile::remove(image);
+}
+
+// The user's own files and an earlier run's stay as they are: new files are
+// numbered on after them, and the post-check cuts only the files of this run.
+void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
+    auto w = window(card_);
+    QVERIFY(w);
+    QDir(dir_.path()).mkpath(QStringLiteral("keep"));
+    QString dest = dir_.filePath(QStringLiteral("keep/kaart"));
+    const QByteArray mine = SmallJpeg() + QByteArray("after the end of my own picture");
+    for (const char* name : {"kaart1.jpg", "kaart2.JPG"})
+        QVERIFY(WriteFile(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name), mine));
+    w->txtPath->setText(dest);
+    QVERIFY(runToEnd(*w));
+    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("3"));
+    for (const char* name : {"kaart1.jpg", "kaart2.JPG"}) {
+        QFile f(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), mine);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        QFile rec(dest + QString::number(k + 2) + QStringLiteral(".jpg"));
+        QFile orig(dir_.filePath(QStringLiteral("originals/IMG_%1.JPG").arg(k, 4, 10, QLatin1Char('0'))));
+        QVERIFY(rec.open(QIODevice::ReadOnly) && orig.open(QIODevice::ReadOnly));
+        QCOMPARE(rec.readAll(), orig.readAll());
+    }
 }
 
 void MainWindowTest::mediaCheckNeverAsksForDestination() {

@@ -1,0 +1,84 @@
+#pragma once
+// Walks the marker structure of a JPEG stream to find where its main image ends.
+//
+// A camera JPEG carries an embedded thumbnail inside its Exif APP1 segment: a
+// complete JPEG with its own end-of-image marker (FF D9). Searching for the last
+// or the first FF D9 can therefore end a picture at its thumbnail. The walker
+// instead follows the segments by their lengths (so APPn segments and whatever
+// they hold are skipped whole), reads the entropy-coded data after each start of
+// scan (stuffed FF 00 bytes, restart markers, fill bytes), follows the further
+// scans of a progressive picture, and stops at the FF D9 that closes the stream.
+//
+// It is fed the stream in pieces of any size, so a caller can run it over a file
+// block by block, or over a volume as the sectors come.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace recovery {
+
+class JpegWalker {
+public:
+    enum class Status {
+        Walking,    // the structure is sound so far; the end has not come yet
+        Ended,      // the main image's end marker was read: see end()
+        Malformed,  // the bytes broke the structure at failedAt()
+    };
+
+    // Feeds the next bytes of the stream, continuing where the previous call
+    // stopped. Once the walk has ended or failed, further bytes are ignored.
+    Status feed(std::span<const std::uint8_t> bytes);
+
+    Status status() const { return status_; }
+    // Offset just after the FF D9 that closes the main image (when Ended).
+    std::uint64_t end() const { return end_; }
+    // Offset of the first byte that does not fit the structure (when Malformed).
+    std::uint64_t failedAt() const { return failedAt_; }
+    // Bytes taken in so far (up to the end or the failure, once the walk stops).
+    std::uint64_t consumed() const { return offset_; }
+    // Start-of-scan segments read: 1 for a baseline picture, more for a progressive one.
+    int scans() const { return scans_; }
+
+private:
+    enum class Step {
+        Soi0,         // expects FF
+        Soi1,         // expects D8
+        MarkerFF,     // between segments: expects FF
+        MarkerCode,   // after FF: the marker code (FF is a fill byte)
+        Length0,      // high byte of a segment length
+        Length1,      // low byte of a segment length
+        Skip,         // the rest of a segment
+        Entropy,      // entropy-coded data of a scan
+        EntropyFF,    // an FF inside entropy-coded data
+    };
+
+    void fail() {
+        status_ = Status::Malformed;
+        failedAt_ = offset_;
+    }
+    void marker(std::uint8_t code);
+
+    Status status_ = Status::Walking;
+    Step step_ = Step::Soi0;
+    std::uint8_t segment_ = 0;     // marker code of the segment being read
+    std::uint32_t length_ = 0;     // its length field
+    std::uint64_t remaining_ = 0;  // bytes of the segment still to skip
+    std::uint64_t offset_ = 0;
+    std::uint64_t end_ = 0;
+    std::uint64_t failedAt_ = 0;
+    int scans_ = 0;
+};
+
+// The whole of a JPEG file in memory: the offset just after the FF D9 that closes
+// its main image, or nothing when the bytes hold no such end (the picture lost its
+// tail, or the structure is broken before the end).
+std::optional<std::uint64_t> FindJpegEnd(std::span<const std::uint8_t> bytes);
+
+// The bytes begin with the JPEG start-of-image marker FF D8.
+inline bool BeginsLikeJpeg(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+}  // namespace recovery

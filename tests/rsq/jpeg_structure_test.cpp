@@ -1,0 +1,100 @@
+#include "jpeg_structure.h"
+#include "jpeg_builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace recovery;
+using namespace recovery::testing;
+
+namespace {
+
+struct WalkCase {
+    const char* name;
+    Bytes8 bytes;
+    std::optional<std::uint64_t> end;  // nothing: no end of the main image
+    JpegWalker::Status status;
+    int scans;
+};
+
+// A picture with an Exif thumbnail: the end is the one after the main image.
+WalkCase CameraPicture() {
+    Bytes8 head = Concat({Soi(), ExifSegment(ThumbnailJpeg())});
+    Bytes8 main = Concat({head, Tables(), Scan(EntropyData(500))});
+    Bytes8 all = Concat({main, Eoi(), Bytes8(300, 0x5A)});
+    return {"CameraPictureWithThumbnailAndJunk", all, main.size() + 2, JpegWalker::Status::Ended, 1};
+}
+
+WalkCase Truncated() {
+    Bytes8 all = Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(500))});
+    return {"MainImageLostItsEnd", all, std::nullopt, JpegWalker::Status::Walking, 1};
+}
+
+WalkCase StuffingRestartsAndFill() {
+    Bytes8 data = EntropyData(100);
+    Bytes8 scan = Concat({Scan(data), {0xFF, 0x00, 0x10}, {0xFF, 0xD3}, data, {0xFF, 0xFF, 0xFF, 0xD7}, data});
+    Bytes8 all = Concat({Soi(), Tables(), scan, {0xFF, 0xFF}, Eoi()});
+    return {"StuffedBytesRestartMarkersAndFillBytes", all, all.size(), JpegWalker::Status::Ended, 1};
+}
+
+WalkCase Progressive() {
+    Bytes8 scans;
+    for (int k = 0; k < 4; ++k) scans = Concat({scans, Segment(0xC4, Bytes8(20, 3)), Scan(EntropyData(80, k))});
+    Bytes8 all = Concat({Soi(), Segment(0xE0, Bytes8(14, 1)), Tables(0xC2), scans, Eoi(), Bytes8(10, 0xD9)});
+    return {"ProgressiveScans", all, all.size() - 10, JpegWalker::Status::Ended, 4};
+}
+
+WalkCase Broken(const char* name, Bytes8 bytes) { return {name, std::move(bytes), std::nullopt, JpegWalker::Status::Malformed, -1}; }
+
+std::vector<WalkCase> Cases() {
+    return {
+        CameraPicture(),
+        Truncated(),
+        StuffingRestartsAndFill(),
+        Progressive(),
+        {"EndBeforeAnyScan", Concat({Soi(), Tables(), Eoi()}), 2 + Tables().size() + 2, JpegWalker::Status::Ended, 0},
+        Broken("NoStartOfImage", Concat({{0x00}, Soi(), Tables(), Eoi()})),
+        Broken("SegmentLengthBelowTwo", Concat({Soi(), {0xFF, 0xE1, 0x00, 0x01}, Eoi()})),
+        Broken("SecondStartOfImage", Concat({Soi(), Soi(), Eoi()})),
+        Broken("GarbageBetweenSegments", Concat({Soi(), Tables(), {0x00}, Eoi()})),
+        Broken("ReservedMarkerInScan", Concat({Soi(), Tables(), Scan(EntropyData(40)), {0xFF, 0x05}, Eoi()})),
+        Broken("EmptyScanHeader", Concat({Soi(), {0xFF, 0xDA, 0x00, 0x02}, Eoi()})),
+    };
+}
+
+class Walk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn) {
+    const WalkCase& c = GetParam();
+    EXPECT_EQ(FindJpegEnd(c.bytes), c.end);
+    // The same answer however the stream is cut into pieces.
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64}}) {
+        SCOPED_TRACE(piece);
+        JpegWalker walker;
+        for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+            walker.feed(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+        EXPECT_EQ(walker.status(), c.status);
+        if (c.end) {
+            EXPECT_EQ(walker.end(), *c.end);
+        }
+        if (c.scans >= 0) {
+            EXPECT_EQ(walker.scans(), c.scans);
+        }
+        if (c.status == JpegWalker::Status::Malformed) {
+            EXPECT_LT(walker.failedAt(), c.bytes.size());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Walk, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
+
+TEST(JpegWalker, StopsTakingBytesAtTheEnd) {
+    Bytes8 picture = Concat({Soi(), Tables(), Scan(EntropyData(50)), Eoi()});
+    JpegWalker walker;
+    EXPECT_EQ(walker.feed(Concat({picture, Soi(), Tables()})), JpegWalker::Status::Ended);
+    EXPECT_EQ(walker.consumed(), picture.size());
+    EXPECT_EQ(walker.feed(Bytes8{0x00, 0x01}), JpegWalker::Status::Ended);
+    EXPECT_EQ(walker.end(), picture.size());
+}
+
+}  // namespace

@@ -39,14 +39,14 @@ void OutputMessage(j_common_ptr info)
 }
 
 // Warnings leave the load going: libjpeg fills what it could not read with gray. The
-// ones that mean missing or corrupt picture data, seen before the last row is out,
-// mark the picture as damaged.
+// ones that mean picture data was needed but missing or corrupt, seen before the last
+// row is out, mark the picture as damaged. The end of the file alone is no damage: a
+// file that lacks only its end marker still holds every pixel.
 void EmitMessage(j_common_ptr info, int level)
 {
     auto* manager = reinterpret_cast<ErrorManager*>(info->err);
     const int code = info->err->msg_code;
-    if (level < 0 && info->is_decompressor &&
-        (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
+    if (level < 0 && info->is_decompressor && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
         const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
         if (decompress->output_scanline < decompress->output_height) {
             manager->damaged = true;

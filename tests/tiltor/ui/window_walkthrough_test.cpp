@@ -393,22 +393,27 @@ private slots:
         QVERIFY(!window.document.session.correctionValid);
         QCOMPARE(window.frame->MessagePane()->text(), tooFew);
 
-        // The whole sample loads without a note; the same file cut short loads with one.
-        view.LoadAndShow(QStringLiteral(TILTOR_SAMPLE_PICTURE));
-        window.WaitForJobs();
-        QCOMPARE(window.frame->MessagePane()->text(), ready);
+        // The sample whole or without its end marker loads without a note; cut short in
+        // its picture data, it loads with one.
         QFile sample(QStringLiteral(TILTOR_SAMPLE_PICTURE));
         QVERIFY(sample.open(QIODevice::ReadOnly));
         const QByteArray whole = sample.readAll();
-        const QString cut = dir_.filePath(QStringLiteral("cut.jpg"));
-        QFile file(cut);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(whole.left(whole.size() * 3 / 5));
-        file.close();
-        view.LoadAndShow(cut);
-        window.WaitForJobs();
-        QVERIFY(window.document.session.pictureLoaded);
-        QCOMPARE(window.frame->MessagePane()->text(), damaged);
+        const struct {
+            qsizetype size;
+            bool damaged;
+        } copies[] = {{whole.size(), false}, {whole.size() - 2, false}, {whole.size() * 3 / 5, true},
+                      {whole.size() - 200, true}};
+        for (const auto& copy : copies) {
+            const QString path = dir_.filePath(QStringLiteral("copy-%1.jpg").arg(copy.size));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(whole.left(copy.size));
+            file.close();
+            view.LoadAndShow(path);
+            window.WaitForJobs();
+            QVERIFY(window.document.session.pictureLoaded);
+            QCOMPARE(window.frame->MessagePane()->text(), copy.damaged ? damaged : ready);
+        }
         QVERIFY(prompts_->messages.isEmpty());
 
         // The automatic correction of the sample works and clears the note.

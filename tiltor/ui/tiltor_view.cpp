@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -242,7 +242,9 @@ void CTiltorView::ApplicationStateChanged(Qt::ApplicationState state)
     // program and keep the rectangle, so that saving and copying use what the user sees.
     // Only coming back from another program drops it.
     if (state != Qt::ApplicationActive) {
-        applicationLeft_ = true;
+        // A file dialog of the desktop counts as another program to Qt; while one of our
+        // own dialogs is open the user is still working in Tiltor.
+        if (!QApplication::activeModalWidget()) applicationLeft_ = true;
         return;
     }
     if (!applicationLeft_) return;

@@ -3,6 +3,7 @@
 // keyboard (mnemonics, standard keys, Tab through the buttons).
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -189,6 +190,18 @@ private slots:
         QTest::keyClick(bar, Qt::Key_Escape);
         QTRY_VERIFY(!MenuOf(*window.frame, 2)->isVisible());
         view.setFocus();
+        QCOMPARE(view.SelectionState(), 2);
+
+        // A desktop file dialog, to Qt another program, opened from one of our dialogs.
+        {
+            QDialog dialog(window.frame.get());
+            dialog.setModal(true);
+            dialog.show();
+            QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+            dialog.hide();
+        }
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QCOMPARE(view.SelectionState(), 2);
 
         // Another program had the focus: the rectangle goes.

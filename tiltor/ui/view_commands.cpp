@@ -188,11 +188,11 @@ void CTiltorView::Save(const std::string& baseName, bool withMessage, std::funct
         [this, outcome, withMessage, then = std::move(then)] {
             update();
             const QString problems = DescribeWriteProblems(*outcome, language());
-            if (problems.isEmpty()) document_.correctionUnsaved = false;
             if (!problems.isEmpty()) {
                 Prompts().Message(this, problems, language(), true);
-            } else if (withMessage) {
-                ShowMessage(this, MessageBoxId::abspDlg, language());
+            } else {
+                document_.correctionUnsaved = false;
+                if (withMessage) ShowMessage(this, MessageBoxId::abspDlg, language());
             }
             if (then) then(problems.isEmpty());
         });

@@ -467,11 +467,10 @@ private slots:
         };
         QCOMPARE(checkMenu(frame.menuBar()->actions()), QString());
         for (QAction* title : frame.menuBar()->actions()) QCOMPARE(checkMenu(title->menu()->actions()), QString());
-        // Without the marks the texts are the menu table's.
-        const std::pair<int, Txt> items[] = {{kCmdOpen, Txt::MenuOpen},       {kCmdSaveAs, Txt::MenuSaveAs},
-                                             {kCmdSaveAndExit, Txt::MenuSaveAndExit}, {kCmdExit, Txt::MenuExit},
-                                             {kCmdSaveButton, Txt::MenuSaveButton},   {kCmdAdjust, Txt::MenuAdjust}};
-        for (const auto& [id, text] : items) QCOMPARE(Stripped(frame.Action(id)->text()), Text(text, language));
+        // Without the marks every menu text is the plain one.
+        for (int id = int(Txt::MenuFile); id <= int(Txt::MenuAcknowledgments); ++id) {
+            QCOMPARE(Stripped(MenuText(Txt(id), language)), Text(Txt(id), language));
+        }
     }
 
     void KeysReachTheMenusAndCommands_data()

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace tiltor::imaging {
 
@@ -24,6 +25,8 @@ struct ErrorManager {
     const MetadataContext* context;
     std::string path;
     std::string lastMessage;
+    void (*standardEmit)(j_common_ptr, int) = nullptr;
+    bool damaged = false;  // picture data went missing before the last row was decoded
 };
 
 void OutputMessage(j_common_ptr info)
@@ -33,6 +36,23 @@ void OutputMessage(j_common_ptr info)
     (*info->err->format_message)(info, text);
     manager->lastMessage = text;
     if (manager->context->sink) manager->context->sink("JPEG '" + manager->path + "': " + text + "\n");
+}
+
+// Warnings leave the load going: libjpeg fills what it could not read with gray. The
+// ones that mean picture data was needed but missing or corrupt, seen before the last
+// row is out, mark the picture as damaged. The end of the file alone is no damage: a
+// file that lacks only its end marker still holds every pixel.
+void EmitMessage(j_common_ptr info, int level)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    const int code = info->err->msg_code;
+    if (level < 0 && info->is_decompressor && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
+        const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+        if (decompress->output_scanline < decompress->output_height) {
+            manager->damaged = true;
+        }
+    }
+    manager->standardEmit(info, level);
 }
 
 [[noreturn]] void ErrorExit(j_common_ptr info)
@@ -195,6 +215,8 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     decoder.info.err = jpeg_std_error(&decoder.errors.base);
     decoder.errors.base.error_exit = ErrorExit;
     decoder.errors.base.output_message = OutputMessage;
+    decoder.errors.standardEmit = decoder.errors.base.emit_message;
+    decoder.errors.base.emit_message = EmitMessage;
     decoder.errors.context = &context;
     decoder.errors.path = path;
 
@@ -254,6 +276,7 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
                 std::to_string(info.output_scanline) + " of " + std::to_string(sourceHeight) + " rows).";
         return false;
     }
+    source.damaged = decoder.errors.damaged;
     return true;
 }
 

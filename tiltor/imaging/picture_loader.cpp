@@ -30,6 +30,7 @@ void ResetPictureSource(PictureSource& source)
     source.exifInfoText.clear();
     source.exifFocal35 = 0;
     source.focalOrigin = 0;
+    source.damaged = false;
 }
 
 Position OrientedPosition(int orientation, int x, int t, int width, int height)

@@ -25,6 +25,8 @@ struct PictureSource {
     std::string exifInfoText;           // metadata summary for the view; empty without
     int exifFocal35 = 0;                // 35-mm focal length from the metadata, 0 = unknown
     int focalOrigin = 0;                // a FocalOrigin value: which metadata source gave it
+    bool damaged = false;               // the file broke off or its picture data was corrupt:
+                                        // the picture loaded, but part of it is filler
 };
 
 // Clears the per-picture values as every load does first.

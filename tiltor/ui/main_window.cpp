@@ -17,6 +17,63 @@
 #include "tiltor/ui/program_pictures.h"
 
 namespace tiltor::ui {
+namespace {
+
+struct MarkedText {
+    Txt id;
+    const char* english;
+    const char* german;
+};
+
+// The menu texts with their mnemonics; each letter is unique within its menu.
+// clang-format off
+constexpr MarkedText kMarkedMenuTexts[] = {
+    {Txt::MenuFile, "&File", "&Datei"},
+    {Txt::MenuOpen, "&Open", "Ö&ffnen"},
+    {Txt::MenuSave, "&Save results", "Ergebnis &speichern"},
+    {Txt::MenuSaveAs, "Save &as...", "Speichern &unter..."},
+    {Txt::MenuBatch, "&Batch processing", "S&tapelverarbeitung"},
+    {Txt::MenuSaveAndExit, "Save an&d exit", "Speichern und b&eenden"},
+    {Txt::MenuExit, "E&xit", "&Beenden"},
+    {Txt::MenuEdit, "&Edit", "&Bearbeiten"},
+    {Txt::MenuCopy, "&Copy", "&Kopieren"},
+    {Txt::MenuPaste, "&Paste", "&Einfügen"},
+    {Txt::MenuView, "&View", "&Ansicht"},
+    {Txt::MenuButtons, "&Buttons", "&Buttons anzeigen"},
+    {Txt::MenuShowGrid, "Show &grid", "&Gitter anzeigen"},
+    {Txt::MenuStatusBar, "&Status bar", "&Statuszeile"},
+    {Txt::MenuOptions, "&Options", "&Einstellungen"},
+    {Txt::MenuParameter, "&Parameter", "&Parameter"},
+    {Txt::MenuTypeOfOutput, "&Type of output", "&Art der Ausgabe"},
+    {Txt::MenuSaveButton, "B&utton \"Save\"", "Schalt&fläche \"Speichern\""},
+    {Txt::MenuLanguage, "&Language (Sprache)", "&Sprache (Language)"},
+    {Txt::MenuStart, "&Start", "An&wenden"},
+    {Txt::MenuAutomatic, "&Automatic correction", "&Automatische Korrektur"},
+    {Txt::MenuReOptimize, "&Re-optimize", "&Erneut optimieren"},
+    {Txt::MenuAdjust, "A&djust correction", "&Korrektur anpassen"},
+    {Txt::MenuHelp, "&?", "&?"},
+    {Txt::MenuInfo, "Tiltor &Info", "Tiltor &Info"},
+    {Txt::MenuAcknowledgments, "&Acknowledgments", "&Hinweise"},
+};
+// clang-format on
+
+// The platform's keys for a standard command, or `fallback` where the platform has none.
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty()) keys << fallback;
+    return keys;
+}
+
+}  // namespace
+
+QString MenuText(Txt id, int language)
+{
+    for (const MarkedText& marked : kMarkedMenuTexts) {
+        if (marked.id == id) return QString::fromUtf8(language == kGerman ? marked.german : marked.english);
+    }
+    return Text(id, language);
+}
 
 CMainFrame::CMainFrame(TiltorDocument& document, int language, int saveButtonMode)
     : document_(document), language_(language), view_(new CTiltorView(document, this))
@@ -45,7 +102,7 @@ QAction* CMainFrame::Action(int id) const
 
 QAction* CMainFrame::MakeAction(int id, Txt text, Txt prompt, void (CTiltorView::*handler)())
 {
-    auto* action = new QAction(Text(text, language_), this);
+    auto* action = new QAction(MenuText(text, language_), this);
     action->setStatusTip(Text(prompt, language_));
     if (handler) connect(action, &QAction::triggered, view_, [this, handler] { (view_->*handler)(); });
     actions_[id] = action;
@@ -54,7 +111,7 @@ QAction* CMainFrame::MakeAction(int id, Txt text, Txt prompt, void (CTiltorView:
 
 void CMainFrame::BuildMenus(int language)
 {
-    QMenu* file = menuBar()->addMenu(Text(Txt::MenuFile, language));
+    QMenu* file = menuBar()->addMenu(MenuText(Txt::MenuFile, language));
     file->addAction(MakeAction(kCmdOpen, Txt::MenuOpen, Txt::PromptOpen, &CTiltorView::OnOpenPicture));
     file->addAction(MakeAction(kCmdSave, Txt::MenuSave, Txt::PromptSave, &CTiltorView::OnSaveResult));
     file->addAction(MakeAction(kCmdSaveAs, Txt::MenuSaveAs, Txt::PromptSaveAs, &CTiltorView::OnSaveAs));
@@ -65,8 +122,12 @@ void CMainFrame::BuildMenus(int language)
     QAction* exit = MakeAction(kCmdExit, Txt::MenuExit, Txt::PromptExit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
     file->addAction(exit);
+    Action(kCmdOpen)->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+    Action(kCmdSave)->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+    Action(kCmdSaveAs)->setShortcuts(StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    exit->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
-    QMenu* edit = menuBar()->addMenu(Text(Txt::MenuEdit, language));
+    QMenu* edit = menuBar()->addMenu(MenuText(Txt::MenuEdit, language));
     QAction* copy = MakeAction(kCmdCopy, Txt::MenuCopy, Txt::PromptCopy, &CTiltorView::OnCopy);
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     QAction* paste = MakeAction(kCmdPaste, Txt::MenuPaste, Txt::PromptPaste, &CTiltorView::OnPaste);
@@ -74,7 +135,7 @@ void CMainFrame::BuildMenus(int language)
     edit->addAction(copy);
     edit->addAction(paste);
 
-    QMenu* view = menuBar()->addMenu(Text(Txt::MenuView, language));
+    QMenu* view = menuBar()->addMenu(MenuText(Txt::MenuView, language));
     QAction* buttons = MakeAction(kCmdButtons, Txt::MenuButtons, Txt::PromptButtons);
     buttons->setCheckable(true);
     buttons->setChecked(true);
@@ -89,7 +150,7 @@ void CMainFrame::BuildMenus(int language)
     view->addAction(grid);
     view->addAction(status);
 
-    QMenu* options = menuBar()->addMenu(Text(Txt::MenuOptions, language));
+    QMenu* options = menuBar()->addMenu(MenuText(Txt::MenuOptions, language));
     options->addAction(MakeAction(kCmdParameter, Txt::MenuParameter, Txt::PromptParameter, &CTiltorView::OnParameters));
     options->addAction(
         MakeAction(kCmdTypeOfOutput, Txt::MenuTypeOfOutput, Txt::PromptTypeOfOutput, &CTiltorView::OnTypeOfOutput));
@@ -103,14 +164,15 @@ void CMainFrame::BuildMenus(int language)
         options->addAction(saveButton);
     }
 
-    QMenu* start = menuBar()->addMenu(Text(Txt::MenuStart, language));
+    QMenu* start = menuBar()->addMenu(MenuText(Txt::MenuStart, language));
     QAction* automatic = MakeAction(kCmdAutomatic, Txt::MenuAutomatic, Txt::PromptAutomatic);
     connect(automatic, &QAction::triggered, view_, [this] { view_->OnAutomaticCorrection(); });
+    automatic->setShortcut(QKeySequence(Qt::Key_F5));
     start->addAction(automatic);
     start->addAction(MakeAction(kCmdReOptimize, Txt::MenuReOptimize, Txt::PromptReOptimize, &CTiltorView::OnReOptimize));
     start->addAction(MakeAction(kCmdAdjust, Txt::MenuAdjust, Txt::PromptAdjust, &CTiltorView::OnAdjustCorrection));
 
-    QMenu* help = menuBar()->addMenu(Text(Txt::MenuHelp, language));
+    QMenu* help = menuBar()->addMenu(MenuText(Txt::MenuHelp, language));
     QAction* info = MakeAction(kCmdInfo, Txt::MenuInfo, Txt::PromptInfo);
     info->setShortcut(QKeySequence(Qt::Key_F1));
     connect(info, &QAction::triggered, this, &CMainFrame::ShowAbout);
@@ -119,8 +181,16 @@ void CMainFrame::BuildMenus(int language)
     help->addAction(info);
     help->addAction(acknowledgments);
 
+    // F10 opens the first menu, for working the menus from the keyboard.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menuKey, &QAction::triggered, this, [this] {
+        const QList<QAction*> menus = menuBar()->actions();
+        if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
+    });
+
     // The shortcuts work wherever the focus is in the window.
-    addActions({copy, paste, info});
+    addActions({copy, paste, info, Action(kCmdOpen), Action(kCmdSave), Action(kCmdSaveAs), exit, automatic, menuKey});
 }
 
 void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
@@ -136,6 +206,7 @@ void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
                                              " border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                                              " stop:0 #fdfdfd, stop:1 #e4e4e4); }"
                                              "QToolButton:hover { border-color: #3b7ad8; }"
+                                             "QToolButton:focus { border: 2px solid #3b7ad8; padding: 2px 9px; }"
                                              "QToolButton:pressed { background: #d6d6d6; }"));
     const bool saveAndExit = saveButtonMode != 0;
     struct Button {
@@ -147,6 +218,7 @@ void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
                               {kCmdAdjust, Txt::ButtonAdjust},
                               {saveAndExit ? kCmdSaveAndExit : kCmdSave,
                                saveAndExit ? Txt::ButtonSaveAndExit : Txt::ButtonSave}};
+    QWidget* previous = view_;
     for (const Button& button : buttons) {
         // The bar shows its own labels (the third reads differently from the menu) but
         // runs the menu's actions.
@@ -156,6 +228,11 @@ void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
         action->setToolTip(Text(button.text, language));
         connect(action, &QAction::triggered, menuAction, &QAction::trigger);
         buttonBar_->addAction(action);
+        // Tab goes from the view through the four buttons; Space presses the one in focus.
+        QWidget* widget = buttonBar_->widgetForAction(action);
+        widget->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, widget);
+        previous = widget;
     }
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     QAction* toggle = Action(kCmdButtons);
@@ -166,7 +243,11 @@ void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
 void CMainFrame::BuildStatusBar(int language)
 {
     QStatusBar* bar = statusBar();
-    bar->addWidget(new QLabel(Text(Txt::StatusReady, language), bar), 1);
+    messagePane_ = new QLabel(Text(Txt::StatusReady, language), bar);
+    bar->addWidget(messagePane_, 1);
+    connect(view_, &CTiltorView::statusMessage, messagePane_, [this, language](const QString& text) {
+        messagePane_->setText(text.isEmpty() ? Text(Txt::StatusReady, language) : text);
+    });
     // The indicator panes of caps lock, num lock and scroll lock.
     for (const char* text : {"KX", "NUM", "KX"}) {
         auto* pane = new QLabel(QString::fromLatin1(text), bar);
@@ -204,7 +285,7 @@ void CMainFrame::showEvent(QShowEvent* event)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A running job owns the picture; the window closes once it is done.
-    if (view_->Busy()) {
+    if (view_->Busy() || !view_->ReadyToClose()) {
         event->ignore();
         return;
     }

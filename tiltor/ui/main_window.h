@@ -26,6 +26,9 @@ enum CommandId {
     kCmdAcknowledgments = 32795,
 };
 
+// A menu text with its keyboard mnemonic marked by "&" (the text itself as Text gives it).
+QString MenuText(Txt id, int language);
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -36,6 +39,8 @@ public:
     CTiltorView* View() const { return view_; }
     QAction* Action(int id) const;
     QToolBar* ButtonBar() const { return buttonBar_; }
+    // The message pane of the status bar.
+    QLabel* MessagePane() const { return messagePane_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +58,7 @@ private:
     int language_;
     CTiltorView* view_;
     QToolBar* buttonBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
     std::map<int, QAction*> actions_;
     bool placementApplied_ = false;
 };

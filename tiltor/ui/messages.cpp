@@ -36,6 +36,27 @@ void UserPrompts::Message(QWidget* parent, const QString& text, int language, bo
     box.exec();
 }
 
+void PrepareSaveQuestion(QMessageBox& box, int language)
+{
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(Text(Txt::MessageTitle, language));
+    box.setText(Text(Txt::UnsavedQuestion, language));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+}
+
+SaveAnswer UserPrompts::AskToSave(QWidget* parent, int language)
+{
+    QMessageBox box(parent);
+    PrepareSaveQuestion(box, language);
+    switch (box.exec()) {
+    case QMessageBox::Save: return SaveAnswer::Save;
+    case QMessageBox::Discard: return SaveAnswer::Discard;
+    default: return SaveAnswer::Cancel;
+    }
+}
+
 QString UserPrompts::OpenFile(QWidget* parent, const QString& title, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, title, {}, filter, nullptr, QFileDialog::ReadOnly);

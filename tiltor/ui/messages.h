@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace tiltor::ui {
@@ -22,11 +23,20 @@ enum class MessageBoxId {
 
 QString MessageText(MessageBoxId id, int language);
 
+// The answers to "The corrected picture has not been saved. Save it now?".
+enum class SaveAnswer { Save, Discard, Cancel };
+
+// Sets up the question before an unsaved correction is dropped: its text, the title and
+// the standard Save, Discard and Cancel buttons (their texts come from Qt's translation).
+void PrepareSaveQuestion(QMessageBox& box, int language);
+
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
     // A modal message titled "Message" / "Hinweis" with an OK button.
     virtual void Message(QWidget* parent, const QString& text, int language, bool warning = false);
+    // Asks whether the unsaved correction is to be saved first.
+    virtual SaveAnswer AskToSave(QWidget* parent, int language);
     // Empty when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& filter);
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter);

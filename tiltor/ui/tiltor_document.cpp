@@ -53,6 +53,7 @@ bool TiltorDocument::Load(const QString& path, Progress& progress, std::string& 
 
 void TiltorDocument::Release()
 {
+    correctionUnsaved = false;
     ReleaseWorkingImage(session);
     imaging::ResetPictureSource(source);
 }

@@ -27,6 +27,8 @@ public:
     imaging::PictureSource source;
     CommandLine commandLine;
     QString picturePath;  // also the document title
+    // A correction exists that no save has written since it was made; dropping it asks first.
+    bool correctionUnsaved = false;
 
     Settings& settings() { return session.settings; }
     const Settings& settings() const { return session.settings; }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -42,6 +43,7 @@ CTiltorView::CTiltorView(TiltorDocument& document, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CTiltorView::ApplicationStateChanged);
 }
 
 // ----- drawing --------------------------------------------------------------------------------
@@ -234,13 +236,23 @@ void CTiltorView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void CTiltorView::focusInEvent(QFocusEvent* event)
+void CTiltorView::ApplicationStateChanged(Qt::ApplicationState state)
 {
+    // Menus, dialogs, the button bar and the progress window move the focus inside the
+    // program and keep the rectangle, so that saving and copying use what the user sees.
+    // Only coming back from another program drops it.
+    if (state != Qt::ApplicationActive) {
+        // A file dialog of the desktop counts as another program to Qt; while one of our
+        // own dialogs is open the user is still working in Tiltor.
+        if (!QApplication::activeModalWidget()) applicationLeft_ = true;
+        return;
+    }
+    if (!applicationLeft_) return;
+    applicationLeft_ = false;
     if (selectionState_ >= 1) {
         selectionState_ = 0;
         update();
     }
-    QWidget::focusInEvent(event);
 }
 
 bool CTiltorView::LineEditingPossible(QPoint p) const
@@ -416,7 +428,11 @@ void CTiltorView::StartDeferredLoad()
 
 void CTiltorView::RunCommandLineCorrection()
 {
-    OnAutomaticCorrection([this] { OnSaveAndExit(); });
+    // The unattended run saves and exits by itself; it never asks about unsaved work.
+    OnAutomaticCorrection([this] {
+        document_.correctionUnsaved = false;
+        OnSaveAndExit();
+    });
 }
 
 }  // namespace tiltor::ui

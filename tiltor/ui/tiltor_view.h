@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     void OnSaveButton();
     // Releases the current picture and loads `path` (Open, drop).
     void LoadAndShow(const QString& path);
+    // Before the window closes: true when it may close now. With an unsaved correction the
+    // user is asked first; after "Save" the window closes once the files are written.
+    bool ReadyToClose();
 
     // ----- state, for the frame and for tests -----
     bool Busy() const { return jobs_->Busy(); }
@@ -63,6 +67,8 @@ public:
 signals:
     void titleChanged(const QString& title);
     void closeRequested();
+    // A note for the status bar; empty restores the ready text.
+    void statusMessage(const QString& text);
     void gridChanged(bool on);
     void languageChanged(int language);
     void saveButtonModeChanged(int mode);
@@ -70,7 +76,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -84,6 +89,15 @@ private:
     void UpdateTitle();
     // After every engine command: display flags, selection reset, fresh panels.
     void AfterEngineCommand();
+    // After a command that made or changed the correction.
+    void AfterCorrection(CorrectionOutcome outcome);
+    // Runs `proceed` at once when no unsaved correction would be lost; otherwise asks
+    // first and runs it after "Discard", or after "Save" once the files are written.
+    void AskBeforeDiscarding(std::function<void()> proceed);
+    void RunBatch();
+    void PasteBlock(std::shared_ptr<std::vector<std::uint8_t>> block);
+    // Focus coming back from another application drops the rectangle.
+    void ApplicationStateChanged(Qt::ApplicationState state);
     void CheckDeferredWork();
     void StartDeferredLoad();
     void RunCommandLineCorrection();
@@ -118,6 +132,7 @@ private:
     int selectionState_ = 0;
     ViewRect selectionRect_;
     bool deferredQueued_ = false;
+    bool applicationLeft_ = false;
 
     // Panel pictures, flipped to top-down and scaled; rebuilt when the picture changes.
     quint64 generation_ = 1;

@@ -157,6 +157,12 @@ constexpr Pair kTexts[] = {
                     "IEEE Transactions on Pattern Analysis and Machine Intelligence, PAMI-8(4), S. 425-455, 1986."},
     {Txt::AckCameras, "Sensor sizes of many cameras come from the lensfun camera database (CC BY-SA 3.0).",
                       "Die Sensorgrößen vieler Kameras stammen aus der Kameradatenbank von lensfun (CC BY-SA 3.0)."},
+    {Txt::UnsavedQuestion, "The corrected picture has not been saved. Save it now?",
+                           "Das korrigierte Bild wurde noch nicht gespeichert. Jetzt speichern?"},
+    {Txt::StatusTooFewLines, "Fewer than two usable lines were found: the picture was not corrected.",
+                             "Weniger als zwei brauchbare Linien gefunden: das Bild wurde nicht korrigiert."},
+    {Txt::StatusDamaged, "The picture is damaged: only part of it could be read.",
+                         "Das Bild ist beschädigt: nur ein Teil konnte gelesen werden."},
 };
 // clang-format on
 

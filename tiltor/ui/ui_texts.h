@@ -52,6 +52,9 @@ enum class Txt {
     // Information dialogs.
     AboutTitle, AboutVersion, AboutAuthor, AboutLicense,
     AckTitle, AckJpeg, AckTiff, AckExif, AckLines, AckCameras,
+    // The question before a correction that was not saved is dropped, and the status-bar
+    // notes after a correction without result and after a damaged picture.
+    UnsavedQuestion, StatusTooFewLines, StatusDamaged,
     Count
 };
 

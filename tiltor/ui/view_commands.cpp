@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSettings>
+#include <QTimer>
 
 #include <iostream>
 #include <memory>
@@ -63,8 +64,46 @@ void CTiltorView::LoadAndShow(const QString& path)
                 document_.commandLine.mode = CommandLineMode::None;
             }
             AfterEngineCommand();
+            emit statusMessage(*ok && document_.source.damaged ? Text(Txt::StatusDamaged, language()) : QString());
             if (!*ok) ShowMessage(this, MessageBoxId::Ladefehler_Dialog, language());
         });
+}
+
+void CTiltorView::AskBeforeDiscarding(std::function<void()> proceed)
+{
+    if (!document_.correctionUnsaved || !document_.session.correctionValid) {
+        proceed();
+        return;
+    }
+    switch (Prompts().AskToSave(this, language())) {
+    case SaveAnswer::Cancel: return;
+    case SaveAnswer::Discard: proceed(); return;
+    case SaveAnswer::Save:
+        // Goes on only when every file was written; otherwise the user has been told why
+        // and keeps the picture.
+        Save(document_.SaveBaseName(), false, [proceed = std::move(proceed)](bool written) {
+            if (written) proceed();
+        });
+        return;
+    }
+}
+
+bool CTiltorView::ReadyToClose()
+{
+    // Runs at once (no question, or "Discard") or after the save has written the files;
+    // then the window is asked to close again, with nothing left to ask.
+    auto answering = std::make_shared<bool>(true);
+    bool closeNow = false;
+    bool* closeNowFlag = &closeNow;
+    AskBeforeDiscarding([this, answering, closeNowFlag] {
+        if (*answering) {
+            *closeNowFlag = true;
+        } else {
+            emit closeRequested();
+        }
+    });
+    *answering = false;
+    return closeNow;
 }
 
 void CTiltorView::OnOpenPicture()
@@ -76,12 +115,14 @@ void CTiltorView::OnOpenPicture()
         update();
         return;
     }
-    if (document_.session.pictureLoaded) {
-        document_.Release();
-        AfterEngineCommand();
-        repaint();
-    }
-    LoadAndShow(path);
+    AskBeforeDiscarding([this, path] {
+        if (document_.session.pictureLoaded) {
+            document_.Release();
+            AfterEngineCommand();
+            repaint();
+        }
+        LoadAndShow(path);
+    });
 }
 
 void CTiltorView::dragEnterEvent(QDragEnterEvent* event)
@@ -109,7 +150,16 @@ void CTiltorView::dropEvent(QDropEvent* event)
     const QString path = urls.first().toLocalFile();
     event->setDropAction(Qt::LinkAction);
     event->accept();
-    if (!path.isEmpty()) LoadAndShow(path);
+    if (path.isEmpty()) return;
+    if (!document_.correctionUnsaved) {
+        LoadAndShow(path);
+        return;
+    }
+    // The question waits until the drop is over, so the program the file came from is
+    // not held up while the user answers.
+    QTimer::singleShot(0, this, [this, path] {
+        if (!Busy()) AskBeforeDiscarding([this, path] { LoadAndShow(path); });
+    });
 }
 
 // ----- saving -----------------------------------------------------------------------------------
@@ -140,8 +190,9 @@ void CTiltorView::Save(const std::string& baseName, bool withMessage, std::funct
             const QString problems = DescribeWriteProblems(*outcome, language());
             if (!problems.isEmpty()) {
                 Prompts().Message(this, problems, language(), true);
-            } else if (withMessage) {
-                ShowMessage(this, MessageBoxId::abspDlg, language());
+            } else {
+                document_.correctionUnsaved = false;
+                if (withMessage) ShowMessage(this, MessageBoxId::abspDlg, language());
             }
             if (then) then(problems.isEmpty());
         });
@@ -225,6 +276,11 @@ void CTiltorView::OnPaste()
         update();
         return;
     }
+    AskBeforeDiscarding([this, block] { PasteBlock(block); });
+}
+
+void CTiltorView::PasteBlock(std::shared_ptr<std::vector<std::uint8_t>> block)
+{
     auto status = std::make_shared<DibStatus>(DibStatus::FormatError);
     TiltorDocument* document = &document_;
     jobs_->Run(
@@ -237,7 +293,9 @@ void CTiltorView::OnPaste()
         [this, status] {
             document_.picturePath =
                 *status == DibStatus::Loaded ? Text(Txt::Clipboard, language()) : document_.NoFileTitle();
+            document_.correctionUnsaved = false;
             AfterEngineCommand();
+            emit statusMessage(QString());
         });
 }
 
@@ -246,6 +304,11 @@ void CTiltorView::OnPaste()
 void CTiltorView::OnBatch()
 {
     if (Busy()) return;
+    AskBeforeDiscarding([this] { RunBatch(); });
+}
+
+void CTiltorView::RunBatch()
+{
     if (document_.session.pictureLoaded) {
         document_.Release();
         AfterEngineCommand();
@@ -295,6 +358,7 @@ void CTiltorView::OnBatch()
         [this, problems] {
             document_.picturePath = document_.NoFileTitle();
             AfterEngineCommand();
+            emit statusMessage(QString());
             const QString summary = BatchSummary(*problems, language());
             if (!summary.isEmpty()) Prompts().Message(this, summary, language(), true);
         });
@@ -313,12 +377,21 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
         return;
     }
     TiltorDocument* document = &document_;
+    auto outcome = std::make_shared<CorrectionOutcome>(CorrectionOutcome::NoPicture);
     jobs_->Run(
-        {}, [document](Progress& progress) { document->Correct(progress); },
-        [this, then = std::move(then)] {
-            AfterEngineCommand();
+        {}, [document, outcome](Progress& progress) { *outcome = document->Correct(progress); },
+        [this, outcome, then = std::move(then)] {
+            AfterCorrection(*outcome);
             if (then) then();
         });
+}
+
+void CTiltorView::AfterCorrection(CorrectionOutcome outcome)
+{
+    document_.correctionUnsaved = document_.session.correctionValid != 0;
+    AfterEngineCommand();
+    const bool tooFew = outcome == CorrectionOutcome::NoLines || outcome == CorrectionOutcome::TooFewLines;
+    emit statusMessage(tooFew ? Text(Txt::StatusTooFewLines, language()) : QString());
 }
 
 void CTiltorView::OnReOptimize()
@@ -331,8 +404,9 @@ void CTiltorView::OnReOptimize()
     TiltorDocument* document = &document_;
     document_.session.showCorrected = 0;
     document_.session.showLines = 0;
-    jobs_->Run({}, [document](Progress& progress) { tiltor::OnReOptimize(document->session, progress); },
-               [this] { AfterEngineCommand(); });
+    auto outcome = std::make_shared<CorrectionOutcome>(CorrectionOutcome::NoPicture);
+    jobs_->Run({}, [document, outcome](Progress& progress) { *outcome = tiltor::OnReOptimize(document->session, progress); },
+               [this, outcome] { AfterCorrection(*outcome); });
 }
 
 void CTiltorView::OnAdjustCorrection()
@@ -350,7 +424,10 @@ void CTiltorView::OnAdjustCorrection()
     session.showCorrected = 0;
     session.showLines = 0;
     jobs_->Run({}, [document, positions](Progress& progress) { ApplyAdjustment(document->session, positions, progress); },
-               [this] { AfterEngineCommand(); });
+               [this] {
+                   document_.correctionUnsaved = document_.session.correctionValid != 0;
+                   AfterEngineCommand();
+               });
 }
 
 void CTiltorView::OnParameters()
@@ -372,7 +449,10 @@ void CTiltorView::OnParameters()
             std::string error;
             ApplyParameters(document->session, values, progress, error);
         },
-        [this] { AfterEngineCommand(); });
+        [this] {
+            document_.correctionUnsaved = document_.session.correctionValid != 0;
+            AfterEngineCommand();
+        });
 }
 
 // ----- options ----------------------------------------------------------------------------------

@@ -18,10 +18,13 @@ using namespace tiltor::ui;
 
 namespace {
 
+// The texts as the menu shows them, without the mnemonic marks.
+QString Shown(const QAction* action) { return action->text().remove(QLatin1Char('&')); }
+
 QStringList MenuTexts(const QMenu* menu)
 {
     QStringList texts;
-    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : Shown(action));
     return texts;
 }
 
@@ -68,7 +71,7 @@ private slots:
         document.settings().language = kGerman;
         CMainFrame frame(document, kGerman, 0);
         const QList<QAction*> menus = frame.menuBar()->actions();
-        QCOMPARE(menus[0]->text(), QStringLiteral("Datei"));
+        QCOMPARE(Shown(menus[0]), QStringLiteral("Datei"));
         QCOMPARE(MenuTexts(menus[3]->menu()), (QStringList{"Parameter", "Art der Ausgabe",
                                                            "Schaltfläche \"Speichern\"", "Sprache (Language)"}));
         QCOMPARE(BarTexts(frame.ButtonBar()),

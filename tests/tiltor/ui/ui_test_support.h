@@ -21,8 +21,15 @@ public:
     QString saveFile;
     QString folder;
     QString proposedSaveName;
+    SaveAnswer saveAnswer = SaveAnswer::Discard;
+    int saveQuestions = 0;  // how often the unsaved-correction question came
 
     void Message(QWidget*, const QString& text, int, bool) override { messages << text; }
+    SaveAnswer AskToSave(QWidget*, int) override
+    {
+        ++saveQuestions;
+        return saveAnswer;
+    }
     QString OpenFile(QWidget*, const QString&, const QString&) override { return openFile; }
     QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return openFiles; }
     QString SaveFile(QWidget*, const QString&, const QString&, const QString& proposed) override

@@ -1,10 +1,19 @@
 // Takes the pictures of the documentation: the main window at start, after an automatic
-// correction of a building, and every dialog, in one language.
+// correction of a building, the question before an unsaved correction is dropped, the
+// note about a damaged picture, the File menu with its keys, and every dialog, in one
+// language. Under a window manager the main-window pictures include its frame.
 //   tiltor_screenshots <output folder> <picture> <en|de>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,6 +22,7 @@
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
+#include "tiltor/ui/messages.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/program_pictures.h"
 
@@ -43,6 +53,21 @@ bool Save(QWidget& widget, const QDir& folder, const QString& name)
     return ok;
 }
 
+// The screen around the window, with the frame a window manager drew around it and
+// whatever stands over it.
+bool SaveScreen(QWidget& window, const QDir& folder, const QString& name)
+{
+    window.raise();
+    window.activateWindow();
+    Settle(500);
+    const QRect area = window.frameGeometry();
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const bool ok = shot.save(folder.filePath(name));
+    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,7 +80,10 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Harnwick Freeware screenshots"));
     QCoreApplication::setApplicationName(QStringLiteral("Tiltor"));
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QString picture = QString::fromLocal8Bit(argv[2]);
+    // The picture is opened by its bare name, so that the title bar shows no folder.
+    const QFileInfo pictureFile(QString::fromLocal8Bit(argv[2]));
+    QDir::setCurrent(pictureFile.absolutePath());
+    const QString picture = pictureFile.fileName();
     const int language = QString::fromLatin1(argv[3]) == QLatin1String("de") ? kGerman : kEnglish;
     const QString tag = language == kGerman ? QStringLiteral("de") : QStringLiteral("en");
     ApplyQtTranslation(language);
@@ -92,6 +120,47 @@ int main(int argc, char** argv)
     WaitForJob(*frame.View());
     ok = Save(frame, folder, QStringLiteral("tiltor-corrected-%1.png").arg(tag)) && ok;
 
+    // The File menu with its mnemonics and keys.
+    QMenu* file = frame.menuBar()->actions().first()->menu();
+    frame.menuBar()->setActiveAction(frame.menuBar()->actions().first());
+    Settle();
+    ok = SaveScreen(frame, folder, QStringLiteral("tiltor-menu-%1.png").arg(tag)) && ok;
+    file->hide();
+    Settle();
+
+    // The question that comes when the window is closed with the correction unsaved.
+    {
+        QMessageBox question(&frame);
+        PrepareSaveQuestion(question, language);
+        question.open();
+        Settle();
+        ok = SaveScreen(frame, folder, QStringLiteral("tiltor-unsaved-%1.png").arg(tag)) && ok;
+        question.done(QMessageBox::Cancel);
+    }
+
+    // A picture cut short: it loads, and the status bar says that part is missing.
+    QTemporaryDir scratch;
+    QFile whole(picture);
+    if (scratch.isValid() && whole.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = whole.readAll();
+        QFile part(scratch.filePath(QStringLiteral("cut-short.jpg")));
+        if (part.open(QIODevice::WriteOnly)) {
+            part.write(bytes.left(bytes.size() * 3 / 5));
+            part.close();
+            document.correctionUnsaved = false;
+            QDir::setCurrent(scratch.path());
+            frame.View()->LoadAndShow(QStringLiteral("cut-short.jpg"));
+            WaitForJob(*frame.View());
+            ok = SaveScreen(frame, folder, QStringLiteral("tiltor-damaged-%1.png").arg(tag)) && ok;
+            QDir::setCurrent(pictureFile.absolutePath());
+            frame.View()->LoadAndShow(picture);
+            WaitForJob(*frame.View());
+            frame.View()->OnAutomaticCorrection();
+            WaitForJob(*frame.View());
+        }
+    }
+    document.correctionUnsaved = false;
+
     const tiltor::TiltorSession& session = document.session;
     ParamDlg parameters(tiltor::ParameterDialogValues(session), language, &frame);
     ok = Save(parameters, folder, QStringLiteral("tiltor-parameter-%1.png").arg(tag)) && ok;
@@ -107,5 +176,6 @@ int main(int argc, char** argv)
     ok = Save(about, folder, QStringLiteral("tiltor-about-%1.png").arg(tag)) && ok;
     Hinweise acknowledgments(language, &frame);
     ok = Save(acknowledgments, folder, QStringLiteral("tiltor-acknowledgments-%1.png").arg(tag)) && ok;
+    document.correctionUnsaved = false;  // the window closes without asking
     return ok ? 0 : 1;
 }

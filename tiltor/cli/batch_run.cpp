@@ -95,9 +95,18 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
             return report;
         }
     }
+    // The picture's share of the memory is held until its outputs are written and its
+    // buffers freed (the lease is destroyed after the session).
+    MemoryBudget::Lease memory;
     TiltorSession session;
     session.settings = settings;
     ApplySettingsRunValues(session);
+    if (options.memoryBudget) {
+        session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
+            memory.Reset();
+            memory = budget->Acquire(bytes);
+        };
+    }
     imaging::PictureSource source;
 
     const imaging::LoadResult load = imaging::LoadPicture(input, session, source, progress, context);

@@ -5,6 +5,7 @@
 #include "picture_loader.h"
 #include "render_result.h"
 
+#include "tiltor/engine/memory_budget.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/settings.h"
 
@@ -46,6 +47,8 @@ struct BatchOptions {
     // (photo.tif written as photo.jpg beside a photo.jpg); that file is replaced only
     // when this is set.
     bool overwrite = false;
+    // Shared by the pictures of a run that are corrected side by side; none: no limit.
+    MemoryBudget* memoryBudget = nullptr;
 };
 
 // The output base name of every picture of one run, in order: the usual name in the

@@ -203,6 +203,8 @@ int main(int argc, char** argv)
     options.outputFolder = outputFolder;
     options.renderThreads = std::max(1, jobs / std::max(1, workers));
     options.overwrite = overwrite;
+    MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
+    options.memoryBudget = &memoryBudget;
     const std::vector<std::string> baseNames =
         cli::PlanOutputBaseNames(pictures, outputFolder, settings.fileNameSuffix);
     InstallStopHandlers();

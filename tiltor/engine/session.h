@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tiltor/engine/correction_model.h"
@@ -24,6 +26,11 @@ struct TiltorSession {
 
     // Set whenever the view must drop its selection rectangle; the view clears it.
     bool selectionResetPending = false;
+
+    // Called by BeginPictureLoad with the bytes the picture will take (PictureMemoryBytes)
+    // before anything is allocated; a batch run takes its share of a memory budget here
+    // and may wait for it. Empty: nothing is called.
+    std::function<void(std::uint64_t bytes)> reserveMemory;
 
     ModelInputs Model() const;
     RadialDistortion Distortion() const;

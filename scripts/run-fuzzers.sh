@@ -33,4 +33,5 @@ run() {
 status=0
 run exif_reader_fuzzer tiltor_imaging_fuzz_seeds || status=1
 run bmp_reader_fuzzer tiltor_bmp_fuzz_seeds || status=1
+run settings_reader_fuzzer tiltor_settings_fuzz_seeds || status=1
 exit $status

@@ -143,6 +143,13 @@ void ReplaceUnusableValues(Settings& settings)
     }
 }
 
+void ReadValues(std::istream& in, Settings& settings)
+{
+    for (const Line& line : kLines) {
+        if (!ReadLine(in, settings, line.field)) break;
+    }
+}
+
 bool FolderIsWritable(const std::filesystem::path& folder)
 {
     return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
@@ -170,9 +177,7 @@ bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::st
     bool ok = true;
     std::ifstream in(file, std::ios::binary);
     if (in) {
-        for (const Line& line : kLines) {
-            if (!ReadLine(in, settings, line.field)) break;
-        }
+        ReadValues(in, settings);
         if (in.bad()) {
             settings = Settings{};
             error = "Could not read the settings file " + file.string() + "; the default settings are used.";
@@ -194,6 +199,13 @@ bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::st
     ReplaceUnusableValues(settings);
     settings.currentFocalLength = settings.defaultFocalLength;
     return ok;
+}
+
+void ParseSettings(std::istream& in, Settings& settings)
+{
+    ReadValues(in, settings);
+    ReplaceUnusableValues(settings);
+    settings.currentFocalLength = settings.defaultFocalLength;
 }
 
 std::string FormatSettingsReal(double value)

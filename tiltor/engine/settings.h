@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace tiltor {
@@ -62,6 +63,10 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFo
 // defaultFocalLength. Returns false only when an existing file could not be read; the
 // defaults are then in force and `error` says why.
 bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error);
+
+// The reading of ReadSettings on text already open (no file access): the values found,
+// then the replacement of unusable values and currentFocalLength.
+void ParseSettings(std::istream& in, Settings& settings);
 
 // The 27 lines of the file, exactly as WriteSettings stores them.
 std::string FormatSettings(const Settings& settings);

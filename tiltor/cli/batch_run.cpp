@@ -103,6 +103,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     ApplySettingsRunValues(session);
     if (options.memoryBudget) {
         session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
+            if (memory.Bytes() >= bytes) return;
             memory.Reset();
             memory = budget->Acquire(bytes);
         };

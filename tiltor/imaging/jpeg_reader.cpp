@@ -6,6 +6,8 @@
 #include "icc_profile.h"
 #include "loader_internal.h"
 
+#include "tiltor/engine/memory_budget.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -234,6 +236,17 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
                 std::to_string(decoder.info.image_height) + " pixels, far more than the file's " +
                 std::to_string(FileSize(decoder.file)) + " bytes can hold.";
         return false;
+    }
+    // Progressive and multi-scan pictures keep every coefficient (2 bytes per sample)
+    // while they are decoded: the picture's share covers them beside the working image.
+    if (session.reserveMemory) {
+        const auto width = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_width, 65535));
+        const auto height = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_height, 65535));
+        const std::uint64_t coefficients = decoder.info.progressive_mode || decoder.info.buffered_image
+                                               ? static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+                                                     2 * static_cast<std::uint64_t>(decoder.info.num_components)
+                                               : 0;
+        session.reserveMemory(PictureMemoryBytes(width, height) + coefficients);
     }
     std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
     // Colour rows in the buffers' own byte order, so that they need no reordering.

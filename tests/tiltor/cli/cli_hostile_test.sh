@@ -63,7 +63,7 @@ if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   check 2 "Cannot use" "${as_user[@]}" "$cli" --settings "$work/plain.ini" --out "$work/closed/sub" "$work/facade.jpg"
   # An unreadable settings file: one message, not two.
   check 0 "default settings are used" "${as_user[@]}" "$cli" --settings "$work/unreadable.ini" --info "$work/facade.jpg"
-  [ "$(grep -ci "settings" <<<"$out")" -eq 1 ] || fail "the unreadable settings file is reported more than once: $out"
+  [ "$(grep -oi "default" <<<"$out" | wc -l)" -eq 1 ] || fail "the unreadable settings file is reported more than once: $out"
   # The whole correction with the defaults, written where the user may write.
   check 0 "wrote" env HOME="$work/closed" XDG_CONFIG_HOME= "${as_user[@]}" "$cli" --out "$work/open" "$work/facade.jpg"
 else

@@ -120,8 +120,10 @@ void ReplaceUnusableValues(Settings& settings)
         settings.defaultFocalLength = defaults.defaultFocalLength;
     }
     // Reals outside these ranges (or not numbers at all: "nan", "inf", 1e308) would turn
-    // the correction matrices into infinities and NaNs. The ranges are those the
-    // parameter and output dialogs accept; the two fractions and the sine may be 0 to 1.
+    // the correction matrices into infinities and NaNs. The amount of correction, the
+    // horizontal parameter, the distortion and the sharpening take the ranges their
+    // dialogs accept; the support fraction and the sine of the tilt 0 to 1; the gradient
+    // threshold 0 to 255, the largest difference of two gray values.
     struct RealRange {
         double Settings::*field;
         double lowest;

@@ -43,7 +43,7 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target exif_reader_fuzzer bmp_reader_fuzzer \
-	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds \
+	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds settings_reader_fuzzer tiltor_settings_fuzz_seeds \
 	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 

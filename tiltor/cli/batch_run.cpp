@@ -6,6 +6,10 @@
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/engine/line_list.h"
 
+#include <set>
+
+#include <sys/stat.h>
+
 namespace tiltor::cli {
 
 namespace {
@@ -25,7 +29,42 @@ LineCounts CountLines(const WorkingImage& image)
     return counts;
 }
 
+// The files the run would write for this picture that exist already and are not the
+// picture itself.
+std::vector<std::string> OtherFilesInTheWay(const std::string& input, const std::string& baseName, int types)
+{
+    struct stat inputStatus {};
+    const bool inputKnown = ::stat(input.c_str(), &inputStatus) == 0;
+    std::vector<std::string> found;
+    for (const int type : {imaging::kOutputTiff, imaging::kOutputBmp, imaging::kOutputJpeg}) {
+        if ((types & type) == 0) continue;
+        const std::string name = imaging::OutputNameForType(baseName, type);
+        struct stat status {};
+        if (::stat(name.c_str(), &status) != 0) continue;
+        if (inputKnown && status.st_dev == inputStatus.st_dev && status.st_ino == inputStatus.st_ino) continue;
+        found.push_back(name);
+    }
+    return found;
+}
+
 }  // namespace
+
+std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
+                                             const std::string& suffix)
+{
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (const std::string& picture : pictures) {
+        const std::string usual = imaging::BatchOutputBaseName(picture, folder, suffix);
+        std::string name = usual;
+        // The base name ends in the placeholder ".bmp"; the number goes before it.
+        const std::string stem = usual.substr(0, usual.size() - 4);
+        for (int number = 2; taken.count(name) != 0; ++number) name = stem + "_" + std::to_string(number) + ".bmp";
+        taken.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
 
 std::string FocalSourceText(const Settings& settings, const imaging::PictureSource& source)
 {
@@ -36,11 +75,39 @@ std::string FocalSourceText(const Settings& settings, const imaging::PictureSour
 PictureReport CorrectPicture(const std::string& input, const Settings& settings, const BatchOptions& options,
                              Progress& progress, const imaging::MetadataContext& context)
 {
+    return CorrectPicture(input, imaging::BatchOutputBaseName(input, options.outputFolder, settings.fileNameSuffix),
+                          settings, options, progress, context);
+}
+
+PictureReport CorrectPicture(const std::string& input, const std::string& outputBaseName, const Settings& settings,
+                             const BatchOptions& options, Progress& progress, const imaging::MetadataContext& context)
+{
     PictureReport report;
     report.input = input;
+    if (settings.fileNameSuffix.empty() && !options.overwrite) {
+        // Without a suffix the output may carry the name of another picture (photo.tif
+        // written as photo.jpg beside the user's photo.jpg): never replaced unasked.
+        const std::vector<std::string> inTheWay = OtherFilesInTheWay(input, outputBaseName, settings.resultTypes);
+        if (!inTheWay.empty()) {
+            report.writeFailed = true;
+            report.error = "'" + inTheWay.front() +
+                           "' exists and is not the picture itself; it is not replaced (give --overwrite to replace it).";
+            return report;
+        }
+    }
+    // The picture's share of the memory is held until its outputs are written and its
+    // buffers freed (the lease is destroyed after the session).
+    MemoryBudget::Lease memory;
     TiltorSession session;
     session.settings = settings;
     ApplySettingsRunValues(session);
+    if (options.memoryBudget) {
+        session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
+            if (memory.Bytes() >= bytes) return;
+            memory.Reset();
+            memory = budget->Acquire(bytes);
+        };
+    }
     imaging::PictureSource source;
 
     const imaging::LoadResult load = imaging::LoadPicture(input, session, source, progress, context);
@@ -66,7 +133,7 @@ PictureReport CorrectPicture(const std::string& input, const Settings& settings,
     report.corrected = true;
 
     imaging::RenderRequest request;
-    request.path = imaging::BatchOutputBaseName(input, options.outputFolder, session.settings.fileNameSuffix);
+    request.path = outputBaseName;
     request.threads = options.renderThreads;
     imaging::RenderOutcome rendered = imaging::RenderResult(session, source, request, progress, context);
     report.outputWidth = rendered.width;

@@ -5,6 +5,7 @@
 #include "picture_loader.h"
 #include "render_result.h"
 
+#include "tiltor/engine/memory_budget.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/settings.h"
 
@@ -42,7 +43,20 @@ struct PictureReport {
 struct BatchOptions {
     std::string outputFolder;
     int renderThreads = 1;
+    // With an empty suffix an output may fall on another file than the picture itself
+    // (photo.tif written as photo.jpg beside a photo.jpg); that file is replaced only
+    // when this is set.
+    bool overwrite = false;
+    // Shared by the pictures of a run that are corrected side by side; none: no limit.
+    MemoryBudget* memoryBudget = nullptr;
 };
+
+// The output base name of every picture of one run, in order: the usual name in the
+// folder, and for a picture whose name is already taken by an earlier one of the run
+// (a/x.jpg and b/x.jpg) the same name with "_2", "_3", … added, so that no result of the
+// run replaces another.
+std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
+                                             const std::string& suffix);
 
 // Where the focal length in force comes from: the metadata source when it was taken
 // from the picture, otherwise "default".
@@ -50,6 +64,10 @@ std::string FocalSourceText(const Settings& settings, const imaging::PictureSour
 
 PictureReport CorrectPicture(const std::string& input, const Settings& settings, const BatchOptions& options,
                              Progress& progress, const imaging::MetadataContext& context = {});
+// The same with the output base name chosen by the caller (see PlanOutputBaseNames).
+PictureReport CorrectPicture(const std::string& input, const std::string& outputBaseName, const Settings& settings,
+                             const BatchOptions& options, Progress& progress,
+                             const imaging::MetadataContext& context = {});
 
 // The metadata summary and the focal length a correction would use; corrects nothing.
 struct InfoReport {

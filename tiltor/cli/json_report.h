@@ -1,5 +1,7 @@
 #pragma once
-// One JSON object per picture, on one line.
+// One JSON object per picture, on one line. A path that is not valid UTF-8 is written
+// readable, with U+FFFD for the bad bytes, and exactly, as base64 of its bytes, in a
+// companion field ("inputBytes", "outputBytes").
 
 #include "batch_run.h"
 
@@ -8,7 +10,16 @@
 
 namespace tiltor::cli {
 
-std::string JsonString(std::string_view text);
+// What becomes of bytes that are not valid UTF-8 in a JSON string.
+enum class InvalidBytes {
+    Replace,  // each becomes U+FFFD (file names, messages)
+    Latin1,   // each is read as a Latin-1 character (text fields of camera metadata)
+};
+
+// The text as a JSON string, always valid UTF-8.
+std::string JsonString(std::string_view text, InvalidBytes invalid = InvalidBytes::Replace);
+bool IsValidUtf8(std::string_view text);
+std::string Base64(std::string_view bytes);
 // Shortest text that reads back as the same double ("0.1", "-2.5e-07"); null for NaN/inf.
 std::string JsonNumber(double value);
 

@@ -6,7 +6,12 @@
 
 #include "tiltor/engine/settings.h"
 
+#include "pending_file.h"
+
 #include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,11 +48,33 @@ bool ParseTypes(const std::string& text, int& types, std::string& error)
     return types != 0;
 }
 
+// Exit codes besides 0 (every picture corrected and written), 1 (a picture could not be
+// read or written) and 2 (the command line or the destination cannot be used).
+constexpr int kExitNotCorrected = 3;  // read, but fewer than two usable lines: nothing written
+
 std::filesystem::path ExecutableFolder()
 {
     std::error_code ignored;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return self.empty() ? std::filesystem::current_path() : self.parent_path();
+    if (!self.empty()) return self.parent_path();
+    return std::filesystem::current_path(ignored);
+}
+
+// Ctrl+C or a termination request while files are written: the temporary files in
+// progress are removed, so that nothing half-written is left, and the program ends with
+// 128 + the signal number (130 for Ctrl+C).
+extern "C" void StopOnSignal(int signal)
+{
+    imaging::RemovePendingFilesNow();
+    ::_exit(128 + signal);
+}
+
+void InstallStopHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 void PrintLine(const std::string& text)
@@ -61,6 +88,7 @@ void PrintLine(const std::string& text)
 
 std::string HumanReport(const cli::PictureReport& report)
 {
+    if (!report.loaded && report.writeFailed) return report.input + ": nothing written: " + report.error;
     if (!report.loaded) return report.input + ": not loaded: " + report.error;
     std::string text = report.input + ": ";
     if (!report.corrected) {
@@ -83,6 +111,10 @@ std::string HumanReport(const cli::PictureReport& report)
 int main(int argc, char** argv)
 {
     CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP), file to file."};
+    app.footer("Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
+               "2 the command line, the settings or the destination folder cannot be used;\n"
+               "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
+               "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
     std::vector<std::string> pictures;
     std::string outputFolder;
     std::string types;
@@ -92,6 +124,7 @@ int main(int argc, char** argv)
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false;
     bool info = false;
+    bool overwrite = false;
     app.add_option("pictures", pictures, "Pictures to correct")->required();
     app.add_option("--out", outputFolder, "Destination folder of the corrected pictures");
     app.add_option("--types", types, "Output types, e.g. jpg,bmp,tif (default: from the settings)");
@@ -101,20 +134,33 @@ int main(int argc, char** argv)
     app.add_option("--jobs", jobs, "Pictures corrected at the same time")->check(CLI::Range(1, 256));
     app.add_flag("--json", json, "One JSON record per picture on standard output");
     app.add_flag("--info", info, "Print the metadata and the focal length of each picture; correct nothing");
+    app.add_flag("--overwrite", overwrite,
+                 "With an empty suffix, replace a file of the output name that is not the picture itself "
+                 "(without it such a picture is not written)");
     CLI11_PARSE(app, argc, argv);
 
     Settings settings;
     std::string error;
     const std::filesystem::path settingsPath =
         settingsFile.empty() ? SettingsFilePath(ExecutableFolder()) : std::filesystem::path(settingsFile);
-    if (!settingsFile.empty() && !std::filesystem::exists(settingsPath)) {
+    std::error_code settingsState;
+    if (!settingsFile.empty() && std::filesystem::status(settingsPath, settingsState).type() ==
+                                     std::filesystem::file_type::not_found) {
         std::fprintf(stderr, "The settings file '%s' does not exist.\n", settingsFile.c_str());
         return 2;
     }
-    if (!ReadSettings(settingsPath, settings, error)) std::fprintf(stderr, "%s Using the defaults.\n", error.c_str());
+    // A file that cannot be reached or read is reported once; the defaults are used.
+    if (!ReadSettings(settingsPath, settings, error)) std::fprintf(stderr, "%s\n", error.c_str());
     if (suffixGiven) settings.fileNameSuffix = suffix;
     if (!types.empty() && !ParseTypes(types, settings.resultTypes, error)) {
         std::fprintf(stderr, "%s\n", error.empty() ? "No output type given." : error.c_str());
+        return 2;
+    }
+    if (!info && (settings.resultTypes < 1 || settings.resultTypes > imaging::kOutputAll)) {
+        std::fprintf(stderr,
+                     "The settings give the output type %d, which writes nothing: it must be 1 to 7 (1 JPEG, 2 BMP, "
+                     "4 TIFF, or a sum of them). Give --types or correct the settings file.\n",
+                     settings.resultTypes);
         return 2;
     }
 
@@ -142,7 +188,9 @@ int main(int argc, char** argv)
     }
     std::error_code folderError;
     std::filesystem::create_directories(outputFolder, folderError);
-    if (!std::filesystem::is_directory(outputFolder)) {
+    std::error_code statusError;
+    if (!std::filesystem::is_directory(outputFolder, statusError)) {
+        if (!folderError) folderError = statusError;
         std::fprintf(stderr, "Cannot use '%s' as destination folder%s%s.\n", outputFolder.c_str(),
                      folderError ? ": " : "", folderError ? folderError.message().c_str() : "");
         return 2;
@@ -154,16 +202,24 @@ int main(int argc, char** argv)
     cli::BatchOptions options;
     options.outputFolder = outputFolder;
     options.renderThreads = std::max(1, jobs / std::max(1, workers));
+    options.overwrite = overwrite;
+    MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
+    options.memoryBudget = &memoryBudget;
+    const std::vector<std::string> baseNames =
+        cli::PlanOutputBaseNames(pictures, outputFolder, settings.fileNameSuffix);
+    InstallStopHandlers();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> anyFailed{false};
+    std::atomic<bool> anyNotCorrected{false};
     const auto work = [&] {
         for (;;) {
             const std::size_t index = next.fetch_add(1);
             if (index >= pictures.size()) return;
             const std::string& picture = pictures[index];
             cli::StderrProgress progress(std::filesystem::path(picture).filename().string());
-            const cli::PictureReport report = cli::CorrectPicture(picture, settings, options, progress);
+            const cli::PictureReport report = cli::CorrectPicture(picture, baseNames[index], settings, options, progress);
             if (report.Failed()) anyFailed = true;
+            if (report.loaded && !report.corrected) anyNotCorrected = true;
             PrintLine(json ? cli::PictureReportJson(report) : HumanReport(report));
         }
     };
@@ -171,5 +227,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < workers; ++i) threads.emplace_back(work);
     work();
     for (std::thread& thread : threads) thread.join();
-    return anyFailed ? 1 : 0;
+    if (anyFailed) return 1;
+    return anyNotCorrected ? kExitNotCorrected : 0;
 }

@@ -1,5 +1,7 @@
 #include "tiltor/engine/session.h"
 
+#include "tiltor/engine/memory_budget.h"
+
 #include "tiltor/engine/progress.h"
 
 namespace tiltor {
@@ -30,6 +32,7 @@ bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string
 {
     if (!CheckPictureSize(width, height, error)) return false;
     ReleaseWorkingImage(session);
+    if (session.reserveMemory) session.reserveMemory(PictureMemoryBytes(width, height));
     if (!AllocateWorkingImage(session.image, width, height, error)) return false;
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
     return true;

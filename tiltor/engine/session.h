@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tiltor/engine/correction_model.h"
@@ -24,6 +26,13 @@ struct TiltorSession {
 
     // Set whenever the view must drop its selection rectangle; the view clears it.
     bool selectionResetPending = false;
+
+    // Called before a picture's buffers are allocated with the bytes they will take
+    // (BeginPictureLoad: PictureMemoryBytes; a reader with buffers of its own calls it
+    // earlier with their size added). A batch run takes the picture's share of a memory
+    // budget here and may wait for it; a later, smaller call is covered by the share
+    // already held. Empty: nothing is called.
+    std::function<void(std::uint64_t bytes)> reserveMemory;
 
     ModelInputs Model() const;
     RadialDistortion Distortion() const;

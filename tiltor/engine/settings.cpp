@@ -112,6 +112,44 @@ void ReplaceUnusableValues(Settings& settings)
     if (settings.orientationSegments < 1 || settings.orientationSegments > 127) {
         settings.orientationSegments = defaults.orientationSegments;
     }
+    // Twice the line length becomes the region size, which must stay an int.
+    if (settings.minLineLength < 0 || settings.minLineLength > 32767) {
+        settings.minLineLength = defaults.minLineLength;
+    }
+    if (settings.defaultFocalLength < 8 || settings.defaultFocalLength > 200) {
+        settings.defaultFocalLength = defaults.defaultFocalLength;
+    }
+    // Reals outside these ranges (or not numbers at all: "nan", "inf", 1e308) would turn
+    // the correction matrices into infinities and NaNs. The amount of correction, the
+    // horizontal parameter, the distortion and the sharpening take the ranges their
+    // dialogs accept; the support fraction and the sine of the tilt 0 to 1; the gradient
+    // threshold 0 to 255, the largest difference of two gray values.
+    struct RealRange {
+        double Settings::*field;
+        double lowest;
+        double highest;
+    };
+    constexpr RealRange kRealRanges[] = {
+        {&Settings::correctionAmount, 0.0, 2.0},
+        {&Settings::sharpenParameter, 0.0, 5.0},
+        {&Settings::minGradientMagnitude, 0.0, 255.0},
+        {&Settings::minRegionSupport, 0.0, 1.0},
+        {&Settings::maxTangentialDeviation, 0.0, 1.0},
+        {&Settings::distortion, -1.0, 1.0},
+        {&Settings::horizontalParameter, -5.0, 5.0},
+    };
+    for (const RealRange& range : kRealRanges) {
+        const double value = settings.*range.field;
+        // Written so that NaN fails the test too.
+        if (!(value >= range.lowest && value <= range.highest)) settings.*range.field = defaults.*range.field;
+    }
+}
+
+void ReadValues(std::istream& in, Settings& settings)
+{
+    for (const Line& line : kLines) {
+        if (!ReadLine(in, settings, line.field)) break;
+    }
 }
 
 bool FolderIsWritable(const std::filesystem::path& folder)
@@ -141,21 +179,35 @@ bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::st
     bool ok = true;
     std::ifstream in(file, std::ios::binary);
     if (in) {
-        for (const Line& line : kLines) {
-            if (!ReadLine(in, settings, line.field)) break;
-        }
+        ReadValues(in, settings);
         if (in.bad()) {
             settings = Settings{};
             error = "Could not read the settings file " + file.string() + "; the default settings are used.";
             ok = false;
         }
-    } else if (std::filesystem::exists(file)) {
-        error = "Could not open the settings file " + file.string() + "; the default settings are used.";
-        ok = false;
+    } else {
+        // A missing file is the first start. A folder on the way that cannot be entered,
+        // or a file without read permission, is reported; the defaults are used either way.
+        std::error_code reason;
+        const std::filesystem::file_status status = std::filesystem::status(file, reason);
+        const bool missing = reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory ||
+                             (!reason && status.type() == std::filesystem::file_type::not_found);
+        if (!missing) {
+            error = "Could not open the settings file " + file.string() +
+                    (reason ? " (" + reason.message() + ")" : std::string()) + "; the default settings are used.";
+            ok = false;
+        }
     }
     ReplaceUnusableValues(settings);
     settings.currentFocalLength = settings.defaultFocalLength;
     return ok;
+}
+
+void ParseSettings(std::istream& in, Settings& settings)
+{
+    ReadValues(in, settings);
+    ReplaceUnusableValues(settings);
+    settings.currentFocalLength = settings.defaultFocalLength;
 }
 
 std::string FormatSettingsReal(double value)

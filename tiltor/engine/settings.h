@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace tiltor {
@@ -56,10 +57,16 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFo
 // Reads the file into `settings`. A missing file leaves the defaults; a line that does not
 // start with a value of the expected type ends the reading and keeps the later defaults.
 // Values the engine cannot use (gray weights without a positive sum, orientationSegments
-// outside 1..127) are replaced by their defaults. Finally currentFocalLength is set from
+// outside 1..127, a line length outside 0..32767, a focal length outside 8..200, and reals
+// that are not finite or lie outside the ranges the dialogs accept) are replaced by their
+// defaults. Finally currentFocalLength is set from
 // defaultFocalLength. Returns false only when an existing file could not be read; the
 // defaults are then in force and `error` says why.
 bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error);
+
+// The reading of ReadSettings on text already open (no file access): the values found,
+// then the replacement of unusable values and currentFocalLength.
+void ParseSettings(std::istream& in, Settings& settings);
 
 // The 27 lines of the file, exactly as WriteSettings stores them.
 std::string FormatSettings(const Settings& settings);

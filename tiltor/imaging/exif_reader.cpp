@@ -62,6 +62,7 @@ enum Tag : unsigned {
     kTagExposureProgram = 0x8822,
     kTagGpsInfo = 0x8825,
     kTagIsoSpeedRatings = 0x8827,
+    kTagExifVersion = 0x9000,
     kTagDateTimeOriginal = 0x9003,
     kTagDateTimeDigitized = 0x9004,
     kTagShutterSpeedValue = 0x9201,
@@ -141,6 +142,8 @@ private:
     double focalPlaneXResolution_ = 0;
     double focalPlaneUnit_ = 0;
     int exifImageWidth_ = 0;
+    int exifVersion_ = 0;            // 220 for "0220"; 0 when the block has no version tag
+    bool isoFromSpeedTag_ = false;   // isoEquivalent holds the unscaled ISO speed tag
     std::vector<std::size_t> visited_;
     std::size_t entriesLeft_ = kMaxEntriesPerBlock;
 };
@@ -255,6 +258,13 @@ void ExifBlockParser::parse()
         diagnostics_.nonfatal("Suspicious offset of first IFD value");
     }
     walkDirectory(kTiffBase + firstOffset, 0);
+
+    // Some early cameras stored the ISO divided by 200. Pictures of EXIF 2.2 and later
+    // may really be taken at ISO 25 or 32, so only older blocks (or blocks without a
+    // version) are scaled.
+    if (isoFromSpeedTag_ && info_.isoEquivalent < 50 && exifVersion_ < 220) {
+        info_.isoEquivalent = truncateToInt(info_.isoEquivalent * 200.0);
+    }
 
     FocalEvidence evidence;
     evidence.focalLength = info_.focalLength;
@@ -437,15 +447,27 @@ void ExifBlockParser::applyTag(const Entry& entry, int level)
     case kTagExposureProgram:
         info_.exposureProgram = integer();
         break;
-    case kTagIsoSpeedRatings: {
-        const int iso = integer();
-        // Some cameras store the ISO divided by 200.
-        info_.isoEquivalent = iso < 50 ? truncateToInt(iso * 200.0) : iso;
+    case kTagIsoSpeedRatings:
+        // Whether the value is scaled is decided when the whole block has been read: the
+        // version tag follows this one in the directory.
+        info_.isoEquivalent = integer();
+        isoFromSpeedTag_ = true;
         break;
-    }
+    case kTagExifVersion:
+        // Four ASCII digits, "0220" for version 2.2.
+        if (entry.byteCount >= 4) {
+            const std::string digits = text(entry.value, 4);
+            if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                })) {
+                exifVersion_ = std::stoi(digits);
+            }
+        }
+        break;
     case kTagExposureIndex:
         if (info_.isoEquivalent == 0) {
             info_.isoEquivalent = integer();
+            isoFromSpeedTag_ = false;
         }
         break;
     case kTagExposureMode:
@@ -588,6 +610,7 @@ void ExifBlockParser::walkCanonMakerNote(const Entry& note)
             const int v = get16(entry->value + 32);
             if (v >= 16 && v <= 24) {
                 info_.isoEquivalent = 50 << (v - 16);
+                isoFromSpeedTag_ = false;
             }
         } else if (entry->tag == 4 && entry->byteCount >= 16) {
             switch (get16(entry->value + 14)) {

@@ -6,12 +6,15 @@
 #include "icc_profile.h"
 #include "loader_internal.h"
 
+#include "tiltor/engine/memory_budget.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <sys/stat.h>
 
 namespace tiltor::imaging {
 
@@ -96,6 +99,32 @@ bool StartDecompress(Decoder& decoder)
     if (setjmp(decoder.errors.jump)) return false;
     jpeg_start_decompress(&decoder.info);
     return true;
+}
+
+std::int64_t FileSize(std::FILE* file)
+{
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
+
+// A header can claim any size up to 65535 x 65535, and the buffers are made for the
+// claimed size before a single row is decoded. The smallest complete JPEG pictures libjpeg
+// writes are flat gray ones with optimised tables: 1 byte per 255 pixels (colour 1 per
+// 170, standard tables 1 per 64); real photographs keep 1 byte per 3 to 10 pixels even at
+// low quality. A picture cut short loads with its missing rows gray, so a photograph that
+// kept only 1 % of its bytes still has about 1 byte per 300 to 1000 pixels. A header that
+// claims more than 2048 pixels per byte of the whole file (metadata included) belongs to
+// no picture worth loading: it is refused before anything is allocated.
+constexpr std::int64_t kMaxPixelsPerFileByte = 2048;
+
+bool PlausibleSize(const Decoder& decoder)
+{
+    const std::int64_t size = FileSize(decoder.file);
+    if (size < 0) return true;  // not a regular file: nothing to measure against
+    const std::int64_t pixels =
+        static_cast<std::int64_t>(decoder.info.image_width) * static_cast<std::int64_t>(decoder.info.image_height);
+    return pixels <= size * kMaxPixelsPerFileByte;
 }
 
 std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_struct& info)
@@ -223,6 +252,23 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     if (!ReadHeader(decoder)) {
         error = decoder.errors.lastMessage + ".";
         return false;
+    }
+    if (!PlausibleSize(decoder)) {
+        error = "the header claims " + std::to_string(decoder.info.image_width) + " x " +
+                std::to_string(decoder.info.image_height) + " pixels, far more than the file's " +
+                std::to_string(FileSize(decoder.file)) + " bytes can hold.";
+        return false;
+    }
+    // Progressive and multi-scan pictures keep every coefficient (2 bytes per sample)
+    // while they are decoded: the picture's share covers them beside the working image.
+    if (session.reserveMemory) {
+        const auto width = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_width, 65535));
+        const auto height = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_height, 65535));
+        const std::uint64_t coefficients = decoder.info.progressive_mode || decoder.info.buffered_image
+                                               ? static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+                                                     2 * static_cast<std::uint64_t>(decoder.info.num_components)
+                                               : 0;
+        session.reserveMemory(PictureMemoryBytes(width, height) + coefficients);
     }
     std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
     // Colour rows in the buffers' own byte order, so that they need no reordering.

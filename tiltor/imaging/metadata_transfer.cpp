@@ -131,6 +131,22 @@ MetadataOutcome transferMetadata(const std::string& sourcePath, const std::strin
     return transferMetadata(captureSourceMetadata(sourcePath, context), outputPath, context);
 }
 
+namespace {
+
+// Year, month, day, hour, minute and second as read (month 1..12, year in full) name a
+// moment of the calendar; mktime would otherwise carry a day 99 into later months.
+bool IsCalendarMoment(const struct tm& t)
+{
+    if (t.tm_year < 1 || t.tm_year > 9999 || t.tm_mon < 1 || t.tm_mon > 12) return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (t.tm_year % 4 == 0 && t.tm_year % 100 != 0) || t.tm_year % 400 == 0;
+    const int days = kDays[t.tm_mon - 1] + (t.tm_mon == 2 && leap ? 1 : 0);
+    return t.tm_mday >= 1 && t.tm_mday <= days && t.tm_hour >= 0 && t.tm_hour <= 23 && t.tm_min >= 0 &&
+           t.tm_min <= 59 && t.tm_sec >= 0 && t.tm_sec <= 59;
+}
+
+}  // namespace
+
 MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
 {
     Diagnostics diagnostics(outputPath, context.sink);
@@ -146,6 +162,9 @@ MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const Met
     if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon,
                     &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
         return {};
+    }
+    if (!IsCalendarMoment(local)) {
+        return {};  // "9999:99:99 99:99:99", a 13th month, a 31st of June: no moment to set
     }
     local.tm_year -= 1900;
     local.tm_mon -= 1;

@@ -29,7 +29,14 @@ public:
 private:
     std::string finalName_;
     std::string tempName_;
+    int slot_ = -1;  // entry in the table of temporary files in progress, -1 for none
     bool committed_ = false;
 };
+
+// Removes every temporary file that is being written at this moment. Safe to call from a
+// signal handler (it only reads a fixed table and calls unlink), so that a program
+// stopped by Ctrl+C leaves no half-written file behind. Files created after the call
+// remove themselves at once.
+void RemovePendingFilesNow() noexcept;
 
 }  // namespace tiltor::imaging

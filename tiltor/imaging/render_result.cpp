@@ -83,10 +83,22 @@ TrimRectangle FindTrimRectangle(const CorrectionMatrices& matrices, int width, i
 
     double bestArea = -1e99;
     TrimRectangle best{0, h, 0, w};
+    // A matrix holding infinities or NaNs gives no corners to grow toward: every test
+    // below would be false and the rectangle would grow for ever.
+    for (const Point& corner : q) {
+        if (!std::isfinite(corner.row) || !std::isfinite(corner.col)) return best;
+    }
+    if (!std::isfinite(centre.row) || !std::isfinite(centre.col)) return best;
+    // Each step widens the rectangle by at least 0.01 on every side, so from a centre
+    // inside the picture every side is stopped after (W + H) / 0.01 steps at most. A
+    // centre far outside would take longer than any picture warrants: its rectangle is
+    // dropped once the bound is reached.
+    const double maxSteps = (w + h) / 0.01 + 16;
     for (double d = 0.01; d <= 1.99; d += 0.01) {
         const double e = 2 - d;
         TrimRectangle r{centre.row, centre.row, centre.col, centre.col};
-        for (;;) {
+        bool stopped = false;
+        for (double step = 0; step < maxSteps && !stopped; ++step) {
             r.colMax += d;
             r.colMin -= d;
             r.rowMin -= e;
@@ -103,8 +115,9 @@ TrimRectangle FindTrimRectangle(const CorrectionMatrices& matrices, int width, i
             if (left) r.colMin += d;
             if (top) r.rowMin += e;
             if (bottom) r.rowMax -= e;
-            if (right && left && top && bottom) break;
+            stopped = right && left && top && bottom;
         }
+        if (!stopped) continue;
         const double area = TwiceArea(Map(inverse, r.rowMax, r.colMin), Map(inverse, r.rowMax, r.colMax),
                                       Map(inverse, r.rowMin, r.colMax), Map(inverse, r.rowMin, r.colMin));
         if (area > bestArea) {
@@ -170,6 +183,9 @@ OutputRegion RegionFromTrim(const CorrectionMatrices& matrices, int width, int h
     const long long x0 = trunc(r.colMin) + 1;
     const long long w = trunc(r.colMax) - trunc(r.colMin) - 2;
     if (w < 5 || w > width || h < 5 || h > height) return WholePictureRegion(width, height);
+    // A rectangle found far outside the frame (a correction that moves the picture away)
+    // cannot be cut from the result either.
+    if (t0 < 0 || x0 < 0 || t0 + h > height || x0 + w > width) return WholePictureRegion(width, height);
     return {static_cast<int>(t0), static_cast<int>(x0), static_cast<int>(h), static_cast<int>(w), 1.0};
 }
 

@@ -3,6 +3,8 @@
 #include "picture_loader.h"
 
 #include "loader_internal.h"
+
+#include "tiltor/engine/memory_budget.h"
 #include "tiff_file.h"
 
 #include <memory>
@@ -36,6 +38,10 @@ bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progr
     if (width < 1 || height < 1 || pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) {
         error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported.";
         return false;
+    }
+    // The raster comes on top of the working image: the picture's share covers both.
+    if (session.reserveMemory) {
+        session.reserveMemory(PictureMemoryBytes(static_cast<int>(width), static_cast<int>(height)) + pixels * 4);
     }
     std::unique_ptr<std::uint32_t, RasterFree> raster(
         static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * 4))));

@@ -86,6 +86,60 @@ TEST(JsonReport, NumbersRoundTripAndRecordsCarryTheFields)
     EXPECT_NE(json.find("\"error\":"), std::string::npos);
 }
 
+TEST(JsonReport, StringsAreAlwaysValidUtf8)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        InvalidBytes invalid;
+        std::string json;
+    } cases[] = {
+        {"byte FF in a file name", "a\xFF" "b", InvalidBytes::Replace, "\"a\xEF\xBF\xBD" "b\""},
+        {"Latin-1 camera make", "Caf\xE9", InvalidBytes::Latin1, "\"Caf\xC3\xA9\""},
+        {"valid UTF-8 stays as it is", "Caf\xC3\xA9", InvalidBytes::Latin1, "\"Caf\xC3\xA9\""},
+        {"valid four-byte character", "\xF0\x9F\x93\xB7", InvalidBytes::Replace, "\"\xF0\x9F\x93\xB7\""},
+        {"overlong slash", "\xC0\xAF", InvalidBytes::Replace, "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"surrogate half", "\xED\xA0\x80", InvalidBytes::Replace,
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"cut sequence at the end", "x\xE2\x82", InvalidBytes::Replace, "\"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"Latin-1 mixed with UTF-8", "\xC3\xA9\xE9", InvalidBytes::Latin1, "\"\xC3\xA9\xC3\xA9\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = JsonString(c.text, c.invalid);
+        EXPECT_EQ(json, c.json);
+        EXPECT_TRUE(IsValidUtf8(json));
+    }
+
+    EXPECT_EQ(Base64(""), "");
+    EXPECT_EQ(Base64("f"), "Zg==");
+    EXPECT_EQ(Base64("fo"), "Zm8=");
+    EXPECT_EQ(Base64("foo"), "Zm9v");
+    PictureReport report;
+    report.input = "x\xFF.jpg";
+    const std::string json = PictureReportJson(report);
+    EXPECT_TRUE(IsValidUtf8(json)) << json;
+    EXPECT_NE(json.find("\"inputBytes\":\"eP8uanBn\""), std::string::npos) << json;
+    InfoReport info;
+    info.input = "plain.jpg";
+    info.loaded = true;
+    info.exifInfoText = "Camera make  : Caf\xE9\n";
+    const std::string infoJson = InfoReportJson(info);
+    EXPECT_NE(infoJson.find("Caf\xC3\xA9"), std::string::npos) << infoJson;
+    EXPECT_EQ(infoJson.find("inputBytes"), std::string::npos);
+}
+
+TEST(OutputNames, PicturesOfTheSameNameGetDistinctOutputs)
+{
+    const std::vector<std::string> names =
+        PlanOutputBaseNames({"a/x.jpg", "b/x.jpg", "x.tif", "x_Tiltor_2.jpg", "c/y.jpg"}, "out", "_Tiltor");
+    const std::vector<std::string> expected = {"out/x_Tiltor.bmp", "out/x_Tiltor_2.bmp", "out/x_Tiltor_3.bmp",
+                                               "out/x_Tiltor_2_Tiltor.bmp", "out/y_Tiltor.bmp"};
+    EXPECT_EQ(names, expected);
+    const std::vector<std::string> bare = PlanOutputBaseNames({"a/x.jpg", "b/x.jpg", "x_2.jpg"}, "out", "");
+    EXPECT_EQ(bare, (std::vector<std::string>{"out/x.bmp", "out/x_2.bmp", "out/x_2_2.bmp"}));
+}
+
 int RunCli(const std::string& arguments, std::string& output)
 {
     const std::string command = std::string(TILTOR_CLI_PATH) + " " + arguments + " 2>/dev/null";

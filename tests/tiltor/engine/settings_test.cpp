@@ -169,12 +169,92 @@ TEST_F(SettingsFile, ReadingHandlesShortAndOddFiles)
         {"largest orientation segments", "30\n59\n11\n127\n",
          [](const Settings& s) { EXPECT_EQ(s.orientationSegments, 127); }},
         {"windows line ends", "31\r\n60\r\n", [](const Settings& s) { EXPECT_EQ(s.greenWeight, 60); }},
+        {"largest usable line length", withLine(7, "32767\tx"),
+         [](const Settings& s) { EXPECT_EQ(s.minLineLength, 32767); }},
+        {"line length whose region size overflows", withLine(7, "2000000000\tx"),
+         [](const Settings& s) { EXPECT_EQ(s.minLineLength, 0); }},
+        {"focal length of 0", withLine(22, "0\tdefault focal length"),
+         [](const Settings& s) {
+             EXPECT_EQ(s.defaultFocalLength, 28);
+             EXPECT_EQ(s.currentFocalLength, 28);
+         }},
+        {"reals at the ends of their ranges stay",
+         [&] {
+             auto lines = Lines(full);
+             lines[14] = "2\tx";
+             lines[15] = "0\tx";
+             lines[18] = "1\tx";
+             lines[21] = "-1\tx";
+             lines[26] = "-5\tx";
+             std::string text;
+             for (const auto& l : lines) text += l + "\n";
+             return text;
+         }(),
+         [](const Settings& s) {
+             EXPECT_EQ(s.correctionAmount, 2);
+             EXPECT_EQ(s.sharpenParameter, 0);
+             EXPECT_EQ(s.maxTangentialDeviation, 1);
+             EXPECT_EQ(s.distortion, -1);
+             EXPECT_EQ(s.horizontalParameter, -5);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(c.text);
         c.check(Read());
     }
+}
+
+TEST_F(SettingsFile, RealsThatAreNotFiniteOrOutOfRangeTakeTheirDefaults)
+{
+    const Settings defaults;
+    const std::string full = FormatSettings(defaults);
+    const struct {
+        int line;  // 0-based line of the file
+        double Settings::*field;
+    } fields[] = {
+        {14, &Settings::correctionAmount},      {15, &Settings::sharpenParameter},
+        {16, &Settings::minGradientMagnitude},  {17, &Settings::minRegionSupport},
+        {18, &Settings::maxTangentialDeviation}, {21, &Settings::distortion},
+        {26, &Settings::horizontalParameter},
+    };
+    for (const auto& field : fields) {
+        for (const char* value : {"nan", "-nan", "inf", "-inf", "1e308", "-1e308", "1000"}) {
+            SCOPED_TRACE("line " + std::to_string(field.line + 1) + " = " + value);
+            auto lines = Lines(full);
+            lines[field.line] = std::string(value) + "\tcomment";
+            std::string text;
+            for (const auto& l : lines) text += l + "\n";
+            WriteText(text);
+            const Settings read = Read();
+            EXPECT_EQ(read.*field.field, defaults.*field.field);
+            // The reading went on past the replaced value.
+            EXPECT_EQ(read.useExifDate, defaults.useExifDate);
+        }
+    }
+}
+
+TEST_F(SettingsFile, UnreachableFileKeepsDefaultsWithOneReason)
+{
+    // Run as an unprivileged user, a folder without search permission hides the file;
+    // root passes every permission check, so only the missing-file case is checked then.
+    Settings settings;
+    settings.redWeight = 1;
+    std::string error;
+    EXPECT_TRUE(ReadSettings(folder_ / "missing" / kSettingsFileName, settings, error)) << error;
+    EXPECT_TRUE(error.empty());
+    // A file name under a regular file is as absent as a missing one.
+    WriteText("31\n");
+    EXPECT_TRUE(ReadSettings(file_ / kSettingsFileName, settings, error)) << error;
+    if (::geteuid() == 0) return;
+    fs::create_directories(folder_ / "closed");
+    std::ofstream(folder_ / "closed" / kSettingsFileName) << "31\n";
+    fs::permissions(folder_ / "closed", fs::perms::none);
+    settings = Settings{};
+    EXPECT_FALSE(ReadSettings(folder_ / "closed" / kSettingsFileName, settings, error));
+    fs::permissions(folder_ / "closed", fs::perms::owner_all);
+    EXPECT_EQ(settings.redWeight, 30);
+    EXPECT_NE(error.find("the default settings are used"), std::string::npos) << error;
 }
 
 TEST_F(SettingsFile, FailedWriteLeavesNoTemporaryFileBehind)

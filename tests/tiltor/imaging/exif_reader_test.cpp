@@ -211,6 +211,54 @@ TEST(ExifDates, DateTimeOriginalWinsAndEveryDateIsRecorded)
     }
 }
 
+TEST(ExifIso, SmallValuesAreScaledOnlyForBlocksOlderThanVersion220)
+{
+    const struct {
+        const char* version;  // nullptr: no version tag
+        std::uint16_t iso;
+        bool canonNote;       // a Canon maker note that gives ISO 200
+        int expected;
+    } cases[] = {
+        {nullptr, 32, false, 6400},
+        {"0210", 32, false, 6400},
+        {"0200", 1, false, 200},
+        {"0220", 32, false, 32},
+        {"0230", 25, false, 25},
+        {"0231", 49, false, 49},
+        {nullptr, 100, false, 100},
+        {"0220", 100, false, 100},
+        {"abcd", 32, false, 6400},
+        {nullptr, 32, true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version ? c.version : "no version") + ", ISO " + std::to_string(c.iso));
+        auto exif = makeIfd();
+        exif->shortValue(0x8827, c.iso);
+        if (c.version) {
+            exif->bytes(0x9000, testing::kUndefined, {static_cast<std::uint8_t>(c.version[0]),
+                                                      static_cast<std::uint8_t>(c.version[1]),
+                                                      static_cast<std::uint8_t>(c.version[2]),
+                                                      static_cast<std::uint8_t>(c.version[3])});
+        }
+        auto ifd0 = makeIfd();
+        if (c.canonNote) {
+            auto note = makeIfd();
+            std::vector<std::uint32_t> settings(17, 0);
+            settings[16] = 18;  // ISO 200
+            note->number(1, testing::kShort, settings);
+            exif->sub(0x927C, note);
+            exif->entries.back().format = testing::kUndefined;
+            exif->entries.back().count = 18;  // the directory itself; its values follow
+            ifd0->ascii(0x010F, "Canon");
+        }
+        ifd0->sub(0x8769, exif);
+        CollectedReports reports;
+        const MemoryParse parse = parseBlock(*ifd0, reports);
+        ASSERT_TRUE(parse.ok);
+        EXPECT_EQ(parse.parsed.info.isoEquivalent, c.expected);
+    }
+}
+
 TEST(ExifOrientation, OnlyTheFirstTagCountsAndItsLocationIsKept)
 {
     struct Case {

@@ -231,8 +231,21 @@ TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
          1118131750},
         {"no date", [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataStatus::Unchanged, kOldTime},
         {"unreadable date", [](Ifd& ifd) { ifd.ascii(0x9003, "not a date"); }, MetadataStatus::Unchanged, kOldTime},
+        {"leap day", [](Ifd& ifd) { ifd.ascii(0x9003, "2004:02:29 00:00:00"); }, MetadataStatus::Changed,
+         1078012800},
     };
-    for (const Case& c : cases) {
+    // Dates that read as six numbers but name no moment leave the file time alone.
+    const char* const invalidDates[] = {
+        "9999:99:99 99:99:99", "2005:13:07 08:09:10", "2005:00:07 08:09:10", "2005:06:32 08:09:10",
+        "2005:06:00 08:09:10", "2005:06:31 08:09:10", "2005:02:29 08:09:10", "2005:06:07 25:09:10",
+        "2005:06:07 24:00:00", "2005:06:07 08:60:10", "2005:06:07 08:09:61", "0000:00:00 00:00:00",
+        "2005:06:07 -1:09:10",
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* date : invalidDates) {
+        all.push_back({date, [date](Ifd& ifd) { ifd.ascii(0x9003, date); }, MetadataStatus::Unchanged, kOldTime});
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         Ifd ifd0;
         c.fill(ifd0);

@@ -428,5 +428,54 @@ TEST_F(LoaderFiles, DamagedFilesFailCleanlyOrLoadWhatIsThere)
     EXPECT_FALSE(Load(dir.file("missing.jpg"))->result.ok);
 }
 
+// The frame header's height and width replaced by the given ones.
+Bytes WithClaimedSize(Bytes jpeg, int width, int height)
+{
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST_F(LoaderFiles, SizeClaimsFarBeyondTheFileAreRefusedAndCutPhotosStillLoad)
+{
+    // A small photo, of the order of the hostile file that claimed 16384 x 8191 in 57 KB.
+    const Bytes facade = EncodeJpeg(FacadePicture(400, 300, 0, 0.1), 85);
+    RawPicture flat = MakeRaw(1600, 1200, 1);
+    std::fill(flat.samples.begin(), flat.samples.end(), std::uint8_t{128});
+    const Bytes flatJpeg = EncodeJpeg(flat, 5);
+    const auto cut = [](const Bytes& bytes, double fraction) {
+        return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * fraction));
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a photo claiming 16384 x 8191", WithClaimedSize(facade, 16384, 8191), false},
+        {"a photo claiming 65500 x 65500", WithClaimedSize(facade, 65500, 65500), false},
+        {"a photo cut to a tenth", cut(facade, 0.1), true},
+        {"a photo cut to a fiftieth", cut(facade, 0.02), true},
+        {"a flat gray picture at the lowest quality", flatJpeg, true},
+        {"a flat gray picture cut in half", cut(flatJpeg, 0.5), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (" (" + std::to_string(c.bytes.size()) + " bytes)"));
+        const auto loaded = Load(Write("claim.jpg", c.bytes));
+        EXPECT_EQ(loaded->result.ok, c.ok) << loaded->result.error;
+        if (!c.ok) {
+            EXPECT_NE(loaded->result.error.find("far more than"), std::string::npos) << loaded->result.error;
+            EXPECT_TRUE(loaded->session.image.pictureBits.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tiltor::imaging::testing

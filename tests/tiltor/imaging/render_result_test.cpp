@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +66,44 @@ TEST(RenderRegion, TrimmingTheIdentityKeepsAMarginInsideTheFrame)
     EXPECT_EQ(region.left, 2);
     EXPECT_EQ(region.left + region.width - 1, 396);
     EXPECT_EQ(region.scale, 1.0);
+}
+
+TEST(RenderRegion, TrimmingEndsForMatricesWithoutFiniteCorners)
+{
+    // Each of these once kept the rectangle growing for ever; the search must end with a
+    // region inside the picture.
+    const double kNan = std::numeric_limits<double>::quiet_NaN();
+    const double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        int row;
+        int col;
+        double value;
+    } cases[] = {
+        {"NaN everywhere", 0, 0, kNan},
+        {"NaN in the projective row", 3, 1, kNan},
+        {"infinite shift", 1, 3, kInf},
+        {"centre far outside", 2, 3, 1e12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CorrectionMatrices matrices;
+        if (c.row == 0) {
+            for (Matrix3& matrix : matrices) {
+                for (auto& row : matrix.m) std::fill(std::begin(row), std::end(row), c.value);
+            }
+        } else {
+            matrices[0](c.row, c.col) = c.value;
+            matrices[1](c.row, c.col) = c.value;
+        }
+        const OutputRegion region = RegionFromTrim(matrices, 400, 300);
+        EXPECT_GE(region.left, 0);
+        EXPECT_GE(region.top, 0);
+        EXPECT_GE(region.width, 5);
+        EXPECT_GE(region.height, 5);
+        EXPECT_LE(region.left + region.width, 400);
+        EXPECT_LE(region.top + region.height, 300);
+    }
 }
 
 TEST(RenderRegion, SelectionScaleSearch)

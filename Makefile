@@ -35,7 +35,7 @@ test-asan: deps
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The fuzzers (clang, libFuzzer) of the picture files and of the recovery engine's
+# The fuzzers (clang, libFuzzer) of the picture files, the settings file and of the recovery engine's
 # boot-sector parser and JPEG walker, each for FUZZ_SECONDS from its seeds.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30

@@ -19,14 +19,8 @@ using namespace tiltor::ui;
 
 namespace {
 
-constexpr int kJobTimeout = 120000;
-
-void Colourful(int x, int t, std::uint8_t bgr[3])
-{
-    bgr[0] = static_cast<std::uint8_t>(x * 7);
-    bgr[1] = static_cast<std::uint8_t>(t * 11);
-    bgr[2] = static_cast<std::uint8_t>(x * t);
-}
+using test::Colourful;
+using test::kJobTimeout;
 
 std::vector<std::uint8_t> DibHeader(int width, int height, int bits, int compression = 0, int colours = 0)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 #include "tiltor/engine/session.h"
@@ -54,5 +55,16 @@ void SetIdentityCorrection(TiltorSession& session);
 
 // Uses a private per-user store for the test run.
 void UseTestProfile();
+
+// How long a test waits for a job of the window (loading, correcting, saving), in ms.
+inline constexpr int kJobTimeout = 120000;
+
+// A picture pattern whose colour changes along both axes, so that a cut or a turn shows.
+inline void Colourful(int x, int t, std::uint8_t bgr[3])
+{
+    bgr[0] = static_cast<std::uint8_t>(x * 7);
+    bgr[1] = static_cast<std::uint8_t>(t * 11);
+    bgr[2] = static_cast<std::uint8_t>(x * t);
+}
 
 }  // namespace tiltor::ui::test

@@ -30,14 +30,8 @@ using namespace tiltor::ui;
 
 namespace {
 
-constexpr int kJobTimeout = 120000;
-
-void Colourful(int x, int t, std::uint8_t bgr[3])
-{
-    bgr[0] = static_cast<std::uint8_t>(x * 7);
-    bgr[1] = static_cast<std::uint8_t>(t * 11);
-    bgr[2] = static_cast<std::uint8_t>(x * t);
-}
+using test::Colourful;
+using test::kJobTimeout;
 
 void Flat(int, int, std::uint8_t bgr[3]) { bgr[0] = bgr[1] = bgr[2] = 128; }
 

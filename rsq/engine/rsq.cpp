@@ -319,11 +319,6 @@ bool rsq::DestinationOnSource(std::string& why) const {
     return DestinationEndangersSource(*volume.source(), volume.path(), destination, extensions, why, sysfsRoot);
 }
 
-bool rsq::PostCheckDue() const {
-    if (!match.CurrentFormat.postCheck) return false;
-    return runFiles_.empty() || std::find(runExact_.begin(), runExact_.end(), false) != runExact_.end();
-}
-
 void rsq::PreparePostCheck(cPostCheck& check) const {
     check.recoFolder = DestinationFolder(destination);
     check.formatExtension = match.CurrentFormat.ext;

@@ -122,10 +122,9 @@ public:
 
     // After a search: whether CurrentFormat asks for the post-check, and the
     // post-check set up for the destination folder, the current extension and
-    // end marker, limited to the files the search wrote (RunFiles).
-    // Files that ended at their structure's end are left alone; when every file of
-    // the search did, no post-check is due.
-    bool PostCheckDue() const;
+    // end marker, limited to the files the search wrote (RunFiles) whose end was
+    // not found from their structure: a file closed at its true end is left alone.
+    bool PostCheckDue() const { return match.CurrentFormat.postCheck; }
     void PreparePostCheck(cPostCheck& check) const;
 
     // Tests replace the file writer to simulate a full destination.

@@ -124,7 +124,9 @@ TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd) {
     EXPECT_EQ(Read(out.files[0]), c.picture);
     EXPECT_EQ(out.exactEnds, 1u);
     EXPECT_EQ(out.endNotFound, 0u);
-    EXPECT_FALSE(engine.PostCheckDue());  // nothing of this run is left to cut
+    cPostCheck check;  // nothing of this run is left to cut
+    engine.PreparePostCheck(check);
+    EXPECT_EQ(check.onlyFiles, std::vector<std::string>{});
 
     // Plain carving runs on to the end of the card, as before.
     fs::remove_all(dir);

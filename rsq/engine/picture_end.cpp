@@ -240,18 +240,20 @@ private:
 // TIFF (Intel or Motorola byte order): the picture ends at the furthest byte of
 // any of its directories, their values, and the strips, tiles and JPEG blocks
 // they point to. Directories may lie anywhere, also after the image data, so the
-// finder keeps the bytes seen (up to the size limit) until every directory has
-// been read, then only counts bytes up to the end.
+// finder keeps the bytes seen (up to the size limit, and never more than
+// kKeptBytes) until every directory has been read, then only counts bytes up to
+// the end. A directory beyond what it may keep leaves the end unknown.
 class TiffEndFinder final : public PictureEndFinder {
 public:
-    explicit TiffEndFinder(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
+    explicit TiffEndFinder(std::uint64_t maxBytes)
+        : maxBytes_(maxBytes), keepBytes_(std::min<std::uint64_t>(maxBytes, kKeptBytes)) {}
 
     WalkStatus feed(std::span<const std::uint8_t> bytes) override {
         if (status_ != WalkStatus::Walking) return status_;
         const std::uint64_t before = consumed_;
         consumed_ += bytes.size();
         if (!endKnown_) {
-            std::uint64_t room = maxBytes_ > kept_.size() ? maxBytes_ - kept_.size() : 0;
+            std::uint64_t room = keepBytes_ > kept_.size() ? keepBytes_ - kept_.size() : 0;
             std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(room, bytes.size()));
             kept_.insert(kept_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
             if (kept_.size() >= need_) walk();
@@ -275,7 +277,7 @@ private:
     // must wait, or that they lie beyond the size limit.
     Read have(std::uint64_t pos, std::uint64_t len) {
         if (pos + len <= kept_.size()) return Read::Ok;
-        if (pos + len > maxBytes_) return Read::Bad;
+        if (pos + len > keepBytes_) return Read::Bad;
         need_ = pos + len;
         return Read::Missing;
     }
@@ -399,8 +401,10 @@ private:
     }
 
     static constexpr std::size_t kMaxDirectories = 4096;
+    static constexpr std::uint64_t kKeptBytes = 64ull << 20;
     WalkStatus status_ = WalkStatus::Walking;
     std::uint64_t maxBytes_;
+    std::uint64_t keepBytes_;
     std::vector<std::uint8_t> kept_;
     std::uint64_t need_ = 8;
     std::uint64_t consumed_ = 0;

@@ -37,7 +37,9 @@ public:
 // The finder for a picture whose first bytes are head (the unit in which the
 // search found the start), chosen by the picture's own leading bytes: JPEG,
 // PNG, GIF, or TIFF in either byte order. Nothing for any other kind. maxBytes
-// bounds what a finder that needs to look back (TIFF) keeps of the file.
+// is the size limit of the file: a structure that reaches beyond it has no end
+// here. A finder that needs to look back (TIFF) keeps at most that much of the
+// file, and never more than 64 MiB.
 std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint8_t> head, std::uint64_t maxBytes);
 
 // The end of a whole picture held in memory, or 0 when its structure gives none.

@@ -233,11 +233,16 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         for (std::uint64_t p = 0; p < usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));
             std::string error;
-            bool start = false;
+            bool start = false, matched = false;
             if (prefilter.mayStart(unit))
-                start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match);
+                start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match,
+                                        &matched);
             else
                 match.startFlag = false;
+            // A start the thumbnail rule declines belongs inside the picture being
+            // written. With no file open (the previous one was closed at its true
+            // end, or at the size limit) it cannot: it is a picture of its own.
+            if (!start && matched && !fileOpen && !plainCarving) start = true;
             if (start) {
                 ++outcome.found;
                 listener_->picturesFound(outcome.found);

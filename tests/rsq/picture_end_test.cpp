@@ -191,3 +191,42 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
 }
 
 }  // namespace
+
+namespace {
+
+// A picture without Exif data after camera pictures: the thumbnail rule takes
+// such a start for the thumbnail of the picture being written, but once that
+// picture was closed at its true end there is none, and it begins a file.
+TEST(ExactEndsThumbnailRule, APictureAfterAClosedOneIsNotTakenForItsThumbnail) {
+    fs::path dir = FreshFolder("exact_thumbnail_rule");
+    for (ThumbnailOption option : {ThumbnailOption::Automatic, ThumbnailOption::With}) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        rsq engine;
+        std::string error;
+        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        engine.destination = (dir / "rec").string();
+        engine.pictureChoice = "JPG";
+        engine.SelectPictureType("JPG");
+        engine.thumbnails = option;
+        Bytes8 camera = CameraJpeg(1500, 4);
+        Bytes8 plain = Concat({Soi(), Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}), Tables(),
+                               Scan(EntropyData(900, 5)), Eoi()});
+        auto pad = [](Bytes8 b) {
+            b.resize((b.size() + 511) / 512 * 512 + 1024, 0x5A);
+            return b;
+        };
+        engine.volume.Attach(std::make_unique<MemorySource>(Concat({pad(camera), pad(plain), pad(camera)})), "card");
+        engine.PrepareRun();
+        SearchOutcome out = engine.SectorSearch(engine.CandidateNames());
+        ASSERT_EQ(out.files.size(), 3u) << static_cast<int>(option);
+        std::vector<Bytes8> expected = {camera, plain, camera};
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::ifstream in(out.files[k], std::ios::binary);
+            EXPECT_EQ(Bytes8(std::istreambuf_iterator<char>(in), {}), expected[k]) << k;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

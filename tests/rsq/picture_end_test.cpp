@@ -190,6 +190,38 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
     fs::remove_all(dir);
 }
 
+// A PNG whose chunk CRC fails has no known end: it runs on to the next start, as
+// plain carving has it, and the picture after it still ends exactly.
+TEST(ExactEndsMixed, APngWhoseChunkCrcFailsRunsOnToTheNextStart) {
+    fs::path dir = FreshFolder("exact_png_crc");
+    rsq engine;
+    std::string error;
+    ASSERT_TRUE(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
+                                                FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
+                                                FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6,
+                                                          true)}),
+                                       error))
+        << error;
+    engine.destination = (dir / "rec").string();
+    engine.pictureChoice = "Auto";
+    engine.SelectPictureType("Auto");
+    Bytes8 png = Png(1500, 6);
+    png[8 + 25 + 8 + 700] ^= 0x01;  // a byte of the IDAT data: its CRC no longer matches
+    Bytes8 gif = Gif(1200, 7);
+    Bytes8 padded = png;
+    padded.resize((png.size() + 511) / 512 * 512 + 1024, 0x3B);
+    engine.volume.Attach(std::make_unique<MemorySource>(Concat({padded, gif, RandomBytes(1500, 8)})), "card");
+    engine.PrepareRun();
+    SearchOutcome out = engine.SectorSearch(engine.CandidateNames());
+    ASSERT_EQ(out.files.size(), 2u);
+    EXPECT_EQ(fs::file_size(out.files[0]), padded.size());
+    std::ifstream in(out.files[1], std::ios::binary);
+    EXPECT_EQ(Bytes8(std::istreambuf_iterator<char>(in), {}), gif);
+    EXPECT_EQ(out.exactEnds, 1u);
+    EXPECT_EQ(out.endNotFound, 1u);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

@@ -36,7 +36,7 @@ test-asan: deps
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The fuzzers (clang, libFuzzer) of the picture files, the settings file and of the recovery engine's
-# boot-sector parser and JPEG walker, each for FUZZ_SECONDS from its seeds.
+# boot-sector parser, JPEG walker and picture end finders, each for FUZZ_SECONDS from its seeds.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: deps
@@ -44,7 +44,8 @@ fuzz: deps
 	  "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target exif_reader_fuzzer bmp_reader_fuzzer \
 	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds settings_reader_fuzzer tiltor_settings_fuzz_seeds \
-	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds
+	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds \
+	  picture_end_fuzzer rsq_picture_fuzz_seeds
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 demo: build

@@ -27,6 +27,7 @@ struct ScanOptions {
     bool no = false;
     std::string formatList;  // empty: the installed list
     bool noPostcheck = false;
+    bool plain = false;  // plain carving: no file is closed at the end its structure gives
 };
 
 int RunScan(const ScanOptions& options);

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     scanCmd->add_flag("--no-postcheck", scan.noPostcheck,
                       "Keep the recovered files as found, without cutting them after their end marker");
 
+    scanCmd->add_flag("--plain", scan.plain,
+                      "Plain carving: each file runs from its start to the next start or the size limit,\n"
+                      "instead of ending where the picture's own structure ends (also plainCarving=1 in rsq.conf)");
+
     std::string source;
     CLI::App* mediaCmd = app.add_subcommand("mediacheck", "Count the empty sectors and the sectors holding data");
     mediaCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();

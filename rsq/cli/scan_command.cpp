@@ -84,6 +84,10 @@ bool runPostCheck(const rsq& engine) {
     PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
     engine.PreparePostCheck(check);
+    if (check.onlyFiles && check.onlyFiles->empty() && !engine.RunFiles().empty()) {
+        std::cout << "Post-check: every file ended at its true end; nothing to cut.\n";
+        return true;
+    }
     {
         StopOnInterrupt interrupt(check.StopPostCheck);
         check.processFiles();
@@ -114,7 +118,8 @@ int RunScan(const ScanOptions& o) {
     std::string programFolder = ProgramFolder();
     std::string listPath = o.formatList.empty() ? FormatListPath(programFolder) : o.formatList;
     std::string error;
-    if (!engine.ReadFormatList(listPath, LoadConfiguration(programFolder).passPhrase, error)) {
+    Configuration config = LoadConfiguration(programFolder);
+    if (!engine.ReadFormatList(listPath, config.passPhrase, error)) {
         std::cerr << error << "\n";
         return kBadInput;
     }
@@ -154,6 +159,7 @@ int RunScan(const ScanOptions& o) {
     engine.SelectPictureType(o.type);
     engine.thumbnails = thumbnails;
     engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
+    engine.plainCarving = o.plain || config.plainCarving;
     engine.PrepareRun();
 
     g_stop = &engine.StopReco;
@@ -172,6 +178,12 @@ int RunScan(const ScanOptions& o) {
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
     std::cout << "Pictures recovered: " << out.found << "\n";
+    if (engine.plainCarving) {
+        std::cout << "Carving: plain (each file runs to the next start or the size limit)\n";
+    } else {
+        std::cout << "Ended at their true end: " << out.exactEnds << "\n";
+        std::cout << "End not found: " << out.endNotFound << "\n";
+    }
     if (!out.files.empty())
         std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";

@@ -47,6 +47,7 @@ Configuration LoadConfiguration(const std::string& programFolder) {
             if (key == "formatlist_passphrase") config.passPhrase = value;
             if (key == "update_server") config.updateServer = value;
             if (key == "website") config.website = value;
+            if (key == "plainCarving") config.plainCarving = value == "1" || value == "true" || value == "yes";
         }
     }
     if (const char* p = std::getenv("RSQ_FORMATLIST_PASSPHRASE"); p && *p) config.passPhrase = p;

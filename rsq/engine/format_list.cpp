@@ -281,7 +281,7 @@ void decideStart(bool L, bool U, ThumbnailOption thumbnails, MatchState& s) {
 
 bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
                      const std::vector<std::string>& CandidateNames, std::span<const std::uint8_t> buffer,
-                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state) {
+                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state, bool* matched) {
     bool any = false, first = false, last = false;
     std::size_t n = std::min(signatures.size(), CandidateNames.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -295,6 +295,7 @@ bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
         if (i + 1 == n) last = match;
     }
     decideStart(first, last, thumbnails, state);
+    if (matched) *matched = any;
     return choice == "Auto" ? any : state.startFlag;
 }
 

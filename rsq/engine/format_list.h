@@ -87,9 +87,12 @@ struct MatchState {
     std::uint16_t ThumbnailCounter = 0;  // only its parity matters, so wrapping is harmless
 };
 
-// Decides whether a new picture begins at the start of buffer.
+// Decides whether a new picture begins at the start of buffer. When matched is
+// given, it tells whether any signature matched, also one the thumbnail rule
+// then took for a thumbnail rather than a start.
 bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
                      const std::vector<std::string>& CandidateNames, std::span<const std::uint8_t> buffer,
-                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state);
+                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state,
+                     bool* matched = nullptr);
 
 }  // namespace recovery

@@ -18,6 +18,9 @@ struct InterfaceTexts {
     std::string badFileSize, noUpdate, updateDone, newVersion;
     std::string tooDamaged, noFilesFound, ntfsFastUnavailable, formatOffer;
     std::string freeSpaceQuestion;
+    // The end of a search: files closed at their true end, files whose end was not
+    // found; %1 and %2 stand for the two numbers.
+    std::string endsSummary;
 };
 
 // The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.

@@ -1,6 +1,7 @@
 #include "rsq.h"
 
 #include "format_cipher.h"
+#include "picture_end.h"
 #include "size_format.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     SearchOutcome outcome;
     outcome.method = plan.method;
     runFiles_.clear();
+    runExact_.clear();
     // Nothing past the end of the source is data, whatever the boot sector claims.
     const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
     const std::uint64_t endSector =
@@ -172,8 +174,16 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     std::vector<std::uint8_t> chunk;
     std::uint64_t reportedErrors = 0;
     bool fileOpen = false;
+    // The structure walk of the file being written; nothing in plain carving.
+    std::unique_ptr<PictureEndFinder> finder;
+    bool unsettled = false;  // a file was begun and has not ended at its structure's end
+    auto settle = [&] {
+        if (unsettled) ++outcome.endNotFound;
+        unsettled = false;
+    };
 
     auto finish = [&](SearchStatus status) {
+        settle();
         std::string error;
         if (!file->close(error) && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
@@ -182,6 +192,22 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         outcome.status = status;
         outcome.readErrors = volume.readErrorCount();
         return outcome;
+    };
+
+    // Appends a unit to the open file; when the file's structure ends inside it,
+    // only the bytes up to that end, and the file is closed there.
+    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit, std::string& error) {
+        if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size(), error);
+        const std::uint64_t before = file->size();
+        if (finder->feed(unit) != WalkStatus::Ended || finder->end() <= before)
+            return file->append(unit.data(), unit.size(), error);
+        std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
+        if (!file->append(unit.data(), keep, error)) return false;
+        fileOpen = false;
+        unsettled = false;
+        ++outcome.exactEnds;
+        runExact_.back() = true;
+        return file->close(error);
     };
 
     for (std::uint64_t s = plan.firstSector; s < endSector; s += chunkSectors) {
@@ -207,11 +233,16 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         for (std::uint64_t p = 0; p < usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));
             std::string error;
-            bool start = false;
+            bool start = false, matched = false;
             if (prefilter.mayStart(unit))
-                start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match);
+                start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match,
+                                        &matched);
             else
                 match.startFlag = false;
+            // A start the thumbnail rule declines belongs inside the picture being
+            // written. With no file open (the previous one was closed at its true
+            // end, or at the size limit) it cannot: it is a picture of its own.
+            if (!start && matched && !fileOpen && !plainCarving) start = true;
             if (start) {
                 ++outcome.found;
                 listener_->picturesFound(outcome.found);
@@ -227,12 +258,18 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                     return finish(SearchStatus::Failed);
                 }
                 runFiles_.push_back(path);
+                runExact_.push_back(false);
                 outcome.files.push_back(path);
-                if (!file->append(unit.data(), unit.size(), error)) {
+                settle();
+                fileOpen = true;
+                if (!plainCarving) {
+                    unsettled = true;
+                    finder = MakePictureEndFinder(unit, MaxFileSize);
+                }
+                if (!appendUpToEnd(unit, error)) {
                     outcome.error = error;
                     return finish(SearchStatus::Failed);
                 }
-                fileOpen = true;
             } else if (fileOpen) {
                 if (file->size() >= MaxFileSize) {
                     fileOpen = false;
@@ -240,7 +277,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                         outcome.error = error;
                         return finish(SearchStatus::Failed);
                     }
-                } else if (!file->append(unit.data(), unit.size(), error)) {
+                } else if (!appendUpToEnd(unit, error)) {
                     outcome.error = error;
                     return finish(SearchStatus::Failed);
                 }
@@ -292,7 +329,8 @@ void rsq::PreparePostCheck(cPostCheck& check) const {
     check.formatExtension = match.CurrentFormat.ext;
     check.endString = match.CurrentFormat.endString;
     std::vector<std::string> names;
-    for (const std::string& path : runFiles_) names.push_back(std::filesystem::path(path).filename().string());
+    for (std::size_t i = 0; i < runFiles_.size(); ++i)
+        if (!runExact_[i]) names.push_back(std::filesystem::path(runFiles_[i]).filename().string());
     check.onlyFiles = std::move(names);
 }
 

@@ -37,6 +37,12 @@ struct SearchOutcome {
     std::uint64_t readErrors = 0;
     std::string error;
     std::vector<std::string> files;  // paths of the files this search wrote, in order
+    // Unless the carving is plain: files closed at the end their structure gives,
+    // and files whose end was not found (broken structure, the size limit, the
+    // next start or the end of the source came first, or a kind without a known
+    // structure). Together they make up the files written.
+    std::uint64_t exactEnds = 0;
+    std::uint64_t endNotFound = 0;
 };
 
 class rsq {
@@ -69,6 +75,10 @@ public:
     std::string pictureChoice = "JPG";
     ThumbnailOption thumbnails = ThumbnailOption::Automatic;
     std::uint64_t MaxFileSize = 15ull * 1024 * 1024;
+    // Plain carving: every file runs from its start to the next start or
+    // MaxFileSize. Otherwise a file whose structure gives its end is closed there
+    // and nothing after it is written.
+    bool plainCarving = false;
 
     std::atomic<bool> StopReco{false};
     std::atomic<bool> StopMediaCheck{false};
@@ -112,7 +122,8 @@ public:
 
     // After a search: whether CurrentFormat asks for the post-check, and the
     // post-check set up for the destination folder, the current extension and
-    // end marker, limited to the files the search wrote (RunFiles).
+    // end marker, limited to the files the search wrote (RunFiles) whose end was
+    // not found from their structure: a file closed at its true end is left alone.
     bool PostCheckDue() const { return match.CurrentFormat.postCheck; }
     void PreparePostCheck(cPostCheck& check) const;
 
@@ -137,6 +148,7 @@ private:
     MediaCheckListener* mediaListener_ = &silentMedia_;
     FormatList list_;
     std::vector<std::string> runFiles_;
+    std::vector<bool> runExact_;  // per entry of runFiles_: closed at its structure's end
     std::function<std::unique_ptr<RecoveredFileWriter>()> writerFactory_;
 };
 

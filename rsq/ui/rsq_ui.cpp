@@ -103,6 +103,7 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     recovery::Configuration config = recovery::LoadConfiguration(setup_.programFolder.toStdString());
     passPhrase_ = Q(config.passPhrase);
     updateServer_ = Q(config.updateServer);
+    RSQ.plainCarving = config.plainCarving;
     website_ = config.website.empty() ? QStringLiteral("https://www.example.org/rsq") : Q(config.website);
     connectionTest = IsConnected;
     openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
@@ -270,7 +271,10 @@ void RSQ_UI::buildWindow() {
     pgbStatus = new QProgressBar;
     pgbStatus->setRange(0, 100);
     pgbStatus->setTextVisible(false);
-    status->addWidget(pgbStatus, row, 0, 1, 2);
+    status->addWidget(pgbStatus, row++, 0, 1, 2);
+    lblEnds = new QLabel;
+    lblEnds->setWordWrap(true);
+    status->addWidget(lblEnds, row, 0, 1, 2);
     right->addWidget(makePanel(10, status));
 
     // Media check.
@@ -653,6 +657,7 @@ void RSQ_UI::ResetDisplay() {
         l->setText(QStringLiteral("0"));
     lblDone->setText(QStringLiteral("0 %"));
     lblData->setText(QStringLiteral("0 %"));
+    lblEnds->clear();
 }
 
 void RSQ_UI::LockPicSearch() {
@@ -845,6 +850,10 @@ void RSQ_UI::runEnded() {
     using recovery::SearchStatus;
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
+    if (searched && !RSQ.plainCarving)
+        lblEnds->setText(Q(RSQ.texts.endsSummary)
+                             .arg(result.search.exactEnds)
+                             .arg(result.search.endNotFound));
     afterRun(searched);
 }
 

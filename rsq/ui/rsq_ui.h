@@ -100,6 +100,7 @@ public:
     QProgressBar* pgbStatus;
     QLabel *lbltFoundPics, *lblFoundPics, *lbltSectors, *lblSectors, *lbltSectorCount, *lblSectorCount;
     QLabel *lbltReadErrors, *lblReadErrors, *lbltDone, *lblDone;
+    QLabel* lblEnds;  // after a search: how many files ended at their true end
     QLabel *lbltEqualSectors, *lblEqualSectors, *lbltnEqualSectors, *lblnEqualSectors, *lbltData, *lblData;
     QLabel* lblDesign[19] = {};  // 1..18
     QLabel* imgTopBanner;

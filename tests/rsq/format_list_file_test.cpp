@@ -124,6 +124,12 @@ TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
     Configuration c = LoadConfiguration(dir.string());
     EXPECT_EQ(c.passPhrase, "from-the-file-24-chars!!");
     EXPECT_EQ(c.updateServer, "https://u.example");
+    EXPECT_FALSE(c.plainCarving);
+    for (const auto& [line, plain] : {std::pair{"plainCarving = 1\n", true}, {"plainCarving=0\n", false}}) {
+        write("rsq.conf", line);
+        EXPECT_EQ(LoadConfiguration(dir.string()).plainCarving, plain) << line;
+    }
+    write("rsq.conf", "# comment\nformatlist_passphrase = from-the-file-24-chars!!\nupdate_server=https://u.example\n");
     ::setenv("RSQ_FORMATLIST_PASSPHRASE", "from-the-environment-24c", 1);
     EXPECT_EQ(LoadConfiguration(dir.string()).passPhrase, "from-the-environment-24c");
     ::unsetenv("RSQ_FORMATLIST_PASSPHRASE");

@@ -385,10 +385,11 @@ void MainWindowTest::wholeRunOnCardImage() {
     QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
     QCOMPARE(w->pgbStatus->value(), 100);
     QCOMPARE(w->lblReadErrors->text(), QStringLiteral("0"));
+    QCOMPARE(w->lblEnds->text(), QStringLiteral("Afgesloten bij hun echte einde: 3 · einde niet gevonden: 0"));
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QVERIFY(w->conditioning()->lastShownMs() >= 500);
     QVERIFY(!w->conditioning()->isVisible());
-    // Each recovered file is the original picture: the post-check cut it after its end marker.
+    // Each recovered file is the original picture: closed where its structure ends.
     for (int k = 1; k <= 3; ++k) {
         QFile rec(dest + QString::number(k) + QStringLiteral(".jpg"));
         QFile orig(dir_.filePath(QStringLiteral("originals/IMG_%1.JPG").arg(k, 4, 10, QLatin1Char('0'))));

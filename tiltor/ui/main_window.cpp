@@ -104,7 +104,7 @@ QAction* CMainFrame::MakeAction(int id, Txt text, Txt prompt, void (CTiltorView:
 {
     auto* action = new QAction(MenuText(text, language_), this);
     action->setStatusTip(Text(prompt, language_));
-    if (handler) connect(action, &QAction::triggered, view_, [this, handler] { (view_->*handler)(); });
+    if (handler) connect(action, &QAction::triggered, view_, handler);
     actions_[id] = action;
     return action;
 }

@@ -177,19 +177,17 @@ bool DestinationEndangersSource(const RawSource& source, const std::string& sour
                                 const std::string& destination, const std::vector<std::string>& extensions,
                                 std::string& why, const std::string& sysfsRoot) {
     std::string folder = DestinationFolder(destination);
+    struct stat folderStat {};
+    const bool folderKnown = ::stat(NearestExistingFolder(folder).c_str(), &folderStat) == 0;
     if (source.isBlockDevice()) {
-        struct stat st {};
-        std::string existing = NearestExistingFolder(folder);
-        if (::stat(existing.c_str(), &st) != 0) return false;
-        if (!DeviceIsOnSource(st.st_dev, source.deviceId(), sysfsRoot)) return false;
+        if (!folderKnown || !DeviceIsOnSource(folderStat.st_dev, source.deviceId(), sysfsRoot)) return false;
         why = "The destination folder " + folder + " lies on the source " + sourcePath +
               "; writing there would overwrite the pictures being recovered.";
         return true;
     }
     // An image file attached as a loop device and mounted: a destination inside
     // that mount (or on anything built on the loop device) writes into the image.
-    struct stat folderStat {};
-    if (::stat(NearestExistingFolder(folder).c_str(), &folderStat) == 0 &&
+    if (folderKnown &&
         DeviceHoldsImage(folderStat.st_dev, source.deviceId(), source.inode(), sysfsRoot)) {
         why = "The destination folder " + folder + " lies inside the source image " + sourcePath +
               ", which is attached as a loop device; writing there would change the image being recovered.";

@@ -19,13 +19,17 @@
 
 namespace recovery {
 
+// Where the walk of a picture's structure stands.
+enum class WalkStatus {
+    Walking,    // the structure is sound so far; the end has not come yet
+    Ended,      // the end is known: see end()
+    Malformed,  // the bytes broke the structure; the end cannot be known
+};
+
 class JpegWalker {
 public:
-    enum class Status {
-        Walking,    // the structure is sound so far; the end has not come yet
-        Ended,      // the main image's end marker was read: see end()
-        Malformed,  // the bytes broke the structure at failedAt()
-    };
+    // Ended: the main image's end marker was read. Malformed: see failedAt().
+    using Status = WalkStatus;
 
     // Feeds the next bytes of the stream, continuing where the previous call
     // stopped. Once the walk has ended or failed, further bytes are ignored.

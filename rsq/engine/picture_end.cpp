@@ -14,22 +14,10 @@ namespace recovery {
 
 namespace {
 
-WalkStatus FromJpeg(JpegWalker::Status s) {
-    switch (s) {
-    case JpegWalker::Status::Ended:
-        return WalkStatus::Ended;
-    case JpegWalker::Status::Malformed:
-        return WalkStatus::Malformed;
-    case JpegWalker::Status::Walking:
-        break;
-    }
-    return WalkStatus::Walking;
-}
-
 class JpegEndFinder final : public PictureEndFinder {
 public:
-    WalkStatus feed(std::span<const std::uint8_t> bytes) override { return FromJpeg(walker_.feed(bytes)); }
-    WalkStatus status() const override { return FromJpeg(walker_.status()); }
+    WalkStatus feed(std::span<const std::uint8_t> bytes) override { return walker_.feed(bytes); }
+    WalkStatus status() const override { return walker_.status(); }
     std::uint64_t end() const override { return walker_.end(); }
 
 private:

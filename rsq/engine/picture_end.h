@@ -8,18 +8,14 @@
 // chunks, GIF blocks, TIFF directories and the data they point to) until it can
 // say exactly where the picture ends, or that the bytes do not form one.
 
+#include "jpeg_structure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
 namespace recovery {
-
-enum class WalkStatus {
-    Walking,    // the structure is sound so far; the end has not come yet
-    Ended,      // the end is known: see end()
-    Malformed,  // the bytes broke the structure; the end cannot be known
-};
 
 class PictureEndFinder {
 public:

@@ -175,10 +175,15 @@ bool cPostCheck::FolderIsValid() const {
     return !recoFolder.empty() && fs::is_directory(recoFolder, ec);
 }
 
-bool cPostCheck::selected(const std::string& name) const {
+bool cPostCheck::hasFormatExtension(const std::string& name) const {
     std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || Upper(name.substr(dot + 1)) != Upper(formatExtension)) return false;
+    return dot != std::string::npos && Upper(name.substr(dot + 1)) == Upper(formatExtension);
+}
+
+bool cPostCheck::selected(const std::string& name) const {
+    if (!hasFormatExtension(name)) return false;
     if (namePrefix.empty()) return true;
+    std::size_t dot = name.rfind('.');
     if (name.compare(0, namePrefix.size(), namePrefix) != 0) return false;
     std::string number = name.substr(namePrefix.size(), dot - std::min(dot, namePrefix.size()));
     return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -191,11 +196,8 @@ bool cPostCheck::CollectFiles() {
     listError_.clear();
     if (formatExtension.empty()) return false;
     if (onlyFiles) {
-        for (const std::string& name : *onlyFiles) {
-            std::size_t dot = name.rfind('.');
-            if (dot != std::string::npos && Upper(name.substr(dot + 1)) == Upper(formatExtension))
-                files_.push_back(name);
-        }
+        for (const std::string& name : *onlyFiles)
+            if (hasFormatExtension(name)) files_.push_back(name);
         return !files_.empty();
     }
     std::error_code ec;

@@ -68,6 +68,7 @@ public:
 private:
     bool FolderIsValid() const;
     bool CollectFiles();
+    bool hasFormatExtension(const std::string& name) const;
     bool selected(const std::string& name) const;
     void checkFile(const std::string& name);
 

@@ -1,5 +1,7 @@
 #include "recovered_files.h"
 
+#include "drive_info.h"
+
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
@@ -17,10 +19,8 @@ std::string RecoveredFileName(const std::string& destination, std::uint64_t n, c
 
 std::uint64_t HighestRecoveredNumber(const std::string& destination) {
     namespace fs = std::filesystem;
-    fs::path dest(destination);
-    std::string base = dest.filename().string();
-    fs::path folder = dest.parent_path();
-    if (folder.empty()) folder = ".";
+    std::string base = fs::path(destination).filename().string();
+    fs::path folder = DestinationFolder(destination);
     std::uint64_t highest = 0;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -176,14 +176,11 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     bool fileOpen = false;
     // The structure walk of the file being written; nothing in plain carving.
     std::unique_ptr<PictureEndFinder> finder;
-    bool unsettled = false;  // a file was begun and has not ended at its structure's end
-    auto settle = [&] {
-        if (unsettled) ++outcome.endNotFound;
-        unsettled = false;
-    };
 
     auto finish = [&](SearchStatus status) {
-        settle();
+        // Every file of the run either ended where its structure ends or did not.
+        if (!plainCarving) outcome.endNotFound = outcome.files.size() - outcome.exactEnds;
+        runFiles_ = outcome.files;
         std::string error;
         if (!file->close(error) && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
@@ -204,7 +201,6 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
         if (!file->append(unit.data(), keep, error)) return false;
         fileOpen = false;
-        unsettled = false;
         ++outcome.exactEnds;
         runExact_.back() = true;
         return file->close(error);
@@ -257,15 +253,10 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                     outcome.error = error;
                     return finish(SearchStatus::Failed);
                 }
-                runFiles_.push_back(path);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
-                settle();
                 fileOpen = true;
-                if (!plainCarving) {
-                    unsettled = true;
-                    finder = MakePictureEndFinder(unit, MaxFileSize);
-                }
+                if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
                 if (!appendUpToEnd(unit, error)) {
                     outcome.error = error;
                     return finish(SearchStatus::Failed);

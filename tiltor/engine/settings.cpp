@@ -174,6 +174,18 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFo
     return SettingsFolder(executableFolder) / kSettingsFileName;
 }
 
+namespace {
+
+// What every read ends with: unusable values back to their defaults, and the
+// focal length of the next picture starting from the default one.
+void FinishSettings(Settings& settings)
+{
+    ReplaceUnusableValues(settings);
+    settings.currentFocalLength = settings.defaultFocalLength;
+}
+
+}  // namespace
+
 bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error)
 {
     bool ok = true;
@@ -198,16 +210,14 @@ bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::st
             ok = false;
         }
     }
-    ReplaceUnusableValues(settings);
-    settings.currentFocalLength = settings.defaultFocalLength;
+    FinishSettings(settings);
     return ok;
 }
 
 void ParseSettings(std::istream& in, Settings& settings)
 {
     ReadValues(in, settings);
-    ReplaceUnusableValues(settings);
-    settings.currentFocalLength = settings.defaultFocalLength;
+    FinishSettings(settings);
 }
 
 std::string FormatSettingsReal(double value)

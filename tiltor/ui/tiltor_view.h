@@ -89,7 +89,9 @@ private:
     void UpdateTitle();
     // After every engine command: display flags, selection reset, fresh panels.
     void AfterEngineCommand();
-    // After a command that made or changed the correction.
+    // After a command that made or changed the correction: it counts as unsaved.
+    void AfterCorrectionChanged();
+    // After the automatic correction or re-optimisation, with the note of its outcome.
     void AfterCorrection(CorrectionOutcome outcome);
     // Runs `proceed` at once when no unsaved correction would be lost; otherwise asks
     // first and runs it after "Discard", or after "Save" once the files are written.

@@ -386,10 +386,15 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
         });
 }
 
-void CTiltorView::AfterCorrection(CorrectionOutcome outcome)
+void CTiltorView::AfterCorrectionChanged()
 {
     document_.correctionUnsaved = document_.session.correctionValid != 0;
     AfterEngineCommand();
+}
+
+void CTiltorView::AfterCorrection(CorrectionOutcome outcome)
+{
+    AfterCorrectionChanged();
     const bool tooFew = outcome == CorrectionOutcome::NoLines || outcome == CorrectionOutcome::TooFewLines;
     emit statusMessage(tooFew ? Text(Txt::StatusTooFewLines, language()) : QString());
 }
@@ -424,10 +429,7 @@ void CTiltorView::OnAdjustCorrection()
     session.showCorrected = 0;
     session.showLines = 0;
     jobs_->Run({}, [document, positions](Progress& progress) { ApplyAdjustment(document->session, positions, progress); },
-               [this] {
-                   document_.correctionUnsaved = document_.session.correctionValid != 0;
-                   AfterEngineCommand();
-               });
+               [this] { AfterCorrectionChanged(); });
 }
 
 void CTiltorView::OnParameters()
@@ -449,10 +451,7 @@ void CTiltorView::OnParameters()
             std::string error;
             ApplyParameters(document->session, values, progress, error);
         },
-        [this] {
-            document_.correctionUnsaved = document_.session.correctionValid != 0;
-            AfterEngineCommand();
-        });
+        [this] { AfterCorrectionChanged(); });
 }
 
 // ----- options ----------------------------------------------------------------------------------

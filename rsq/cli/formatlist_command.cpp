@@ -1,37 +1,13 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "file_replace.h"
 #include "format_cipher.h"
 #include "format_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <unistd.h>
 
 namespace recovery::cli {
-
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
-    std::string temporary = path + ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            error = "Cannot write " + path + ": " + std::strerror(errno);
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "Cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -74,8 +50,8 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
         std::cout << enc.text;
         return kOk;
     }
-    if (!WriteFileAtomically(outPath, enc.text, error)) {
-        std::cerr << error << "\n";
+    if (Status written = ReplaceFile(outPath, enc.text); !written) {
+        std::cerr << written.error << "\n";
         return kBadInput;
     }
     return kOk;
@@ -96,8 +72,8 @@ int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPa
         std::cout << plain.text;
         return kOk;
     }
-    if (!WriteFileAtomically(outPath, plain.text, error)) {
-        std::cerr << error << "\n";
+    if (Status written = ReplaceFile(outPath, plain.text); !written) {
+        std::cerr << written.error << "\n";
         return kBadInput;
     }
     return kOk;

@@ -3,6 +3,7 @@
 #include "file_replace.h"
 #include "format_cipher.h"
 #include "format_list.h"
+#include "trim.h"
 
 #include <curl/curl.h>
 #include <pugixml.hpp>
@@ -40,16 +41,10 @@ std::string Url(const std::string& server, const char* path) {
     return base + path;
 }
 
-std::string Trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 }  // namespace
 
 std::optional<std::int16_t> VersionNumber(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t = recovery::Trim(text);
     if (t.empty() || t.size() > 8) return std::nullopt;
     long value = 0;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
@@ -155,19 +150,19 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
         out.result = UpdateResult::DownloadFailed;
         return out;
     }
-    recovery::CipherResult plain = recovery::DecipherFormatList(stored, s.passPhrase);
-    if (!plain.ok) {
+    recovery::Result<std::string> plain = recovery::DecipherFormatList(stored, s.passPhrase);
+    if (!plain) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list cannot be deciphered: " + plain.error;
         return out;
     }
-    recovery::FormatListResult parsed = recovery::ParseFormatList(plain.text);
-    if (!parsed.ok) {
+    recovery::Result<recovery::FormatList> parsed = recovery::ParseFormatList(plain.value);
+    if (!parsed) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list cannot be read: " + parsed.error;
         return out;
     }
-    if (recovery::PictureTypeNames(parsed.list.records).empty()) {
+    if (recovery::PictureTypeNames(parsed.value.records).empty()) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list offers no picture type";
         return out;

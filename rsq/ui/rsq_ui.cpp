@@ -438,13 +438,12 @@ bool RSQ_UI::readFormatList() {
     std::string folder = setup_.programFolder.toStdString();
     std::string path = recovery::FormatListPath(folder);
     std::string installed = (std::filesystem::path(folder) / "formatlist.xml").string();
-    std::string error;
-    bool ok = RSQ.ReadFormatList(path, passPhrase_.toStdString(), error);
+    recovery::Status read = RSQ.ReadFormatList(path, passPhrase_.toStdString());
     // A damaged copy in the user's folder must not lock the program out: the
     // list installed with it is the fall-back.
-    if (!ok && path != installed) ok = RSQ.ReadFormatList(installed, passPhrase_.toStdString(), error);
-    if (!ok) {
-        dialogs_->error(this, Q(texts.TitleText), Q(texts.listMissing + "\n(" + error + ")"));
+    if (!read && path != installed) read = RSQ.ReadFormatList(installed, passPhrase_.toStdString());
+    if (!read) {
+        dialogs_->error(this, Q(texts.TitleText), Q(texts.listMissing + "\n(" + read.error + ")"));
         return false;
     }
     cmbPicFormat->clear();
@@ -509,7 +508,7 @@ void RSQ_UI::openEntry(int index) {
               dlbDevice->itemData(index).isValid();
     if (!ok) {
         currentEntry_ = -1;
-        RSQ.OpenVolume(std::string());  // no source
+        static_cast<void>(RSQ.OpenVolume(std::string()));  // no source
         lblDriveNote->setText(drives_.isEmpty() && dlbDevice->count() == 1
                                   ? QStringLiteral("Kies een schijfbeeld of sluit een kaartlezer aan.")
                                   : QString());
@@ -523,13 +522,13 @@ void RSQ_UI::openEntry(int index) {
     // system password for a disk the user did not choose.
     bool startUp = !isVisible() && setup_.source.isEmpty();
     if (startUp && !entry.removable && !entry.udisksPath.isEmpty()) {
-        RSQ.OpenVolume(std::string());
+        static_cast<void>(RSQ.OpenVolume(std::string()));
         lblDriveNote->setText(QStringLiteral("Kies het apparaat in de lijst om het te openen."));
         showDriveInfo(false);
         return;
     }
-    std::string error;
-    if (RSQ.OpenVolume(entry.device.toStdString(), &error)) {
+    recovery::Status opened = RSQ.OpenVolume(entry.device.toStdString());
+    if (opened) {
         showDriveInfo(true);
         return;
     }
@@ -563,7 +562,7 @@ void RSQ_UI::openEntry(int index) {
                                              "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
                                   .arg(entry.device));
     else
-        lblDriveNote->setText(Q(error));
+        lblDriveNote->setText(Q(opened.error));
     showDriveInfo(false);
 }
 

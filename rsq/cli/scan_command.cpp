@@ -171,6 +171,8 @@ int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out
         std::cout << "Carving: plain (each file runs to the next start or the size limit)\n";
     } else {
         std::cout << "Ended at their true end: " << out.exactEnds << "\n";
+        std::cout << "Put back together from fragments: " << out.reassembled << "\n";
+        std::cout << "Incomplete (fragments missing, written as found): " << out.incomplete << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";
     }
     if (!out.files.empty())

@@ -1,6 +1,7 @@
 #include "rsq.h"
 
 #include "format_cipher.h"
+#include "fragment_mend.h"
 #include "picture_end.h"
 #include "size_format.h"
 
@@ -161,10 +162,13 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     bool fileOpen = false;
     // The structure walk of the file being written; nothing in plain carving.
     std::unique_ptr<PictureEndFinder> finder;
+    std::vector<RunPicture> pictures;  // per file of the run, in order
 
     auto finish = [&](SearchStatus status) {
-        // Every file of the run either ended where its structure ends or did not.
-        if (!plainCarving) outcome.endNotFound = outcome.files.size() - outcome.exactEnds;
+        // Every file of the run ended where its structure ends, was put back
+        // together, was left incomplete, or its end was not found.
+        if (!plainCarving)
+            outcome.endNotFound = outcome.files.size() - outcome.exactEnds - outcome.reassembled - outcome.incomplete;
         runFiles_ = outcome.files;
         if (Status closed = file->close(); !closed && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
@@ -186,13 +190,18 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     auto appendUpToEnd = [&](std::span<const std::uint8_t> unit) {
         if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size());
         const std::uint64_t before = file->size();
-        if (finder->feed(unit) != WalkStatus::Ended || finder->end() <= before)
+        WalkStatus walked = finder->feed(unit);
+        if (walked == WalkStatus::Malformed && pictures.back().jpeg && pictures.back().breakAt == 0)
+            pictures.back().failedAt = pictures.back().start + finder->failedAt();
+        if (walked != WalkStatus::Ended || finder->end() <= before)
             return file->append(unit.data(), unit.size());
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
         if (Status appended = file->append(unit.data(), keep); !appended) return appended;
         fileOpen = false;
         ++outcome.exactEnds;
         runExact_.back() = true;
+        pictures.back().ending = Ending::Exact;
+        pictures.back().end = pictures.back().start + finder->end();
         return file->close();
     };
 
@@ -228,7 +237,12 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             // written. With no file open (the previous one was closed at its true
             // end, or at the size limit) it cannot: it is a picture of its own.
             if (!start && matched && !fileOpen && !plainCarving) start = true;
+            const std::uint64_t unitOffset = s * plan.sectorBytes + p;
             if (start) {
+                // A JPEG still in its data when another picture begins lost its
+                // continuation to the file system's allocation.
+                if (fileOpen && finder && pictures.back().jpeg && finder->status() == WalkStatus::Walking)
+                    pictures.back().breakAt = unitOffset;
                 ++outcome.found;
                 listener_->picturesFound(outcome.found);
                 // The next number whose name is free, so that nothing is replaced.
@@ -241,6 +255,10 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                 if (Status begun = file->begin(path); !begun) return fail(begun);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
+                RunPicture picture;
+                picture.start = unitOffset;
+                picture.jpeg = BeginsLikeJpeg(unit);
+                pictures.push_back(picture);
                 fileOpen = true;
                 if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
                 if (Status appended = appendUpToEnd(unit); !appended) return fail(appended);
@@ -254,8 +272,118 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             }
         }
     }
+    if (fileOpen && finder && pictures.back().jpeg && finder->status() == WalkStatus::Walking)
+        pictures.back().ending = Ending::CutOff;
+    if (!plainCarving) {
+        if (Status closed = file->close(); !closed) return fail(closed);
+        if (Status mended = mendBrokenPictures(plan, pictures, outcome); !mended) return fail(mended);
+        if (StopReco.load()) {
+            listener_->RecoCanceled();
+            return finish(SearchStatus::Stopped);
+        }
+    }
     listener_->progress(endSector, 100);
     return finish(SearchStatus::Finished);
+}
+
+Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome) {
+    for (RunPicture& picture : pictures) {
+        if (picture.ending == Ending::Open && (picture.breakAt != 0 || picture.failedAt != 0))
+            picture.ending = Ending::Broken;
+        if (picture.ending == Ending::CutOff) ++outcome.incomplete;
+    }
+    auto broken = [](const RunPicture& picture) { return picture.ending == Ending::Broken; };
+    if (std::none_of(pictures.begin(), pictures.end(), broken)) return Status::Success();
+
+    // Where clusters begin: the file system's own grid when the source has one,
+    // else the grid the starts found sit on. A guessed grid may be coarser than
+    // the real one (a few starts can agree on a larger step by chance), so a
+    // picture it cannot mend is tried once more sector by sector.
+    ClusterGrid grid{plan.firstSector * plan.sectorBytes, static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
+    std::optional<ClusterGrid> fallback;
+    if (plan.method == SearchMethod::Intensive) {
+        const BootSectorInfo& boot = volume.bootSector();
+        if (boot.recognised() && boot.bytesPerSector != 0 && boot.sectorsPerCluster != 0) {
+            grid = {boot.firstDataSector * boot.bytesPerSector,
+                    static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster};
+        } else {
+            std::vector<std::uint64_t> starts;
+            for (const RunPicture& picture : pictures) starts.push_back(picture.start);
+            grid = GridFromStarts(starts, plan.sectorBytes);
+            if (grid.bytes > plan.sectorBytes) fallback = ClusterGrid{0, plan.sectorBytes};
+        }
+    }
+
+    // The clusters of the pictures accounted for: a continuation is never there.
+    ClaimedRanges claimed;
+    for (const RunPicture& picture : pictures) {
+        std::uint64_t end = picture.start + grid.bytes;
+        if (picture.ending == Ending::Exact) end = grid.nextClusterStart(picture.end);
+        else if (picture.breakAt != 0) end = picture.breakAt;
+        else if (picture.failedAt != 0) end = std::max(end, grid.clusterStart(picture.failedAt));
+        claimed.claim(picture.start, end);
+    }
+
+    RawSource& source = *volume.source();
+    const std::uint64_t sourceBytes = source.sizeBytes();
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        RunPicture& picture = pictures[k];
+        if (!broken(picture)) continue;
+        if (StopReco.load()) {
+            ++outcome.incomplete;
+            continue;
+        }
+        auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
+            // Another picture's start is where the data broke off. Bytes that
+            // broke the structure lie in the first foreign cluster or, rarely,
+            // one later.
+            std::vector<std::uint64_t> breaks;
+            if (picture.breakAt != 0) {
+                breaks.push_back(picture.breakAt);
+            } else {
+                std::uint64_t at = clusters.clusterStart(picture.failedAt);
+                breaks.push_back(at);
+                if (at >= picture.start + 2 * clusters.bytes) breaks.push_back(at - clusters.bytes);
+            }
+            for (std::uint64_t breakAt : breaks) {
+                if (breakAt <= picture.start) continue;
+                auto found = MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, MaxFileSize);
+                if (found) return found;
+            }
+            return std::nullopt;
+        };
+        std::optional<MendedPicture> mended = mendOn(grid);
+        if (!mended && fallback) mended = mendOn(*fallback);
+        if (!mended) {
+            ++outcome.incomplete;
+            continue;
+        }
+        if (Status rewritten = rewriteRecoveredFile(outcome.files[k], mended->bytes); !rewritten) return rewritten;
+        for (const SourceExtent& piece : mended->pieces)
+            claimed.claim(piece.offset, grid.nextClusterStart(piece.offset + piece.length));
+        ++outcome.reassembled;
+        runExact_[k] = true;
+    }
+    return Status::Success();
+}
+
+// Writes the whole picture beside the file as found, then puts it in its place:
+// a failure leaves the file as found, never a half-written one.
+Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string whole = path + ".mended";
+    std::unique_ptr<RecoveredFileWriter> writer = writerFactory_();
+    Status written = writer->begin(whole);
+    if (!written) return written;
+    written = writer->append(bytes.data(), bytes.size());
+    Status closed = writer->close();
+    if (written) written = closed;
+    std::error_code ec;
+    if (written) {
+        std::filesystem::rename(whole, path, ec);
+        if (ec) written = Status::Failure("Cannot replace " + path + ": " + ec.message());
+    }
+    if (!written) std::filesystem::remove(whole, ec);
+    return written;
 }
 
 MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }

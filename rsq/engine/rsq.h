@@ -37,11 +37,16 @@ struct SearchOutcome {
     std::uint64_t readErrors = 0;
     std::string error;
     std::vector<std::string> files;  // paths of the files this search wrote, in order
-    // Unless the carving is plain: files closed at the end their structure gives,
-    // and files whose end was not found (broken structure, the size limit, the
-    // next start or the end of the source came first, or a kind without a known
+    // Unless the carving is plain: files closed at the end their structure gives;
+    // JPEGs whose data broke off at a cluster boundary and that were put back
+    // together from the clusters that continue them; such JPEGs that could not
+    // be completed (no continuation found, or the source ended first), written
+    // as found; and the other files whose end was not found (broken structure,
+    // the size limit or the next start came first, or a kind without a known
     // structure). Together they make up the files written.
     std::uint64_t exactEnds = 0;
+    std::uint64_t reassembled = 0;
+    std::uint64_t incomplete = 0;
     std::uint64_t endNotFound = 0;
 };
 
@@ -73,7 +78,8 @@ public:
     std::uint64_t MaxFileSize = 15ull * 1024 * 1024;  // a recovered file is closed when it reaches this size
     // Plain carving: every file runs from its start to the next start or
     // MaxFileSize. Otherwise a file whose structure gives its end is closed there
-    // and nothing after it is written.
+    // and nothing after it is written, and a JPEG whose data breaks off is put
+    // back together from the clusters that continue it, once the pass is done.
     bool plainCarving = false;
 
     // Set from any thread to end the search or the media check at its next chunk
@@ -139,6 +145,26 @@ private:
         SearchMethod method = SearchMethod::Fast;
     };
     SearchOutcome scan(const ScanPlan& plan, const std::vector<std::string>& FormatType);
+
+    // How a file of the run ended in the pass over the source.
+    enum class Ending {
+        Open,     // still being written, or closed at the size limit or the next start
+        Exact,    // closed at the end its structure gives
+        Broken,   // a JPEG whose data broke off (see breakAt, failedAt)
+        CutOff,   // a JPEG still being walked when the source ended
+    };
+    struct RunPicture {
+        std::uint64_t start = 0;     // where it begins on the source
+        bool jpeg = false;
+        Ending ending = Ending::Open;
+        std::uint64_t end = 0;       // where it ends on the source (Exact)
+        std::uint64_t breakAt = 0;   // the start of another picture that cut its data off, or 0
+        std::uint64_t failedAt = 0;  // the first byte on the source that broke its structure, or 0
+    };
+    // After the pass: puts the broken JPEGs of the run back together and
+    // rewrites their files; counts those mended and those left incomplete.
+    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome);
+    Status rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
     SearchListener silent_;
     SearchListener* listener_;

@@ -33,7 +33,8 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite) {
         "De snelle modus is niet beschikbaar voor NTFS.\nQuillstone Rescamo zal naar intensieve modeus overschakelen.";
     t.formatOffer = "De grootte van de media kan niet bepaald worden.\nOm een beter resultaat bij het reconstrueren te "
                     "krijgen,\nzou u de media formateren.\n\nWilt u die nu formateren?";
-    t.endsSummary = "Afgesloten bij hun echte einde: %1 · einde niet gevonden: %2";
+    t.endsSummary = "Afgesloten bij hun echte einde: %1 · weer samengevoegd uit delen: %2 · onvolledig: %3 · "
+                    "einde niet gevonden: %4";
     return t;
 }
 

@@ -18,8 +18,9 @@ struct InterfaceTexts {
     std::string badFileSize, noUpdate, updateDone, newVersion;
     std::string tooDamaged, noFilesFound, ntfsFastUnavailable, formatOffer;
     std::string freeSpaceQuestion;
-    // The end of a search: files closed at their true end, files whose end was not
-    // found; %1 and %2 stand for the two numbers.
+    // The end of a search: files closed at their true end, pictures put back
+    // together from their parts, pictures left incomplete, files whose end was
+    // not found; %1 to %4 stand for the four numbers.
     std::string endsSummary;
 };
 

@@ -850,6 +850,8 @@ void RSQ_UI::runEnded() {
     if (searched && !RSQ.plainCarving)
         lblEnds->setText(Q(texts.endsSummary)
                              .arg(result.search.exactEnds)
+                             .arg(result.search.reassembled)
+                             .arg(result.search.incomplete)
                              .arg(result.search.endNotFound));
     afterRun(searched);
 }

@@ -385,7 +385,8 @@ void MainWindowTest::wholeRunOnCardImage() {
     QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
     QCOMPARE(w->pgbStatus->value(), 100);
     QCOMPARE(w->lblReadErrors->text(), QStringLiteral("0"));
-    QCOMPARE(w->lblEnds->text(), QStringLiteral("Afgesloten bij hun echte einde: 3 · einde niet gevonden: 0"));
+    QCOMPARE(w->lblEnds->text(), QStringLiteral("Afgesloten bij hun echte einde: 3 · weer samengevoegd uit delen: 0 · onvolledig: 0 · "
+                                                   "einde niet gevonden: 0"));
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QVERIFY(w->conditioning()->lastShownMs() >= 500);
     QVERIFY(!w->conditioning()->isVisible());

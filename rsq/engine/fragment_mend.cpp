@@ -1,0 +1,183 @@
+#include "fragment_mend.h"
+
+#include "jpeg_decode_check.h"
+#include "jpeg_structure.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace recovery {
+
+ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t sectorBytes) {
+    const ClusterGrid sectors{0, std::max<std::uint64_t>(sectorBytes, 1)};
+    if (starts.size() < 2) return sectors;
+    for (std::uint64_t step = kMendMaxGuessedCluster; step > sectors.bytes; step /= 2) {
+        std::map<std::uint64_t, std::size_t> onPosition;
+        std::size_t most = 0;
+        std::uint64_t position = 0;
+        for (std::uint64_t s : starts) {
+            std::size_t n = ++onPosition[s % step];
+            if (n > most) {
+                most = n;
+                position = s % step;
+            }
+        }
+        // A stray start in old data must not hide the grid; two starts agreeing
+        // by chance must not make one up.
+        if (most >= 2 && most * 4 >= starts.size() * 3) return {position, step};
+    }
+    return sectors;
+}
+
+void ClaimedRanges::claim(std::uint64_t begin, std::uint64_t end) {
+    if (end <= begin) return;
+    auto it = ranges_.upper_bound(begin);
+    if (it != ranges_.begin()) {
+        auto before = std::prev(it);
+        if (before->second >= begin) {
+            begin = before->first;
+            end = std::max(end, before->second);
+            it = ranges_.erase(before);
+        }
+    }
+    while (it != ranges_.end() && it->first <= end) {
+        end = std::max(end, it->second);
+        it = ranges_.erase(it);
+    }
+    ranges_[begin] = end;
+}
+
+bool ClaimedRanges::claimed(std::uint64_t offset) const {
+    auto it = ranges_.upper_bound(offset);
+    if (it == ranges_.begin()) return false;
+    return offset < std::prev(it)->second;
+}
+
+namespace {
+
+// Reads len bytes at offset; what the source cannot deliver reads as zeros.
+void ReadSource(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len) {
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t n = source.readAt(offset + done, out + done, len - done);
+        if (n <= 0) {
+            std::fill(out + done, out + len, std::uint8_t{0});
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+class Mender {
+public:
+    Mender(const ClusterGrid& grid, const ClaimedRanges& claimed, std::uint64_t maxBytes)
+        : grid_(grid), claimed_(claimed), maxBytes_(maxBytes) {}
+
+    std::optional<MendedPicture> run(RawSource& source, std::uint64_t sourceBytes, std::uint64_t start,
+                                     std::uint64_t breakAt) {
+        if (breakAt <= start || breakAt >= sourceBytes || breakAt - start >= maxBytes_) return std::nullopt;
+        prefix_.resize(static_cast<std::size_t>(breakAt - start));
+        ReadSource(source, start, prefix_.data(), prefix_.size());
+        JpegWalker walker;
+        if (walker.feed(prefix_) != WalkStatus::Walking) return std::nullopt;
+        windowStart_ = breakAt;
+        window_.resize(static_cast<std::size_t>(std::min(sourceBytes - breakAt, kMendLookAheadBytes)));
+        ReadSource(source, breakAt, window_.data(), window_.size());
+
+        std::vector<SourceExtent> pieces{{start, breakAt - start}};
+        if (!search(walker, pieces, breakAt, 1)) return std::nullopt;
+        return MendedPicture{std::move(pieces), std::move(found_)};
+    }
+
+private:
+    std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
+    const std::uint8_t* at(std::uint64_t offset) const { return window_.data() + (offset - windowStart_); }
+
+    // A cluster of one byte value over and over (zeroed or erased space) is
+    // never the middle of a picture's compressed data.
+    bool uniform(std::uint64_t cluster) const {
+        std::uint64_t end = std::min(cluster + grid_.bytes, windowEnd());
+        const std::uint8_t* first = at(cluster);
+        return std::all_of(first, at(end), [first](std::uint8_t b) { return b == *first; });
+    }
+
+    // The picture's first part, the further pieces found so far, then the
+    // window's bytes [from, from + length).
+    std::vector<std::uint8_t> assemble(const std::vector<SourceExtent>& pieces, std::uint64_t from,
+                                       std::uint64_t length) const {
+        std::vector<std::uint8_t> bytes(prefix_);
+        for (std::size_t k = 1; k < pieces.size(); ++k)
+            bytes.insert(bytes.end(), at(pieces[k].offset), at(pieces[k].offset + pieces[k].length));
+        bytes.insert(bytes.end(), at(from), at(from + length));
+        return bytes;
+    }
+
+    // Tries each cluster from `from` on as the start of the next piece. walker
+    // has been fed the picture up to the end of pieces.
+    bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments) {
+        const std::uint64_t sizeSoFar = walker.consumed();
+        for (std::uint64_t next = grid_.nextClusterStart(from); next < windowEnd(); next += grid_.bytes) {
+            if (decodes_ >= kMendMaxDecodes) return false;
+            if (claimed_.claimed(next) || uniform(next)) continue;
+            // Walks the clusters from next on until the picture ends, its
+            // structure breaks, or a cluster of another picture comes.
+            JpegWalker trial = walker;
+            std::uint64_t pieceEnd = 0;  // where this piece stops when the picture goes on elsewhere
+            for (std::uint64_t pos = next; pos < windowEnd(); pos += grid_.bytes) {
+                if (pos != next && claimed_.claimed(pos)) {
+                    pieceEnd = pos;
+                    break;
+                }
+                std::uint64_t length = std::min(grid_.bytes, windowEnd() - pos);
+                if (sizeSoFar + (pos + length - next) > maxBytes_) break;
+                WalkStatus status = trial.feed({at(pos), static_cast<std::size_t>(length)});
+                if (status == WalkStatus::Ended) {
+                    std::uint64_t end = next + (trial.end() - sizeSoFar);
+                    std::vector<std::uint8_t> whole = assemble(pieces, next, end - next);
+                    ++decodes_;
+                    if (CheckJpegDecode(whole) == DecodeVerdict::Whole) {
+                        pieces.push_back({next, end - next});
+                        found_ = std::move(whole);
+                        return true;
+                    }
+                    break;
+                }
+                if (status == WalkStatus::Malformed) {
+                    std::uint64_t broken = grid_.clusterStart(next + (trial.failedAt() - sizeSoFar));
+                    if (broken > next) pieceEnd = broken;
+                    break;
+                }
+            }
+            if (pieceEnd == 0 || fragments + 1 >= kMendMaxFragments) continue;
+            // The picture goes on past this piece: the piece must decode cleanly
+            // before another is looked for.
+            ++decodes_;
+            if (CheckJpegDecode(assemble(pieces, next, pieceEnd - next)) != DecodeVerdict::SoundSoFar) continue;
+            JpegWalker further = walker;
+            if (further.feed({at(next), static_cast<std::size_t>(pieceEnd - next)}) != WalkStatus::Walking) continue;
+            pieces.push_back({next, pieceEnd - next});
+            if (search(further, pieces, pieceEnd, fragments + 1)) return true;
+            pieces.pop_back();
+        }
+        return false;
+    }
+
+    const ClusterGrid& grid_;
+    const ClaimedRanges& claimed_;
+    const std::uint64_t maxBytes_;
+    std::vector<std::uint8_t> prefix_;
+    std::uint64_t windowStart_ = 0;
+    std::vector<std::uint8_t> window_;
+    std::vector<std::uint8_t> found_;
+    int decodes_ = 0;
+};
+
+}  // namespace
+
+std::optional<MendedPicture> MendFragmentedJpeg(RawSource& source, std::uint64_t sourceBytes, const ClusterGrid& grid,
+                                                const ClaimedRanges& claimed, std::uint64_t start,
+                                                std::uint64_t breakAt, std::uint64_t maxBytes) {
+    return Mender(grid, claimed, maxBytes).run(source, sourceBytes, start, breakAt);
+}
+
+}  // namespace recovery

@@ -10,7 +10,7 @@ namespace recovery {
 
 ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t sectorBytes) {
     const ClusterGrid sectors{0, std::max<std::uint64_t>(sectorBytes, 1)};
-    if (starts.size() < 2) return sectors;
+    if (starts.size() < 3) return sectors;
     for (std::uint64_t step = kMendMaxGuessedCluster; step > sectors.bytes; step /= 2) {
         std::map<std::uint64_t, std::size_t> onPosition;
         std::size_t most = 0;
@@ -22,9 +22,10 @@ ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t 
                 position = s % step;
             }
         }
-        // A stray start in old data must not hide the grid; two starts agreeing
-        // by chance must not make one up.
-        if (most >= 2 && most * 4 >= starts.size() * 3) return {position, step};
+        // A stray start in old data (one in ten) must not hide the grid. Starts
+        // on a finer grid agree on a coarser one only by chance, and the more
+        // starts, the less likely all of them do.
+        if (most >= 2 && most + starts.size() / 10 >= starts.size()) return {position, step};
     }
     return sectors;
 }
@@ -113,16 +114,21 @@ private:
     }
 
     // Tries each cluster from `from` on as the start of the next piece. walker
-    // has been fed the picture up to the end of pieces.
+    // has been fed the picture up to the end of pieces. First every cluster is
+    // tried as the start of the picture's last piece; only when none completes
+    // it are runs that break off again taken as middle pieces, the longest
+    // first: a run of the picture's own data goes on for clusters, while old
+    // bytes pass for the picture's data only briefly.
     bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments) {
         const std::uint64_t sizeSoFar = walker.consumed();
+        std::vector<SourceExtent> middles;
         for (std::uint64_t next = grid_.nextClusterStart(from); next < windowEnd(); next += grid_.bytes) {
             if (decodes_ >= kMendMaxDecodes) return false;
             if (claimed_.claimed(next) || uniform(next)) continue;
             // Walks the clusters from next on until the picture ends, its
             // structure breaks, or a cluster of another picture comes.
             JpegWalker trial = walker;
-            std::uint64_t pieceEnd = 0;  // where this piece stops when the picture goes on elsewhere
+            std::uint64_t pieceEnd = 0;  // where this run stops when the picture goes on elsewhere
             for (std::uint64_t pos = next; pos < windowEnd(); pos += grid_.bytes) {
                 if (pos != next && claimed_.claimed(pos)) {
                     pieceEnd = pos;
@@ -143,20 +149,27 @@ private:
                     break;
                 }
                 if (status == WalkStatus::Malformed) {
-                    std::uint64_t broken = grid_.clusterStart(next + (trial.failedAt() - sizeSoFar));
+                    std::uint64_t broken = grid_.clusterStart(next + (trial.brokenFrom() - sizeSoFar));
                     if (broken > next) pieceEnd = broken;
                     break;
                 }
             }
-            if (pieceEnd == 0 || fragments + 1 >= kMendMaxFragments) continue;
-            // The picture goes on past this piece: the piece must decode cleanly
-            // before another is looked for.
+            if (pieceEnd != 0) middles.push_back({next, pieceEnd - next});
+        }
+        if (fragments + 1 >= kMendMaxFragments) return false;
+        std::stable_sort(middles.begin(), middles.end(),
+                         [](const SourceExtent& a, const SourceExtent& b) { return a.length > b.length; });
+        for (const SourceExtent& middle : middles) {
+            if (decodes_ >= kMendMaxDecodes) return false;
+            // The picture goes on past this run: the run must decode cleanly
+            // before another piece is looked for.
             ++decodes_;
-            if (CheckJpegDecode(assemble(pieces, next, pieceEnd - next)) != DecodeVerdict::SoundSoFar) continue;
+            if (CheckJpegDecode(assemble(pieces, middle.offset, middle.length)) != DecodeVerdict::SoundSoFar) continue;
             JpegWalker further = walker;
-            if (further.feed({at(next), static_cast<std::size_t>(pieceEnd - next)}) != WalkStatus::Walking) continue;
-            pieces.push_back({next, pieceEnd - next});
-            if (search(further, pieces, pieceEnd, fragments + 1)) return true;
+            if (further.feed({at(middle.offset), static_cast<std::size_t>(middle.length)}) != WalkStatus::Walking)
+                continue;
+            pieces.push_back(middle);
+            if (search(further, pieces, middle.offset + middle.length, fragments + 1)) return true;
             pieces.pop_back();
         }
         return false;

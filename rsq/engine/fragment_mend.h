@@ -49,10 +49,10 @@ struct ClusterGrid {
     }
 };
 
-// The grid that most of the picture starts found sit on (a search without a
-// file system): the largest power-of-two step, up to kMendMaxGuessedCluster,
-// at which three quarters of the starts fall on one position. sectorBytes when
-// there are too few starts to tell.
+// The grid that the picture starts found sit on (a search without a file
+// system): the largest power-of-two step, up to kMendMaxGuessedCluster, at
+// which all starts but one in ten fall on one position. sectorBytes when there
+// are too few starts to tell (fewer than three).
 ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t sectorBytes);
 
 // Byte ranges of the source that belong to pictures already accounted for.

@@ -41,6 +41,7 @@ JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes) {
             if (remaining_ == 0) {
                 if (segment_ == kSos) {
                     ++scans_;
+                    dataAt_ = offset_;
                     step_ = Step::Entropy;
                 } else {
                     step_ = Step::MarkerFF;
@@ -101,7 +102,10 @@ JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes) {
             break;
         case Step::EntropyFF:
             if (b == 0x00 || isRestart(b)) step_ = Step::Entropy;  // a stuffed zero or a restart marker
-            else if (b != 0xFF) marker(b);                         // a marker ends the scan
+            else if (b != 0xFF) {                                  // a marker ends the scan
+                scanEndAt_ = offset_ - 1;
+                marker(b);
+            }
             break;
         case Step::Skip:
         case Step::Entropy:

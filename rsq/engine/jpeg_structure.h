@@ -40,6 +40,11 @@ public:
     std::uint64_t end() const { return end_; }
     // Offset of the first byte that does not fit the structure (when Malformed).
     std::uint64_t failedAt() const { return failedAt_; }
+    // Where the bytes that broke the structure most likely begin (when
+    // Malformed): the failure itself when it came inside a scan's data; else
+    // the marker that ended the last scan, since foreign bytes that pose as a
+    // marker and a segment can pass for a while before they fail.
+    std::uint64_t brokenFrom() const { return scanEndAt_ > dataAt_ ? scanEndAt_ : failedAt_; }
     // Bytes taken in so far (up to the end or the failure, once the walk stops).
     std::uint64_t consumed() const { return offset_; }
     // Start-of-scan segments read: 1 for a baseline picture, more for a progressive one.
@@ -72,6 +77,8 @@ private:
     std::uint64_t offset_ = 0;
     std::uint64_t end_ = 0;
     std::uint64_t failedAt_ = 0;
+    std::uint64_t dataAt_ = 0;     // where the last scan's entropy-coded data began
+    std::uint64_t scanEndAt_ = 0;  // the FF of the marker that ended it
     int scans_ = 0;
 };
 

@@ -19,7 +19,7 @@ public:
     WalkStatus feed(std::span<const std::uint8_t> bytes) override { return walker_.feed(bytes); }
     WalkStatus status() const override { return walker_.status(); }
     std::uint64_t end() const override { return walker_.end(); }
-    std::uint64_t failedAt() const override { return walker_.failedAt(); }
+    std::uint64_t brokenFrom() const override { return walker_.brokenFrom(); }
 
 private:
     JpegWalker walker_;

@@ -28,9 +28,9 @@ public:
     // later piece than the one that settled it only if the structure says so;
     // a finder reports Ended only once it has been fed up to the end.
     virtual std::uint64_t end() const = 0;
-    // Offset of the first byte that broke the structure (when Malformed); 0
-    // for kinds that do not say.
-    virtual std::uint64_t failedAt() const { return 0; }
+    // Where the bytes that broke the structure most likely begin (when
+    // Malformed); 0 for kinds that do not say.
+    virtual std::uint64_t brokenFrom() const { return 0; }
 };
 
 // The finder for a picture whose first bytes are head (the unit in which the

@@ -192,7 +192,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         const std::uint64_t before = file->size();
         WalkStatus walked = finder->feed(unit);
         if (walked == WalkStatus::Malformed && pictures.back().jpeg && pictures.back().breakAt == 0)
-            pictures.back().failedAt = pictures.back().start + finder->failedAt();
+            pictures.back().failedAt = pictures.back().start + finder->brokenFrom();
         if (walked != WalkStatus::Ended || finder->end() <= before)
             return file->append(unit.data(), unit.size());
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));

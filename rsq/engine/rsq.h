@@ -159,7 +159,7 @@ private:
         Ending ending = Ending::Open;
         std::uint64_t end = 0;       // where it ends on the source (Exact)
         std::uint64_t breakAt = 0;   // the start of another picture that cut its data off, or 0
-        std::uint64_t failedAt = 0;  // the first byte on the source that broke its structure, or 0
+        std::uint64_t failedAt = 0;  // where on the source the bytes that broke its structure begin, or 0
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.

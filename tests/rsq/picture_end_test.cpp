@@ -145,7 +145,10 @@ TEST_P(ExactEnds, APictureCutOffByTheEndOfTheCardIsKeptAsFound) {
     ASSERT_EQ(out.files.size(), 1u);
     EXPECT_EQ(Read(out.files[0]), Bytes8(card.begin() + 512, card.end()));
     EXPECT_EQ(out.exactEnds, 0u);
-    EXPECT_EQ(out.endNotFound, 1u);
+    // A JPEG still in its data when the card ends lost its tail: it is incomplete.
+    const bool jpeg = BeginsLikeJpeg(c.picture);
+    EXPECT_EQ(out.incomplete, jpeg ? 1u : 0u);
+    EXPECT_EQ(out.endNotFound, jpeg ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ExactEnds, ::testing::ValuesIn(Cases()), CaseName);
@@ -177,7 +180,9 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
     std::ifstream in(out.files[1], std::ios::binary);
     EXPECT_EQ(Bytes8(std::istreambuf_iterator<char>(in), {}), good);
     EXPECT_EQ(out.exactEnds, 1u);
-    EXPECT_EQ(out.endNotFound, 1u);
+    // Its data broke off and nothing on the card continues it.
+    EXPECT_EQ(out.incomplete, 1u);
+    EXPECT_EQ(out.endNotFound, 0u);
     ASSERT_TRUE(engine.PostCheckDue());
     cPostCheck check;
     engine.PreparePostCheck(check);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace recovery {
 
@@ -122,8 +123,11 @@ private:
     bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments) {
         const std::uint64_t sizeSoFar = walker.consumed();
         std::vector<SourceExtent> middles;
+        // Runs that start a cluster or more apart but end at the same place
+        // carry the same bytes at their end: one decode tells for all of them.
+        std::set<std::uint64_t> triedEnds;
         for (std::uint64_t next = grid_.nextClusterStart(from); next < windowEnd(); next += grid_.bytes) {
-            if (decodes_ >= kMendMaxDecodes) return false;
+            if (decodedBytes_ >= kMendMaxDecodedBytes) return false;
             if (claimed_.claimed(next) || uniform(next)) continue;
             // Walks the clusters from next on until the picture ends, its
             // structure breaks, or a cluster of another picture comes.
@@ -139,8 +143,9 @@ private:
                 WalkStatus status = trial.feed({at(pos), static_cast<std::size_t>(length)});
                 if (status == WalkStatus::Ended) {
                     std::uint64_t end = next + (trial.end() - sizeSoFar);
+                    if (!triedEnds.insert(end).second) break;
                     std::vector<std::uint8_t> whole = assemble(pieces, next, end - next);
-                    ++decodes_;
+                    decodedBytes_ += whole.size();
                     if (CheckJpegDecode(whole) == DecodeVerdict::Whole) {
                         pieces.push_back({next, end - next});
                         found_ = std::move(whole);
@@ -159,12 +164,15 @@ private:
         if (fragments + 1 >= kMendMaxFragments) return false;
         std::stable_sort(middles.begin(), middles.end(),
                          [](const SourceExtent& a, const SourceExtent& b) { return a.length > b.length; });
+        std::set<std::uint64_t> triedMiddleEnds;
         for (const SourceExtent& middle : middles) {
-            if (decodes_ >= kMendMaxDecodes) return false;
+            if (decodedBytes_ >= kMendMaxDecodedBytes) return false;
+            if (!triedMiddleEnds.insert(middle.offset + middle.length).second) continue;  // a shorter run to the same end
             // The picture goes on past this run: the run must decode cleanly
             // before another piece is looked for.
-            ++decodes_;
-            if (CheckJpegDecode(assemble(pieces, middle.offset, middle.length)) != DecodeVerdict::SoundSoFar) continue;
+            std::vector<std::uint8_t> sofar = assemble(pieces, middle.offset, middle.length);
+            decodedBytes_ += sofar.size();
+            if (CheckJpegDecode(sofar) != DecodeVerdict::SoundSoFar) continue;
             JpegWalker further = walker;
             if (further.feed({at(middle.offset), static_cast<std::size_t>(middle.length)}) != WalkStatus::Walking)
                 continue;
@@ -182,7 +190,7 @@ private:
     std::uint64_t windowStart_ = 0;
     std::vector<std::uint8_t> window_;
     std::vector<std::uint8_t> found_;
-    int decodes_ = 0;
+    std::uint64_t decodedBytes_ = 0;
 };
 
 }  // namespace

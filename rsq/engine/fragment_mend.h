@@ -26,9 +26,11 @@ namespace recovery {
 constexpr std::uint64_t kMendLookAheadBytes = 64ull << 20;
 // The most parts one picture is put together from.
 constexpr int kMendMaxFragments = 4;
-// Candidate runs decoded for one picture at most: each decode goes through the
-// picture's beginning again, so this bounds the time one hopeless picture takes.
-constexpr int kMendMaxDecodes = 128;
+// The bytes decoded for one picture at most, over all candidate runs: each
+// decode goes through the picture's beginning again, and old random bytes hold
+// a look-alike end marker every few hundred kilobytes, so this bounds the time
+// one picture that cannot be mended takes (about a second or two).
+constexpr std::uint64_t kMendMaxDecodedBytes = 256ull << 20;
 // The largest cluster size guessed from the alignment of the starts found.
 constexpr std::uint64_t kMendMaxGuessedCluster = 64 * 1024;
 

@@ -5,11 +5,19 @@
 // 2 GiB image; on a smaller image (RSQ_BENCH_EXACT_MIB, default 256) as many as
 // fit at the same density. The image is made once in $TMPDIR (default /tmp) and
 // read once before timing.
+//
+// A second image holds real pictures (made by libjpeg, so that they decode)
+// laid out the same way, every third file stored in two parts with free
+// clusters of old bytes between them: the search puts those back together
+// after its pass, and the time it takes shows against plain carving.
 
 #include "bench_support.h"
 #include "rsq.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -82,19 +90,60 @@ std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& 
     return j;
 }
 
+// A real picture of width x height: smooth colours with noise, which compresses
+// to about a byte per pixel at this quality.
+std::vector<std::uint8_t> encodedJpeg(int width, int height, std::mt19937_64& rng) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    const int tint = static_cast<int>(rng() % 200);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        std::size_t pixel = i / 3;
+        int x = static_cast<int>(pixel % static_cast<std::size_t>(width));
+        int y = static_cast<int>(pixel / static_cast<std::size_t>(width));
+        rgb[i] = static_cast<std::uint8_t>(((x + y + tint) / 8 + static_cast<int>(i % 3) * 40 + static_cast<int>(rng() % 40)) % 256);
+    }
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(width) * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
 struct Image {
     std::string path;
     std::uint64_t pictures = 0;
+    std::uint64_t split = 0;  // files stored in two parts
 };
 
-const Image& image() {
-    static const Image made = [] {
+// split: real pictures, every third file in two parts; otherwise made-up ones, whole.
+const Image& image(bool split) {
+    static Image made[2];
+    Image& im = made[split ? 1 : 0];
+    if (!im.path.empty()) return im;
+    {
         const std::uint64_t size = imageBytes();
-        Image im;
-        im.path = TmpFolder() + "/rsq-bench-exact-" + std::to_string(size >> 20) + "M.img";
+        im.path = TmpFolder() + (split ? "/rsq-bench-split-" : "/rsq-bench-exact-") + std::to_string(size >> 20) + "M.img";
         // 180 files on 2 GiB: 60 distinct pictures, each three times.
         const std::uint64_t files = std::max<std::uint64_t>(3, 180 * size / (2048ull << 20)) / 3 * 3;
         im.pictures = files;
+        im.split = split ? files / 3 : 0;
         if (fs::exists(im.path) && fs::file_size(im.path) == size) {
             ReadAll(im.path);
             return im;
@@ -106,27 +155,35 @@ const Image& image() {
             std::memcpy(card.data() + i, &w, 8);
         }
         std::vector<std::vector<std::uint8_t>> distinct;
-        for (std::uint64_t k = 0; k < files / 3; ++k)
-            distinct.push_back(cameraJpeg(2'200'000 + static_cast<std::size_t>(rng() % 1'600'000), rng));
+        for (std::uint64_t k = 0; k < files / 3; ++k) {
+            if (split)
+                distinct.push_back(encodedJpeg(1600 + static_cast<int>(rng() % 400), 1200 + static_cast<int>(rng() % 300), rng));
+            else
+                distinct.push_back(cameraJpeg(2'200'000 + static_cast<std::size_t>(rng() % 1'600'000), rng));
+        }
         // Spread the files evenly with whole clusters of old bytes between them.
         const std::uint64_t slot = size / files / kCluster * kCluster;
         for (std::uint64_t f = 0; f < files; ++f) {
             const auto& pic = distinct[f % distinct.size()];
             std::uint64_t at = f * slot + kCluster * (1 + rng() % 8);
-            if (at + pic.size() > size) break;
-            std::memcpy(card.data() + at, pic.data(), pic.size());
+            // In two parts: the first whole clusters of the picture, free
+            // clusters of old bytes, the rest.
+            std::uint64_t firstPart = split && f % 3 == 2 ? pic.size() / 2 / kCluster * kCluster : pic.size();
+            std::uint64_t gap = firstPart < pic.size() ? kCluster * (1 + rng() % 8) : 0;
+            if (at + pic.size() + gap > size) break;
+            std::memcpy(card.data() + at, pic.data(), firstPart);
+            std::memcpy(card.data() + at + firstPart + gap, pic.data() + firstPart, pic.size() - firstPart);
         }
         FILE* out = std::fopen(im.path.c_str(), "wb");
         std::fwrite(card.data(), 1, card.size(), out);
         std::fclose(out);
         ReadAll(im.path);
-        return im;
-    }();
-    return made;
+    }
+    return im;
 }
 
-void search(benchmark::State& state, bool plain) {
-    const Image& im = image();
+void search(benchmark::State& state, bool plain, bool split) {
+    const Image& im = image(split);
     SearchOutcome last;
     for (auto _ : state) {
         state.PauseTiming();
@@ -148,14 +205,21 @@ void search(benchmark::State& state, bool plain) {
     state.counters["found"] = static_cast<double>(last.found);
     state.counters["true_end"] = static_cast<double>(last.exactEnds);
     state.counters["end_not_found"] = static_cast<double>(last.endNotFound);
+    state.counters["stored_in_parts"] = static_cast<double>(im.split);
+    state.counters["put_together"] = static_cast<double>(last.reassembled);
+    state.counters["incomplete"] = static_cast<double>(last.incomplete);
 }
 
-void BM_IntensiveExactEnds(benchmark::State& state) { search(state, false); }
-void BM_IntensivePlainCarving(benchmark::State& state) { search(state, true); }
+void BM_IntensiveExactEnds(benchmark::State& state) { search(state, false, false); }
+void BM_IntensivePlainCarving(benchmark::State& state) { search(state, true, false); }
+void BM_IntensiveSplitPlainCarving(benchmark::State& state) { search(state, true, true); }
+void BM_IntensiveSplitPutTogether(benchmark::State& state) { search(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_IntensivePlainCarving)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_IntensiveExactEnds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_IntensiveSplitPlainCarving)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IntensiveSplitPutTogether)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

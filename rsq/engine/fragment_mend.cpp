@@ -72,19 +72,17 @@ void ReadSource(RawSource& source, std::uint64_t offset, std::uint8_t* out, std:
 
 class Mender {
 public:
-    Mender(const ClusterGrid& grid, const ClaimedRanges& claimed, std::uint64_t maxBytes)
-        : grid_(grid), claimed_(claimed), maxBytes_(maxBytes) {}
+    Mender(RawSource& source, const ClusterGrid& grid, const ClaimedRanges& claimed, std::uint64_t maxBytes)
+        : source_(source), grid_(grid), claimed_(claimed), maxBytes_(maxBytes) {}
 
-    std::optional<MendedPicture> run(RawSource& source, std::uint64_t sourceBytes, std::uint64_t start,
-                                     std::uint64_t breakAt) {
+    std::optional<MendedPicture> run(std::uint64_t sourceBytes, std::uint64_t start, std::uint64_t breakAt) {
         if (breakAt <= start || breakAt >= sourceBytes || breakAt - start >= maxBytes_) return std::nullopt;
         prefix_.resize(static_cast<std::size_t>(breakAt - start));
-        ReadSource(source, start, prefix_.data(), prefix_.size());
+        ReadSource(source_, start, prefix_.data(), prefix_.size());
         JpegWalker walker;
         if (walker.feed(prefix_) != WalkStatus::Walking) return std::nullopt;
         windowStart_ = breakAt;
-        window_.resize(static_cast<std::size_t>(std::min(sourceBytes - breakAt, kMendLookAheadBytes)));
-        ReadSource(source, breakAt, window_.data(), window_.size());
+        windowLimit_ = std::min(sourceBytes, breakAt + kMendLookAheadBytes);
 
         std::vector<SourceExtent> pieces{{start, breakAt - start}};
         if (!search(walker, pieces, breakAt, 1)) return std::nullopt;
@@ -92,13 +90,26 @@ public:
     }
 
 private:
-    std::uint64_t windowEnd() const { return windowStart_ + window_.size(); }
+    // The look-ahead is read as far as the search gets, not at once: most
+    // continuations lie a few clusters after the break.
+    std::uint64_t reach(std::uint64_t end) {
+        end = std::min(end, windowLimit_);
+        const std::uint64_t held = windowStart_ + window_.size();
+        if (end > held) {
+            std::uint64_t grown = std::max<std::uint64_t>({end - windowStart_, 2 * window_.size(), 1u << 20});
+            grown = std::min(grown, windowLimit_ - windowStart_);
+            window_.resize(static_cast<std::size_t>(grown));
+            ReadSource(source_, held, window_.data() + (held - windowStart_),
+                       static_cast<std::size_t>(windowStart_ + grown - held));
+        }
+        return end;
+    }
     const std::uint8_t* at(std::uint64_t offset) const { return window_.data() + (offset - windowStart_); }
 
     // A cluster of one byte value over and over (zeroed or erased space) is
     // never the middle of a picture's compressed data.
-    bool uniform(std::uint64_t cluster) const {
-        std::uint64_t end = std::min(cluster + grid_.bytes, windowEnd());
+    bool uniform(std::uint64_t cluster) {
+        std::uint64_t end = reach(cluster + grid_.bytes);
         const std::uint8_t* first = at(cluster);
         return std::all_of(first, at(end), [first](std::uint8_t b) { return b == *first; });
     }
@@ -126,19 +137,19 @@ private:
         // Runs that start a cluster or more apart but end at the same place
         // carry the same bytes at their end: one decode tells for all of them.
         std::set<std::uint64_t> triedEnds;
-        for (std::uint64_t next = grid_.nextClusterStart(from); next < windowEnd(); next += grid_.bytes) {
+        for (std::uint64_t next = grid_.nextClusterStart(from); next < windowLimit_; next += grid_.bytes) {
             if (decodedBytes_ >= kMendMaxDecodedBytes) return false;
             if (claimed_.claimed(next) || uniform(next)) continue;
             // Walks the clusters from next on until the picture ends, its
             // structure breaks, or a cluster of another picture comes.
             JpegWalker trial = walker;
             std::uint64_t pieceEnd = 0;  // where this run stops when the picture goes on elsewhere
-            for (std::uint64_t pos = next; pos < windowEnd(); pos += grid_.bytes) {
+            for (std::uint64_t pos = next; pos < windowLimit_; pos += grid_.bytes) {
                 if (pos != next && claimed_.claimed(pos)) {
                     pieceEnd = pos;
                     break;
                 }
-                std::uint64_t length = std::min(grid_.bytes, windowEnd() - pos);
+                std::uint64_t length = reach(pos + grid_.bytes) - pos;
                 if (sizeSoFar + (pos + length - next) > maxBytes_) break;
                 WalkStatus status = trial.feed({at(pos), static_cast<std::size_t>(length)});
                 if (status == WalkStatus::Ended) {
@@ -183,11 +194,13 @@ private:
         return false;
     }
 
+    RawSource& source_;
     const ClusterGrid& grid_;
     const ClaimedRanges& claimed_;
     const std::uint64_t maxBytes_;
     std::vector<std::uint8_t> prefix_;
     std::uint64_t windowStart_ = 0;
+    std::uint64_t windowLimit_ = 0;  // the end of the look-ahead
     std::vector<std::uint8_t> window_;
     std::vector<std::uint8_t> found_;
     std::uint64_t decodedBytes_ = 0;
@@ -198,7 +211,7 @@ private:
 std::optional<MendedPicture> MendFragmentedJpeg(RawSource& source, std::uint64_t sourceBytes, const ClusterGrid& grid,
                                                 const ClaimedRanges& claimed, std::uint64_t start,
                                                 std::uint64_t breakAt, std::uint64_t maxBytes) {
-    return Mender(grid, claimed, maxBytes).run(source, sourceBytes, start, breakAt);
+    return Mender(source, grid, claimed, maxBytes).run(sourceBytes, start, breakAt);
 }
 
 }  // namespace recovery

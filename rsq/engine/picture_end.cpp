@@ -324,7 +324,13 @@ private:
         if (kept_[0] == 'I' && kept_[1] == 'I') motorola_ = false;
         else if (kept_[0] == 'M' && kept_[1] == 'M') motorola_ = true;
         else return Read::Bad;
-        if (u16(2) != 42) return Read::Bad;
+        // TIFF's own 42, and the raw types built on TIFF that put their own
+        // mark there: Olympus ("RO", "RS") and Panasonic (0x55).
+        const std::uint32_t mark = u16(2);
+        if (mark != 42 && mark != kOlympusMark && mark != kOlympusOtherMark && mark != kPanasonicMark) return Read::Bad;
+        // Panasonic's raw data is found by an offset alone; unless strips of
+        // known length reach past it, its end is not known.
+        std::uint64_t rawDataAt = 0;
         std::uint64_t furthest = 8;
         std::vector<std::uint64_t> pending{u32(4)};
         if (pending.front() < 8) return Read::Bad;
@@ -350,6 +356,11 @@ private:
                     entry.pos = u32(e + 8);
                     if (entry.pos + size > maxBytes_) return Read::Bad;
                     furthest = std::max(furthest, entry.pos + size);
+                }
+                if (mark == kPanasonicMark && tag == kPanasonicRawDataOffset) {
+                    std::uint64_t where = 0;
+                    if (Read rv = value(entry, 0, where); rv != Read::Ok) return rv;
+                    rawDataAt = std::max(rawDataAt, where);
                 }
                 switch (tag) {
                 case 273: stripOffsets = entry; break;
@@ -385,9 +396,15 @@ private:
             }
             pending.push_back(u32(at + 2 + 12 * entries));
         }
+        if (rawDataAt != 0 && rawDataAt >= furthest) return Read::Bad;
         end_ = furthest;
         return Read::Ok;
     }
+
+    static constexpr std::uint32_t kOlympusMark = 0x4F52;       // "RO" read in the file's byte order
+    static constexpr std::uint32_t kOlympusOtherMark = 0x5352;  // "RS"
+    static constexpr std::uint32_t kPanasonicMark = 0x55;
+    static constexpr std::uint32_t kPanasonicRawDataOffset = 0x118;
 
     static constexpr std::size_t kMaxDirectories = 4096;
     static constexpr std::uint64_t kKeptBytes = 64ull << 20;
@@ -402,6 +419,58 @@ private:
     bool motorola_ = false;
 };
 
+// Fujifilm RAF: a big-endian header whose directory gives offset and length of
+// the preview JPEG, of the raw data's description and of the raw data itself;
+// the picture ends with the furthest of the three.
+class RafEndFinder final : public PictureEndFinder {
+public:
+    explicit RafEndFinder(std::uint64_t maxBytes) : maxBytes_(maxBytes) {}
+
+    WalkStatus feed(std::span<const std::uint8_t> bytes) override {
+        if (status_ != WalkStatus::Walking) return status_;
+        const std::uint64_t before = consumed_;
+        consumed_ += bytes.size();
+        if (end_ == 0) {
+            std::size_t take = std::min(kHeaderBytes - header_.size(), bytes.size());
+            header_.insert(header_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+            if (header_.size() < kHeaderBytes) return status_;
+            end_ = headerEnd();
+            // The parts always lie after the header, so past the bytes that completed it.
+            if (end_ == 0 || end_ <= before) return status_ = WalkStatus::Malformed;
+        }
+        if (consumed_ >= end_) status_ = WalkStatus::Ended;
+        return status_;
+    }
+    WalkStatus status() const override { return status_; }
+    std::uint64_t end() const override { return end_; }
+
+private:
+    static constexpr std::size_t kHeaderBytes = 108;
+    static constexpr std::size_t kPartsAt = 84;  // three (offset, length) pairs
+
+    std::uint64_t big32(std::size_t at) const {
+        return static_cast<std::uint64_t>(header_[at]) << 24 | static_cast<std::uint64_t>(header_[at + 1]) << 16 |
+               static_cast<std::uint64_t>(header_[at + 2]) << 8 | header_[at + 3];
+    }
+    std::uint64_t headerEnd() const {
+        if (std::memcmp(header_.data(), "FUJIFILMCCD-RAW", 15) != 0) return 0;
+        std::uint64_t furthest = 0;
+        for (std::size_t part = 0; part < 3; ++part) {
+            std::uint64_t offset = big32(kPartsAt + 8 * part), length = big32(kPartsAt + 8 * part + 4);
+            if (length == 0) continue;
+            if (offset < kHeaderBytes || offset + length > maxBytes_) return 0;
+            furthest = std::max(furthest, offset + length);
+        }
+        return furthest;
+    }
+
+    WalkStatus status_ = WalkStatus::Walking;
+    std::uint64_t maxBytes_;
+    std::vector<std::uint8_t> header_;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t end_ = 0;
+};
+
 bool Begins(std::span<const std::uint8_t> head, std::initializer_list<std::uint8_t> bytes) {
     return head.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
 }
@@ -412,8 +481,12 @@ std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint
     if (Begins(head, {0xFF, 0xD8})) return std::make_unique<JpegEndFinder>();
     if (Begins(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return std::make_unique<PngEndFinder>();
     if (Begins(head, {'G', 'I', 'F', '8'})) return std::make_unique<GifEndFinder>();
-    if (Begins(head, {'I', 'I', 0x2A, 0x00}) || Begins(head, {'M', 'M', 0x00, 0x2A}))
+    if (Begins(head, {'I', 'I', 0x2A, 0x00}) || Begins(head, {'M', 'M', 0x00, 0x2A}) ||
+        Begins(head, {'I', 'I', 'R', 'O'}) || Begins(head, {'M', 'M', 'O', 'R'}) || Begins(head, {'I', 'I', 'R', 'S'}) ||
+        Begins(head, {'I', 'I', 'U', 0x00}))
         return std::make_unique<TiffEndFinder>(maxBytes);
+    if (Begins(head, {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 'C', 'C', 'D', '-', 'R', 'A', 'W'}))
+        return std::make_unique<RafEndFinder>(maxBytes);
     return nullptr;
 }
 

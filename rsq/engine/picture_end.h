@@ -5,8 +5,9 @@
 // into whatever bytes follow on the volume, up to the next start or the size
 // limit. An end finder is fed the same bytes as the file, in pieces of any size,
 // and follows the picture's structure (JPEG marker segments and scans, PNG
-// chunks, GIF blocks, TIFF directories and the data they point to) until it can
-// say exactly where the picture ends, or that the bytes do not form one.
+// chunks, GIF blocks, TIFF directories and the data they point to, the parts a
+// Fujifilm raw header lists) until it can say exactly where the picture ends,
+// or that the bytes do not form one.
 
 #include "jpeg_structure.h"
 
@@ -35,7 +36,10 @@ public:
 
 // The finder for a picture whose first bytes are head (the unit in which the
 // search found the start), chosen by the picture's own leading bytes: JPEG,
-// PNG, GIF, or TIFF in either byte order. Nothing for any other kind. maxBytes
+// PNG, GIF, TIFF in either byte order with the raw types built on it (Canon
+// CR2, Olympus ORF, Panasonic RW2), or Fujifilm RAF. Nothing for any other kind
+// (Canon CRW, Minolta MRW and Sigma X3F among them: their headers do not give
+// the end outright). maxBytes
 // is the size limit of the file: a structure that reaches beyond it has no end
 // here. A finder that needs to look back (TIFF) keeps at most that much of the
 // file, and never more than 64 MiB.

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +117,35 @@ inline Bytes8 Tiff(bool motorola, std::size_t stripBytes, unsigned seed = 5) {
     t.insert(t.end(), model.begin(), model.end());
     t.push_back(0);
     return t;
+}
+
+// A TIFF-based raw picture: the TIFF above with the maker's own mark in place
+// of 42 (Olympus ORF "RO", Panasonic RW2 0x55).
+inline Bytes8 MarkedTiff(std::uint8_t first, std::uint8_t second, std::size_t stripBytes) {
+    Bytes8 t = Tiff(false, stripBytes, 6);
+    t[2] = first;
+    t[3] = second;
+    return t;
+}
+
+// A Fujifilm RAF: the header, a preview JPEG, the raw data's description and
+// the raw data, each where the header's directory says.
+inline Bytes8 Raf(const Bytes8& preview, std::size_t rawBytes) {
+    Bytes8 r;
+    for (const char* part : {"FUJIFILMCCD-RAW ", "0201", "FF389501"}) r.insert(r.end(), part, part + std::strlen(part));
+    Bytes8 camera(32, 0);
+    std::memcpy(camera.data(), "made-up camera", 14);
+    r.insert(r.end(), camera.begin(), camera.end());
+    r.insert(r.end(), {'0', '1', '0', '0'});
+    r.resize(84, 0);
+    const std::uint32_t description = 108 + static_cast<std::uint32_t>(preview.size());
+    for (std::uint32_t v : {108u, static_cast<std::uint32_t>(preview.size()), description, 32u, description + 32,
+                            static_cast<std::uint32_t>(rawBytes)})
+        PutBig32(r, v);
+    r.insert(r.end(), preview.begin(), preview.end());
+    Bytes8 rest = RandomBytes(32 + rawBytes, 17);
+    r.insert(r.end(), rest.begin(), rest.end());
+    return r;
 }
 
 // A progressive JPEG: two scans, the second with stuffed zeros and restart markers.

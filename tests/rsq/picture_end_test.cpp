@@ -27,6 +27,9 @@ std::vector<PictureCase> Cases() {
         {"Gif", Gif(2100), {0x00, 0x3B}},
         {"IntelTiff", Tiff(false, 1800), {}},
         {"MotorolaTiff", Tiff(true, 1800), {}},
+        {"OlympusOrf", MarkedTiff('R', 'O', 1600), {}},
+        {"PanasonicRw2", MarkedTiff('U', 0, 1400), {}},
+        {"FujifilmRaf", Raf(CameraJpeg(900), 2500), {0xFF, 0xD9}},
     };
 }
 
@@ -73,7 +76,9 @@ TEST(EndOfPictureStructure, BrokenStructuresAreMalformed) {
     Bytes8 farStrip = Tiff(true, 100);
     for (const auto& [what, bytes, limit] : {std::tuple{"PNG chunk CRC", badCrc, std::uint64_t{1} << 20},
                                               {"GIF block", badGif, std::uint64_t{1} << 20},
-                                              {"TIFF past the limit", farStrip, std::uint64_t{60}}}) {
+                                              {"TIFF past the limit", farStrip, std::uint64_t{60}},
+                                              {"RAF raw data past the limit", Raf(CameraJpeg(300), 5000),
+                                               std::uint64_t{3000}}}) {
         auto finder = MakePictureEndFinder(bytes, limit);
         ASSERT_TRUE(finder) << what;
         EXPECT_EQ(finder->feed(bytes), WalkStatus::Malformed) << what;
@@ -93,6 +98,9 @@ protected:
             FormatXml("TIFF (Big Endian)", "tif", {"4D", "4D", "00", "2A"}, 4, true),
             FormatXml("TIFF (Little Endian)", "tif", {"49", "49", "2A", "00"}, 4, true),
             FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6, true),
+            FormatXml("Olympus ORF", "orf", {"49", "49", "52", "4F"}, 4, true),
+            FormatXml("Panasonic RW2", "rw2", {"49", "49", "55", "00"}, 4, true),
+            FormatXml("Fujifilm RAF", "raf", {"46", "55", "4A", "49", "46", "49", "4C", "4D"}, 8, true),
         });
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(list)));
         engine.destination = (dir / "rec").string();

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # A FAT16 card made by the real FAT tools: pictures copied on, every other one
-# deleted, then larger pictures copied on that fill the holes and go on in the
-# free clusters after the last file, so they are stored in parts; at the end
+# deleted, then larger pictures copied on that fill the holes one after the
+# other and go on after the last file, so they are stored in parts; at the end
 # every picture is deleted. Both searches must bring every picture back byte
 # for byte, the ones in parts included.
 #
-#   card_fragments_test.sh BIN_DIR
+#   card_fragments_test.sh BIN_DIR     (KEEP_WORK=1 keeps the work folder to look at)
 set -euo pipefail
 
 bin=$1

@@ -2,6 +2,7 @@
 
 #include "format_cipher.h"
 #include "fragment_mend.h"
+#include "jpeg_decode_check.h"
 #include "picture_end.h"
 #include "size_format.h"
 
@@ -43,6 +44,12 @@ private:
     bool always_ = false;
     std::vector<std::pair<std::size_t, std::uint8_t>> firstBytes_;
 };
+
+// Every byte the same: first, middle and last compared before the whole.
+bool IsUniform(std::span<const std::uint8_t> unit) {
+    if (unit.size() < 2 || unit.front() != unit.back() || unit.front() != unit[unit.size() / 2]) return false;
+    return std::all_of(unit.begin(), unit.end(), [first = unit.front()](std::uint8_t b) { return b == first; });
+}
 
 int percentDone(std::uint64_t sector, std::uint64_t end) {
     if (end == 0) return 100;
@@ -187,8 +194,12 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
 
     // Appends a unit to the open file; when the file's structure ends inside it,
     // only the bytes up to that end, and the file is closed there.
-    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit) {
+    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit, std::uint64_t unitOffset) {
         if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size());
+        // Zeroed or erased clusters pass for entropy-coded data, so the walk
+        // does not break there: note the first such unit for a decode later.
+        if (pictures.back().jpeg && pictures.back().uniformAt == 0 && IsUniform(unit))
+            pictures.back().uniformAt = unitOffset;
         const std::uint64_t before = file->size();
         WalkStatus walked = finder->feed(unit);
         if (walked == WalkStatus::Malformed && pictures.back().jpeg && pictures.back().breakAt == 0)
@@ -261,12 +272,12 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                 pictures.push_back(picture);
                 fileOpen = true;
                 if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
-                if (Status appended = appendUpToEnd(unit); !appended) return fail(appended);
+                if (Status appended = appendUpToEnd(unit, unitOffset); !appended) return fail(appended);
             } else if (fileOpen) {
                 if (file->size() >= MaxFileSize) {
                     fileOpen = false;
                     if (Status closed = file->close(); !closed) return fail(closed);
-                } else if (Status appended = appendUpToEnd(unit); !appended) {
+                } else if (Status appended = appendUpToEnd(unit, unitOffset); !appended) {
                     return fail(appended);
                 }
             }
@@ -287,10 +298,24 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
 }
 
 Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome) {
-    for (RunPicture& picture : pictures) {
+    RawSource& source = *volume.source();
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        RunPicture& picture = pictures[k];
         if (picture.ending == Ending::Open && (picture.breakAt != 0 || picture.failedAt != 0))
             picture.ending = Ending::Broken;
         if (picture.ending == Ending::CutOff) ++outcome.incomplete;
+        // A JPEG that reached its end across a uniform unit is whole only if it
+        // decodes; otherwise its data broke off there.
+        if (picture.ending == Ending::Exact && picture.uniformAt > picture.start && picture.uniformAt < picture.end) {
+            std::vector<std::uint8_t> written(static_cast<std::size_t>(picture.end - picture.start));
+            if (source.readAt(picture.start, written.data(), written.size()) == static_cast<ssize_t>(written.size()) &&
+                CheckJpegDecode(written) == DecodeVerdict::Whole)
+                continue;
+            picture.ending = Ending::Broken;
+            picture.breakAt = picture.uniformAt;
+            --outcome.exactEnds;
+            runExact_[k] = false;
+        }
     }
     auto broken = [](const RunPicture& picture) { return picture.ending == Ending::Broken; };
     if (std::none_of(pictures.begin(), pictures.end(), broken)) return Status::Success();
@@ -319,12 +344,11 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
     for (const RunPicture& picture : pictures) {
         std::uint64_t end = picture.start + grid.bytes;
         if (picture.ending == Ending::Exact) end = grid.nextClusterStart(picture.end);
-        else if (picture.breakAt != 0) end = picture.breakAt;
+        else if (picture.breakAt != 0) end = std::max(end, grid.clusterStart(picture.breakAt));
         else if (picture.failedAt != 0) end = std::max(end, grid.clusterStart(picture.failedAt));
         claimed.claim(picture.start, end);
     }
 
-    RawSource& source = *volume.source();
     const std::uint64_t sourceBytes = source.sizeBytes();
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         RunPicture& picture = pictures[k];
@@ -339,7 +363,7 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             // one later.
             std::vector<std::uint64_t> breaks;
             if (picture.breakAt != 0) {
-                breaks.push_back(picture.breakAt);
+                breaks.push_back(clusters.clusterStart(picture.breakAt));
             } else {
                 std::uint64_t at = clusters.clusterStart(picture.failedAt);
                 breaks.push_back(at);

@@ -162,8 +162,9 @@ private:
         bool jpeg = false;
         Ending ending = Ending::Open;
         std::uint64_t end = 0;       // where it ends on the source (Exact)
-        std::uint64_t breakAt = 0;   // the start of another picture that cut its data off, or 0
+        std::uint64_t breakAt = 0;   // where its data was cut off (another picture's start, a uniform unit), or 0
         std::uint64_t failedAt = 0;  // where on the source the bytes that broke its structure begin, or 0
+        std::uint64_t uniformAt = 0; // the first unit of one byte value over and over inside it, or 0
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.

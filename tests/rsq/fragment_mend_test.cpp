@@ -74,10 +74,11 @@ TEST(ClusterGridGuess, FollowsMostStartsAndFallsBackToSectors) {
 }
 
 // One piece of a made-up card: a part of the split picture (its clusters from
-// `from` to `to`), a whole other picture, or free clusters of old bytes.
+// `from` to `to`), a whole other picture, free clusters of old bytes, or
+// zeroed free clusters.
 struct Piece {
-    enum Kind { Split, Other, Free } kind;
-    std::size_t from = 0, to = 0;  // clusters of the split picture (Split), free clusters (Free: to)
+    enum Kind { Split, Other, Free, Zeroed } kind;
+    std::size_t from = 0, to = 0;  // clusters of the split picture (Split); free clusters (Free, Zeroed: to)
 };
 
 struct FragmentCase {
@@ -93,6 +94,8 @@ std::vector<FragmentCase> FragmentCases() {
          {{Piece::Split, 0, 3}, {Piece::Other}, {Piece::Split, 3, kAll}, {Piece::Free, 0, 2}}, true},
         {"TwoPartsAroundFreeClusters", {{Piece::Split, 0, 4}, {Piece::Free, 0, 5}, {Piece::Split, 4, kAll}, {Piece::Other}},
          true},
+        {"TwoPartsAroundZeroedClusters",
+         {{Piece::Split, 0, 4}, {Piece::Zeroed, 0, 3}, {Piece::Split, 4, kAll}, {Piece::Other}}, true},
         {"ThreeParts",
          {{Piece::Split, 0, 2}, {Piece::Other}, {Piece::Free, 0, 2}, {Piece::Split, 2, 5}, {Piece::Free, 0, 3},
           {Piece::Split, 5, kAll}, {Piece::Free, 0, 1}},
@@ -143,7 +146,9 @@ TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound) {
             bytes = Slice(split, piece.from * kCluster, piece.to * kCluster);
             if (piece.from == 0) firstPart = bytes;
         } else {
-            bytes = piece.kind == Piece::Other ? other : RandomBytes(piece.to * kCluster, seed);
+            bytes = piece.kind == Piece::Other    ? other
+                    : piece.kind == Piece::Zeroed ? Bytes8(piece.to * kCluster, 0)
+                                                  : RandomBytes(piece.to * kCluster, seed);
         }
         card = Concat({card, Clusters(bytes, ++seed)});
     }

@@ -15,6 +15,9 @@ namespace recovery {
 
 namespace {
 constexpr std::uint64_t kChunkSectors = 1024;
+// Below this many picture starts, the cluster size guessed from them is not
+// trusted alone.
+constexpr std::size_t kFewStarts = 16;
 
 // A cheap exact test before the full signature match. A candidate that must agree
 // at every position its list gives can only match when its first given byte
@@ -321,9 +324,9 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
     if (std::none_of(pictures.begin(), pictures.end(), broken)) return Status::Success();
 
     // Where clusters begin: the file system's own grid when the source has one,
-    // else the grid the starts found sit on. A guessed grid may be coarser than
-    // the real one (a few starts can agree on a larger step by chance), so a
-    // picture it cannot mend is tried once more sector by sector.
+    // else the grid the starts found sit on. A grid guessed from few starts may
+    // be coarser than the real one (they can agree on a larger step by chance),
+    // so a picture it cannot mend is tried once more sector by sector.
     ClusterGrid grid{plan.firstSector * plan.sectorBytes, static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
     std::optional<ClusterGrid> fallback;
     if (plan.method == SearchMethod::Intensive) {
@@ -335,14 +338,16 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             std::vector<std::uint64_t> starts;
             for (const RunPicture& picture : pictures) starts.push_back(picture.start);
             grid = GridFromStarts(starts, plan.sectorBytes);
-            if (grid.bytes > plan.sectorBytes) fallback = ClusterGrid{0, plan.sectorBytes};
+            if (grid.bytes > plan.sectorBytes && starts.size() < kFewStarts) fallback = ClusterGrid{0, plan.sectorBytes};
         }
     }
 
     // The clusters of the pictures accounted for: a continuation is never there.
+    // A start off the grid without a known end is a look-alike in old bytes:
+    // it claims no more than the rest of its own cluster.
     ClaimedRanges claimed;
     for (const RunPicture& picture : pictures) {
-        std::uint64_t end = picture.start + grid.bytes;
+        std::uint64_t end = grid.nextClusterStart(picture.start + 1);
         if (picture.ending == Ending::Exact) end = grid.nextClusterStart(picture.end);
         else if (picture.breakAt != 0) end = std::max(end, grid.clusterStart(picture.breakAt));
         else if (picture.failedAt != 0) end = std::max(end, grid.clusterStart(picture.failedAt));

@@ -47,6 +47,8 @@ public:
     std::uint64_t brokenFrom() const { return scanEndAt_ > dataAt_ ? scanEndAt_ : failedAt_; }
     // Bytes taken in so far (up to the end or the failure, once the walk stops).
     std::uint64_t consumed() const { return offset_; }
+    // The next byte belongs to a scan's entropy-coded data.
+    bool inScanData() const { return step_ == Step::Entropy || step_ == Step::EntropyFF; }
     // Start-of-scan segments read: 1 for a baseline picture, more for a progressive one.
     int scans() const { return scans_; }
 

@@ -20,6 +20,7 @@ public:
     WalkStatus status() const override { return walker_.status(); }
     std::uint64_t end() const override { return walker_.end(); }
     std::uint64_t brokenFrom() const override { return walker_.brokenFrom(); }
+    bool inCompressedData() const override { return walker_.inScanData(); }
 
 private:
     JpegWalker walker_;

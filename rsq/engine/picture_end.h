@@ -32,6 +32,9 @@ public:
     // Where the bytes that broke the structure most likely begin (when
     // Malformed); 0 for kinds that do not say.
     virtual std::uint64_t brokenFrom() const { return 0; }
+    // The next byte belongs to compressed picture data (a JPEG scan), where a
+    // run of one byte value means the data broke off.
+    virtual bool inCompressedData() const { return false; }
 };
 
 // The finder for a picture whose first bytes are head (the unit in which the

@@ -201,7 +201,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size());
         // Zeroed or erased clusters pass for entropy-coded data, so the walk
         // does not break there: note the first such unit for a decode later.
-        if (pictures.back().jpeg && pictures.back().uniformAt == 0 && IsUniform(unit))
+        // (Padding inside a header segment is no such sign.)
+        if (pictures.back().uniformAt == 0 && finder->inCompressedData() && IsUniform(unit))
             pictures.back().uniformAt = unitOffset;
         const std::uint64_t before = file->size();
         WalkStatus walked = finder->feed(unit);

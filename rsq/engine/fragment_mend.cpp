@@ -134,9 +134,12 @@ private:
     bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments) {
         const std::uint64_t sizeSoFar = walker.consumed();
         std::vector<SourceExtent> middles;
-        // Runs that start a cluster or more apart but end at the same place
-        // carry the same bytes at their end: one decode tells for all of them.
-        std::set<std::uint64_t> triedEnds;
+        // Runs that start apart but end at the same place carry the same bytes
+        // at their end. A few of them are decoded (old bytes just before the
+        // continuation can pass for data and lead into it), not every one:
+        // the clusters of another picture's lost part would each lead to the
+        // same end.
+        std::map<std::uint64_t, int> triedEnds;
         for (std::uint64_t next = grid_.nextClusterStart(from); next < windowLimit_; next += grid_.bytes) {
             if (decodedBytes_ >= kMendMaxDecodedBytes) return false;
             if (claimed_.claimed(next) || uniform(next)) continue;
@@ -154,7 +157,7 @@ private:
                 WalkStatus status = trial.feed({at(pos), static_cast<std::size_t>(length)});
                 if (status == WalkStatus::Ended) {
                     std::uint64_t end = next + (trial.end() - sizeSoFar);
-                    if (!triedEnds.insert(end).second) break;
+                    if (++triedEnds[end] > kDecodesPerEnd) break;
                     std::vector<std::uint8_t> whole = assemble(pieces, next, end - next);
                     decodedBytes_ += whole.size();
                     if (CheckJpegDecode(whole) == DecodeVerdict::Whole) {

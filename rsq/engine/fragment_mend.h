@@ -31,6 +31,11 @@ constexpr int kMendMaxFragments = 4;
 // a look-alike end marker every few hundred kilobytes, so this bounds the time
 // one picture that cannot be mended takes (about a second or two).
 constexpr std::uint64_t kMendMaxDecodedBytes = 256ull << 20;
+// Candidate runs decoded at most that reach the same end marker: old bytes
+// just before the continuation can pass for data and lead into it, so a few
+// are tried; the clusters of another picture's lost part all lead to its end,
+// and trying each would cost a decode per cluster.
+constexpr int kDecodesPerEnd = 16;
 // The largest cluster size guessed from the alignment of the starts found.
 constexpr std::uint64_t kMendMaxGuessedCluster = 64 * 1024;
 

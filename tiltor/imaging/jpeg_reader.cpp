@@ -3,7 +3,6 @@
 #include "picture_loader.h"
 
 #include "focal_length.h"
-#include "icc_profile.h"
 #include "loader_internal.h"
 
 #include "tiltor/engine/memory_budget.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -72,9 +72,12 @@ struct Decoder {
     bool allRowsRead = false;
     // Owned here, outside the functions a libjpeg error leaves by longjmp.
     std::vector<std::uint8_t> grayScratch;
+    JOCTET* iccProfile = nullptr;  // the joined APP2 profile chunks, allocated by libjpeg with malloc
+    unsigned iccLength = 0;
 
     ~Decoder()
     {
+        std::free(iccProfile);
         if (created) jpeg_destroy_decompress(&info);
         if (file) std::fclose(file);
     }
@@ -91,6 +94,11 @@ bool ReadHeader(Decoder& decoder)
     jpeg_stdio_src(&info, decoder.file);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    // A profile whose chunks are incomplete or inconsistent is left out.
+    if (!jpeg_read_icc_profile(&info, &decoder.iccProfile, &decoder.iccLength)) {
+        decoder.iccProfile = nullptr;
+        decoder.iccLength = 0;
+    }
     return true;
 }
 
@@ -125,15 +133,6 @@ bool PlausibleSize(const Decoder& decoder)
     const std::int64_t pixels =
         static_cast<std::int64_t>(decoder.info.image_width) * static_cast<std::int64_t>(decoder.info.image_height);
     return pixels <= size * kMaxPixelsPerFileByte;
-}
-
-std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_struct& info)
-{
-    std::vector<std::span<const std::uint8_t>> payloads;
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 2) payloads.emplace_back(marker->data, marker->data_length);
-    }
-    return AssembleIccProfile(payloads);
 }
 
 // Upright colour pictures: libjpeg writes blue, green, red straight into the rows of
@@ -270,7 +269,6 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
                                                : 0;
         session.reserveMemory(PictureMemoryBytes(width, height) + coefficients);
     }
-    std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
     // Colour rows in the buffers' own byte order, so that they need no reordering.
     if (decoder.info.out_color_space == JCS_RGB) decoder.info.out_color_space = JCS_EXT_BGR;
     if (!StartDecompress(decoder)) {
@@ -291,8 +289,8 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
         return false;
     }
 
-    if (icc) {
-        source.iccProfile = std::move(*icc);
+    if (decoder.iccProfile) {
+        source.iccProfile.assign(decoder.iccProfile, decoder.iccProfile + decoder.iccLength);
         source.iccPresent = true;
     }
     source.sourceIsJpeg = true;

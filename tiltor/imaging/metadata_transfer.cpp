@@ -145,7 +145,40 @@ bool IsCalendarMoment(const struct tm& t)
            t.tm_min <= 59 && t.tm_sec >= 0 && t.tm_sec <= 59;
 }
 
+// Sets an Orientation tag of 2..8 in the list's first EXIF block to 1; false when there
+// is none to reset there (later EXIF blocks do not survive a rewrite).
+bool resetOrientationInList(SectionList& list, const ParsedMetadata& parsed)
+{
+    const OrientationLocation& where = parsed.orientation;
+    if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
+        return false;
+    }
+    const auto firstExif = std::find_if(list.sections.begin(), list.sections.end(),
+                                        [](const JpegSection& s) { return s.marker == kMarkerApp1; });
+    if (firstExif - list.sections.begin() != where.section) {
+        return false;
+    }
+    std::vector<std::uint8_t>& block = firstExif->data;
+    const bool motorola = block.size() > 9 && block[8] == 'M';
+    return storeNormalOrientation(block, where.offset, where.format, motorola);
+}
+
 }  // namespace
+
+CarriedMetadata prepareCarriedMetadata(const SourceMetadata& source, bool resetOrientation)
+{
+    SectionList list = source.sections;
+    // Parsed again on its own: the output holds only these segments, and the source's
+    // reports were given when it was captured.
+    Diagnostics quiet(std::string(), nullptr);
+    ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), quiet);
+    if (resetOrientation) resetOrientationInList(list, parsed);
+    CarriedMetadata carried;
+    carried.startsWithExif = !list.sections.empty() && list.sections.front().marker == kMarkerApp1;
+    carried.segments = std::move(list.sections);
+    carried.info = std::move(parsed.info);
+    return carried;
+}
 
 MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
 {
@@ -154,7 +187,11 @@ MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const Met
     if (written.failed) {
         return *written.failed;
     }
-    const ExifInfo& info = written.parsed.info;
+    return setFileTimeFromRecording(outputPath, written.parsed.info);
+}
+
+MetadataOutcome setFileTimeFromRecording(const std::string& outputPath, const ExifInfo& info)
+{
     if (info.dateFieldOffsets.empty()) {
         return {};
     }
@@ -187,25 +224,11 @@ MetadataOutcome resetOrientationTag(const std::string& outputPath, const Metadat
     if (written.failed) {
         return *written.failed;
     }
-    SectionList& list = written.list;
-    const ParsedMetadata& parsed = written.parsed;
-    const OrientationLocation& where = parsed.orientation;
-    if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
+    if (!resetOrientationInList(written.list, written.parsed)) {
         return {};
     }
-    // Only the first EXIF block survives the rewrite.
-    const auto firstExif = std::find_if(list.sections.begin(), list.sections.end(),
-                                        [](const JpegSection& s) { return s.marker == kMarkerApp1; });
-    if (firstExif - list.sections.begin() != where.section) {
-        return {};
-    }
-    std::vector<std::uint8_t>& block = firstExif->data;
-    const bool motorola = block.size() > 9 && block[8] == 'M';
-    if (!storeNormalOrientation(block, where.offset, where.format, motorola)) {
-        return {};
-    }
-    keepOnlyMetadata(list);
-    return rewriteWithImage(list, outputPath, diagnostics);
+    keepOnlyMetadata(written.list);
+    return rewriteWithImage(written.list, outputPath, diagnostics);
 }
 
 }  // namespace tiltor::imaging

@@ -33,6 +33,24 @@ struct SourceMetadata {
 // the output may replace the source (same name), so the metadata is not lost.
 SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context = {});
 
+// What a JPEG written from a JPEG source carries of the source's metadata, made ready
+// before the output is compressed so that the compressor writes it in the same pass.
+struct CarriedMetadata {
+    // Without a JFIF header: the file starts with the EXIF block. Otherwise a JFIF
+    // header at 300 dots per inch comes first.
+    bool startsWithExif = false;
+    std::vector<JpegSection> segments;  // the EXIF block, then the comment, as present
+    ExifInfo info;                      // what these segments say (the recording time)
+};
+
+// The captured metadata as the output carries it; with `resetOrientation`, an
+// Orientation tag of 2..8 in the EXIF block reads 1 ("Normal"). Requires source.ok.
+CarriedMetadata prepareCarriedMetadata(const SourceMetadata& source, bool resetOrientation);
+
+// Gives the file the recording time of `info` (read as local time) as access and
+// modification time; Unchanged when there is no valid time.
+MetadataOutcome setFileTimeFromRecording(const std::string& path, const ExifInfo& info);
+
 // Rewrites `outputPath` so that it starts with the captured EXIF block and comment
 // (or a JFIF segment when there are none), followed by the output's own segments
 // other than APP0, APP1 and comments.

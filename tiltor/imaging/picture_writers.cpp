@@ -1,6 +1,5 @@
 #include "picture_writers.h"
 
-#include "icc_profile.h"
 #include "metadata_transfer.h"
 #include "output_names.h"
 #include "pending_file.h"
@@ -10,6 +9,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,9 +199,24 @@ struct Compressor {
     bool created = false;
 };
 
+// libjpeg splits a profile into APP2 markers of at most 65519 bytes each and numbers
+// them in one byte: a larger profile cannot be stored and is left out.
+constexpr std::size_t kMaxIccProfileBytes = std::size_t{255} * 65519;
+
+// The file starts with the carried EXIF block, or with a JFIF header at 300 dots per inch
+// when there is none. libjpeg writes the header; the segments follow it in their order.
+void WriteCarriedMetadata(jpeg_compress_struct& info, const CarriedMetadata& carried)
+{
+    for (const JpegSection& segment : carried.segments) {
+        jpeg_write_marker(&info, segment.marker, segment.data.data() + 2,
+                          static_cast<unsigned>(segment.data.size() - 2));
+    }
+}
+
 // Holds no objects with destructors: a compressor error leaves it by longjmp.
 bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& picture, const WriteOptions& options,
-              const std::vector<std::vector<std::uint8_t>>& iccMarkers, std::uint8_t* rowBuffer, Progress& progress)
+              const CarriedMetadata* carried, std::span<const std::uint8_t> iccProfile, std::uint8_t* rowBuffer,
+              Progress& progress)
 {
     jpeg_compress_struct& info = compressor.info;
     if (setjmp(compressor.errors.jump)) return false;
@@ -213,10 +229,18 @@ bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& pict
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.jpegQuality, TRUE);
+    if (carried) {
+        info.write_JFIF_header = carried->startsWithExif ? FALSE : TRUE;
+        info.JFIF_major_version = 1;
+        info.JFIF_minor_version = 1;
+        info.density_unit = 1;  // dots per inch
+        info.X_density = 300;
+        info.Y_density = 300;
+    }
     jpeg_start_compress(&info, TRUE);
-    for (const std::vector<std::uint8_t>& marker : iccMarkers) {
-        jpeg_write_m_header(&info, JPEG_APP0 + 2, static_cast<unsigned>(marker.size()));
-        for (std::uint8_t byte : marker) jpeg_write_m_byte(&info, byte);
+    if (carried) WriteCarriedMetadata(info, *carried);
+    if (!iccProfile.empty()) {
+        jpeg_write_icc_profile(&info, iccProfile.data(), static_cast<unsigned>(iccProfile.size()));
     }
     JSAMPROW row[1] = {rowBuffer};
     const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
@@ -232,24 +256,6 @@ bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& pict
 
 }  // namespace
 
-std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
-                                            const WriteOptions& options, int loadOrientation,
-                                            const MetadataContext& context)
-{
-    std::vector<std::string> problems;
-    const MetadataOutcome transfer = transferMetadata(captured, name, context);
-    if (transfer.failed()) problems.push_back("copying the metadata: " + transfer.error);
-    if (options.useExifDate) {
-        const MetadataOutcome time = setFileTimeFromMetadata(name, context);
-        if (time.failed()) problems.push_back("setting the file time: " + time.error);
-    }
-    if (loadOrientation > 1) {
-        const MetadataOutcome orientation = resetOrientationTag(name, context);
-        if (orientation.failed()) problems.push_back("resetting the orientation: " + orientation.error);
-    }
-    return problems;
-}
-
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context)
 {
@@ -257,22 +263,33 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     result.path = name;
     result.type = kOutputJpeg;
     // Read before anything is written: the output may replace the source.
-    SourceMetadata captured;
-    if (source.sourceIsJpeg) captured = captureSourceMetadata(source.picturePath, context);
+    std::vector<std::string> metadataProblems;
+    std::optional<CarriedMetadata> carried;
+    if (source.sourceIsJpeg) {
+        const SourceMetadata captured = captureSourceMetadata(source.picturePath, context);
+        if (captured.ok) {
+            // The pixels were turned upright at load, so an orientation tag would turn them again.
+            carried = prepareCarriedMetadata(captured, source.loadOrientation > 1);
+        } else {
+            metadataProblems.push_back("copying the metadata: " +
+                                       (captured.error.empty() ? std::string("No source metadata") : captured.error));
+        }
+    }
 
     PendingFile pending(name);
     std::string error;
     std::FILE* file = pending.CreateStream(error);
     if (!file) return Failed(result, error);
-    std::vector<std::vector<std::uint8_t>> iccMarkers;
-    if (source.iccPresent) iccMarkers = SplitIccProfile(source.iccProfile);
+    std::span<const std::uint8_t> iccProfile;
+    if (source.iccPresent && source.iccProfile.size() <= kMaxIccProfileBytes) iccProfile = source.iccProfile;
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(picture.width) * 3);
 
     Compressor compressor;
     compressor.info.err = jpeg_std_error(&compressor.errors.base);
     compressor.errors.base.error_exit = JpegErrorExit;
     compressor.errors.base.output_message = KeepJpegMessage;
-    bool ok = Compress(compressor, file, picture, options, iccMarkers, rowBuffer.data(), progress);
+    bool ok = Compress(compressor, file, picture, options, carried ? &*carried : nullptr, iccProfile,
+                       rowBuffer.data(), progress);
     if (compressor.created) jpeg_destroy_compress(&compressor.info);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int savedErrno = errno;
@@ -282,12 +299,13 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
         return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
     }
 
-    if (source.sourceIsJpeg) {
-        result.metadataProblems = FinishJpegMetadata(captured, pending.TempName(), options, source.loadOrientation,
-                                                     context);
+    if (carried && options.useExifDate) {
+        const MetadataOutcome time = setFileTimeFromRecording(pending.TempName(), carried->info);
+        if (time.failed()) metadataProblems.push_back("setting the file time: " + time.error);
     }
     if (!pending.Commit(error)) return Failed(result, error);
     result.ok = true;
+    result.metadataProblems = std::move(metadataProblems);
     return result;
 }
 

@@ -55,10 +55,4 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context = {});
 
-// The metadata steps that follow a JPEG write from a JPEG source, on the file `name`.
-// Returns the problems met (each step still runs when an earlier one failed).
-std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
-                                            const WriteOptions& options, int loadOrientation,
-                                            const MetadataContext& context = {});
-
 }  // namespace tiltor::imaging

@@ -1,6 +1,5 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
-#include "icc_profile.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 #include "test_support.h"
@@ -312,7 +311,7 @@ Bytes IccChunk(int sequence, int count, const Bytes& payload)
     return chunk;
 }
 
-TEST(IccProfile, ChunksAreJoinedOnlyWhenComplete)
+TEST_F(LoaderFiles, ProfileChunksAreJoinedOnlyWhenComplete)
 {
     const Bytes a = {1, 2}, b = {3}, c = {4, 5, 6};
     const Bytes other = {'X', 'M', 'P'};
@@ -332,30 +331,18 @@ TEST(IccProfile, ChunksAreJoinedOnlyWhenComplete)
         {"empty payloads", {IccChunk(1, 1, {})}, std::nullopt},
         {"no chunk", {other}, std::nullopt},
     };
+    const RawPicture picture = Asymmetric();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<std::span<const std::uint8_t>> spans(test.payloads.begin(), test.payloads.end());
-        EXPECT_EQ(AssembleIccProfile(spans), test.expected);
-    }
-}
-
-TEST(IccProfile, SplitsIntoChunksOfAtMost65519Bytes)
-{
-    for (std::size_t size : {std::size_t{65519}, std::size_t{65520}}) {
-        const Bytes profile(size, 7);
-        const auto markers = SplitIccProfile(profile);
-        const std::size_t count = size == 65519 ? 1 : 2;
-        ASSERT_EQ(markers.size(), count);
-        EXPECT_EQ(markers[0].size(), 65519 + kIccHeaderSize);
-        for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(markers[i][12], i + 1);
-            EXPECT_EQ(markers[i][13], count);
-        }
-        if (count == 2) {
-            EXPECT_EQ(markers[1].size(), 1 + kIccHeaderSize);
+        std::vector<Segment> segments;
+        for (const Bytes& payload : test.payloads) segments.push_back({0xE2, payload});
+        const auto loaded = Load(Write("icc.jpg", EncodeJpeg(picture, 90, segments)));
+        ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
+        EXPECT_EQ(loaded->source.iccPresent, test.expected.has_value());
+        if (test.expected) {
+            EXPECT_EQ(loaded->source.iccProfile, *test.expected);
         }
     }
-    EXPECT_TRUE(SplitIccProfile(Bytes(65519 * 255 + 1, 1)).empty());
 }
 
 TEST_F(LoaderFiles, ProfileFromThreeMarkersAndNoneWithOneMissing)

@@ -175,20 +175,43 @@ TEST_F(JpegOutput, OutputReplacingItsSourceKeepsTheSourceMetadata)
     EXPECT_EQ(metadata.info.dateTime, "2021:03:04 05:06:07");
 }
 
-TEST_F(JpegOutput, ProfileIsWrittenInChunksAndReadBack)
+TEST_F(JpegOutput, ProfileIsWrittenInChunksOfAtMost65519Bytes)
 {
-    PictureSource source;
-    source.picturePath = dir.file("none.bmp");
-    source.iccPresent = true;
-    source.iccProfile.assign(65520, 0x42);
-    const std::string out = dir.file("icc.jpg");
-    ASSERT_TRUE(WriteJpeg(Pattern(8, 8), out, {}, source, progress, reports.context()).ok);
-    const Bytes bytes = readFile(out);
-    int app2 = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xE2) ++app2;
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> chunkSizes;  // payload bytes after the 14-byte chunk header
+    };
+    const Case cases[] = {
+        {65519, {65519}},
+        {65520, {65519, 1}},
+        {255 * 65519 + 1, {}},  // more than 255 chunks cannot be numbered: left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PictureSource source;
+        source.picturePath = dir.file("none.bmp");
+        source.iccPresent = true;
+        source.iccProfile.assign(c.size, 0x42);
+        const std::string out = dir.file("icc.jpg");
+        ASSERT_TRUE(WriteJpeg(Pattern(8, 8), out, {}, source, progress, reports.context()).ok);
+        const Bytes bytes = readFile(out);
+        std::vector<std::size_t> chunkSizes;
+        // Walk the segments up to the start of scan.
+        for (std::size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA;) {
+            const std::size_t length = static_cast<std::size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+            if (bytes[at + 1] == 0xE2) {
+                ASSERT_GE(length, 16u);
+                EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 15)),
+                          "ICC_PROFILE");
+                EXPECT_EQ(bytes[at + 16], chunkSizes.size() + 1) << "chunk number";
+                EXPECT_EQ(bytes[at + 17], c.chunkSizes.size()) << "chunk count";
+                chunkSizes.push_back(length - 2 - 14);
+            }
+            at += 2 + length;
+        }
+        EXPECT_EQ(chunkSizes, c.chunkSizes);
     }
-    EXPECT_EQ(app2, 2);
 }
 
 // The exact bytes of JPEG files written from JPEG sources. The digests were taken from

@@ -110,9 +110,9 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     }
     imaging::PictureSource source;
 
-    const imaging::LoadResult load = imaging::LoadPicture(input, session, source, progress, context);
-    if (!load.ok) {
-        report.error = load.error;
+    const Result<imaging::PictureFormat> load = imaging::LoadPicture(input, session, source, progress, context);
+    if (!load) {
+        report.error = load.error();
         return report;
     }
     report.loaded = true;
@@ -157,9 +157,9 @@ InfoReport PictureInfo(const std::string& input, const Settings& settings, const
     ApplySettingsRunValues(session);
     imaging::PictureSource source;
     NullProgress progress;
-    const imaging::LoadResult load = imaging::LoadPicture(input, session, source, progress, context);
-    if (!load.ok) {
-        report.error = load.error;
+    const Result<imaging::PictureFormat> load = imaging::LoadPicture(input, session, source, progress, context);
+    if (!load) {
+        report.error = load.error();
         return report;
     }
     report.loaded = true;

@@ -1,5 +1,6 @@
 #include "picture_writers.h"
 
+#include "bmp_header.h"
 #include "metadata_transfer.h"
 #include "output_names.h"
 #include "pending_file.h"
@@ -32,37 +33,10 @@ WriteOptions WriteOptions::FromSettings(const Settings& settings)
 
 int BmpStride(int width)
 {
-    return (3 * width + 3) / 4 * 4;
+    return static_cast<int>(BmpRowBytes(width, 24));
 }
 
 namespace {
-
-void Put16(std::uint8_t* at, unsigned value)
-{
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// The 40-byte bitmap information header.
-void FillInfoHeader(std::uint8_t* header, const OutputPicture& picture)
-{
-    const std::uint32_t imageSize = static_cast<std::uint32_t>(BmpStride(picture.width)) *
-                                    static_cast<std::uint32_t>(picture.height);
-    std::memset(header, 0, 40);
-    Put32(header, 40);
-    Put32(header + 4, static_cast<std::uint32_t>(picture.width));
-    Put32(header + 8, static_cast<std::uint32_t>(picture.height));
-    Put16(header + 12, 1);
-    Put16(header + 14, 24);
-    Put32(header + 20, imageSize);
-    Put32(header + 24, 3780);
-    Put32(header + 28, 3780);
-}
 
 WrittenFile Failed(WrittenFile file, std::string error)
 {
@@ -76,10 +50,11 @@ WrittenFile Failed(WrittenFile file, std::string error)
 std::vector<std::uint8_t> BuildClipboardDib(const OutputPicture& picture, const WriteOptions& options)
 {
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
-    std::vector<std::uint8_t> block(40 + stride * static_cast<std::size_t>(picture.height), 0);
-    FillInfoHeader(block.data(), picture);
+    std::vector<std::uint8_t> block(kBmpInfoHeaderSize + stride * static_cast<std::size_t>(picture.height), 0);
+    WriteBmpInfoHeader(BmpInfoHeaderFor24Bit(picture.width, picture.height), block.data());
     for (int r = picture.height - 1; r >= 0; --r) {
-        std::uint8_t* row = block.data() + 40 + static_cast<std::size_t>(picture.height - 1 - r) * stride;
+        std::uint8_t* row =
+            block.data() + kBmpInfoHeaderSize + static_cast<std::size_t>(picture.height - 1 - r) * stride;
         OutputRowBgr(picture, r, options.sharpen, options.sharpenParameter, row);
     }
     return block;
@@ -96,10 +71,11 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     std::FILE* file = pending.CreateStream(error);
     if (!file) return Failed(result, error);
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
-    std::uint8_t header[54] = {'B', 'M'};
-    Put32(header + 2, static_cast<std::uint32_t>(54 + stride * static_cast<std::size_t>(picture.height)));
-    Put32(header + 10, 54);
-    FillInfoHeader(header + 14, picture);
+    constexpr std::size_t kPixelOffset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    std::uint8_t header[kPixelOffset];
+    WriteBmpFileHeader(static_cast<std::uint32_t>(kPixelOffset + stride * static_cast<std::size_t>(picture.height)),
+                       kPixelOffset, header);
+    WriteBmpInfoHeader(BmpInfoHeaderFor24Bit(picture.width, picture.height), header + kBmpFileHeaderSize);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
     std::vector<std::uint8_t> row(stride, 0);
     for (int r = picture.height - 1; r >= 0 && ok; --r) {

@@ -22,7 +22,7 @@ void AddLine(WorkingImage& image, int x1, int y1, int x2, int y2, LineStatus sta
     image.lineListLength = static_cast<std::int32_t>(image.lineList.size());
 }
 
-std::int32_t Status(const WorkingImage& image, int record)
+std::int32_t StatusOf(const WorkingImage& image, int record)
 {
     return image.lineList[record * LineRecord::kHeaderWords + LineRecord::kStatus];
 }
@@ -78,15 +78,15 @@ private slots:
         const PanelLayout& layout = view_->Layout();
         QTest::mouseClick(view_.get(), Qt::LeftButton, {}, OnScreen(layout, 50, 50));
         // Both lines through the click are excluded at once, the far one stays.
-        QCOMPARE(Status(image, 0), std::int32_t(kExcluded));
-        QCOMPARE(Status(image, 1), std::int32_t(kExcluded));
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
-        QCOMPARE(Status(image, 3), std::int32_t(kOblique));
+        QCOMPARE(StatusOf(image, 0), std::int32_t(kExcluded));
+        QCOMPARE(StatusOf(image, 1), std::int32_t(kExcluded));
+        QCOMPARE(StatusOf(image, 2), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 3), std::int32_t(kOblique));
         QCOMPARE(view_->Compose().pixelColor(OnScreen(layout, 50, 50)), kExcludedColour);
 
         QTest::mouseClick(view_.get(), Qt::RightButton, {}, OnScreen(layout, 50, 50));
-        QCOMPARE(Status(image, 0), std::int32_t(kUsable));
-        QCOMPARE(Status(image, 1), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 0), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 1), std::int32_t(kUsable));
     }
 
     void ClickAwayFromLinesChangesNothing()
@@ -95,10 +95,10 @@ private slots:
         const PanelLayout& layout = view_->Layout();
         const QPoint line = OnScreen(layout, 150, 50);
         QTest::mouseClick(view_.get(), Qt::LeftButton, {}, line + QPoint(4, 0));
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 2), std::int32_t(kUsable));
         // Right-clicking a green line includes nothing (the colour test looks for red).
         QTest::mouseClick(view_.get(), Qt::RightButton, {}, line);
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 2), std::int32_t(kUsable));
     }
 
     void GridInvertsThePicture()

@@ -1,6 +1,6 @@
 #include "jpeg_sections.h"
 
-#include "pending_file.h"
+#include "tiltor/engine/pending_file.h"
 
 #include <algorithm>
 #include <array>
@@ -346,14 +346,21 @@ bool rewriteInPlace(const SectionList& list, const std::string& path, std::strin
     // The new contents go to a fresh file beside the picture, which then replaces it in
     // one step: the picture is never missing, and no other file is touched.
     PendingFile replacement(path);
-    const int fd = replacement.Create(error);
-    if (fd < 0) return false;
+    const Result<int> created = replacement.Create();
+    if (!created) {
+        error = created.error();
+        return false;
+    }
+    const int fd = created.value();
     bool ok = writeReplacement(list, fd, path, original, error);
     if (::close(fd) != 0 && ok) {
         error = "Could not write '" + path + "': " + std::strerror(errno);
         ok = false;
     }
-    return ok && replacement.Commit(error);
+    if (!ok) return false;
+    const Status committed = replacement.Commit();
+    if (!committed) error = committed.error();
+    return committed.ok();
 }
 
 }  // namespace tiltor::imaging

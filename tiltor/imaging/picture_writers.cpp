@@ -3,8 +3,9 @@
 #include "bmp_header.h"
 #include "metadata_transfer.h"
 #include "output_names.h"
-#include "pending_file.h"
 #include "tiff_file.h"
+
+#include "tiltor/engine/pending_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -67,9 +68,9 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     result.path = name;
     result.type = kOutputBmp;
     PendingFile pending(name);
-    std::string error;
-    std::FILE* file = pending.CreateStream(error);
-    if (!file) return Failed(result, error);
+    const Result<std::FILE*> stream = pending.CreateStream();
+    if (!stream) return Failed(result, stream.error());
+    std::FILE* file = stream.value();
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
     constexpr std::size_t kPixelOffset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
     std::uint8_t header[kPixelOffset];
@@ -86,7 +87,7 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     const int savedErrno = errno;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     return result;
 }
@@ -100,10 +101,9 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
     result.path = name;
     result.type = kOutputTiff;
     PendingFile pending(name);
-    std::string error;
-    const int fd = pending.Create(error);
-    if (fd < 0) return Failed(result, error);
-    ::close(fd);
+    const Result<int> fd = pending.Create();
+    if (!fd) return Failed(result, fd.error());
+    ::close(fd.value());
 
     TiffFile file(pending.TempName(), "w");
     TIFF* tiff = file.get();
@@ -142,7 +142,7 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
         const std::string& why = file.FirstError();
         return Failed(result, "Cannot write '" + name + "'" + (why.empty() ? "" : ": " + why) + ".");
     }
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     return result;
 }
@@ -253,9 +253,9 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     }
 
     PendingFile pending(name);
-    std::string error;
-    std::FILE* file = pending.CreateStream(error);
-    if (!file) return Failed(result, error);
+    const Result<std::FILE*> stream = pending.CreateStream();
+    if (!stream) return Failed(result, stream.error());
+    std::FILE* file = stream.value();
     std::span<const std::uint8_t> iccProfile;
     if (source.iccPresent && source.iccProfile.size() <= kMaxIccProfileBytes) iccProfile = source.iccProfile;
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(picture.width) * 3);
@@ -279,7 +279,7 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
         const MetadataOutcome time = setFileTimeFromRecording(pending.TempName(), carried->info);
         if (time.failed()) metadataProblems.push_back("setting the file time: " + time.error);
     }
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     result.metadataProblems = std::move(metadataProblems);
     return result;

@@ -7,11 +7,11 @@
 
 namespace tiltor::imaging {
 
-// G columns by R rows, rows top-down, three bytes per pixel (blue, green, red), no
+// The rendered picture: rows top-down, three bytes per pixel (blue, green, red), no
 // row padding.
 struct OutputPicture {
-    int width = 0;   // G
-    int height = 0;  // R
+    int width = 0;
+    int height = 0;
     std::vector<std::uint8_t> bgr;
 
     void Allocate(int w, int h)

@@ -61,8 +61,8 @@ Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& sourc
                 Progress& progress, const MetadataContext& context = {});
 Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress);
 
-// Where source column x, source row t (top-down) of a W × H picture lands under an
-// orientation of 1..8; W and H are the destination's size.
+// Where source column x, source row t (top-down) lands in a picture turned or mirrored by
+// a metadata orientation of 1..8; width and height are those of the turned picture.
 struct Position {
     int x = 0;
     int t = 0;

@@ -18,34 +18,31 @@ const CameraTable& tableOf(const MetadataContext& context)
     return context.cameraTable ? *context.cameraTable : CameraTable::standard();
 }
 
-MetadataOutcome failure(std::string error)
+Result<MetadataChange> failure(std::string error)
 {
-    return {MetadataStatus::Failed, std::move(error)};
+    return Status::Failure(std::move(error));
 }
 
-MetadataOutcome notWritable(const std::string& path)
+Result<MetadataChange> notWritable(const std::string& path)
 {
     return failure("Cannot open '" + path + "' for writing");
 }
 
 // Appends the output's own segments (image mode) and replaces the output with the list.
-MetadataOutcome rewriteWithImage(SectionList& list, const std::string& outputPath, Diagnostics& diagnostics)
+Result<MetadataChange> rewriteWithImage(SectionList& list, const std::string& outputPath, Diagnostics& diagnostics)
 {
     if (!readJpegSections(outputPath, kReadImage, list, diagnostics)) {
         return failure("Could not read '" + outputPath + "' as JPEG");
     }
-    std::string error;
-    if (!rewriteInPlace(list, outputPath, error)) {
-        return failure(error);
-    }
-    return {MetadataStatus::Changed, {}};
+    if (const Status rewritten = rewriteInPlace(list, outputPath); !rewritten) return rewritten;
+    return MetadataChange::Changed;
 }
 
 // The metadata of a written picture, read for a command that changes it in place.
 struct WrittenMetadata {
     SectionList list;
     ParsedMetadata parsed;
-    std::optional<MetadataOutcome> failed;  // the outcome to report when it cannot be done
+    std::optional<Result<MetadataChange>> failed;  // the outcome to report when it cannot be done
 };
 
 WrittenMetadata readWrittenMetadata(const std::string& outputPath, const MetadataContext& context,
@@ -108,7 +105,7 @@ SourceMetadata captureSourceMetadata(const std::string& sourcePath, const Metada
     return source;
 }
 
-MetadataOutcome transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const SourceMetadata& source, const std::string& outputPath,
                                  const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
@@ -122,7 +119,7 @@ MetadataOutcome transferMetadata(const SourceMetadata& source, const std::string
     return rewriteWithImage(list, outputPath, diagnostics);
 }
 
-MetadataOutcome transferMetadata(const std::string& sourcePath, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const std::string& sourcePath, const std::string& outputPath,
                                  const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
@@ -180,7 +177,7 @@ CarriedMetadata prepareCarriedMetadata(const SourceMetadata& source, bool resetO
     return carried;
 }
 
-MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
+Result<MetadataChange> setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
 {
     Diagnostics diagnostics(outputPath, context.sink);
     const WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
@@ -190,34 +187,34 @@ MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const Met
     return setFileTimeFromRecording(outputPath, written.parsed.info);
 }
 
-MetadataOutcome setFileTimeFromRecording(const std::string& outputPath, const ExifInfo& info)
+Result<MetadataChange> setFileTimeFromRecording(const std::string& outputPath, const ExifInfo& info)
 {
     if (info.dateFieldOffsets.empty()) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     struct tm local {};
     if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon,
                     &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     if (!IsCalendarMoment(local)) {
-        return {};  // "9999:99:99 99:99:99", a 13th month, a 31st of June: no moment to set
+        return MetadataChange::Unchanged;  // "9999:99:99 99:99:99", a 13th month, a 31st of June: no moment to set
     }
     local.tm_year -= 1900;
     local.tm_mon -= 1;
     local.tm_isdst = -1;  // the system decides whether daylight saving applied
     const std::time_t when = std::mktime(&local);
     if (when == static_cast<std::time_t>(-1)) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     if (::utimensat(AT_FDCWD, outputPath.c_str(), times, 0) != 0) {
         return failure("Could not set the file time of '" + outputPath + "': " + std::strerror(errno));
     }
-    return {MetadataStatus::Changed, {}};
+    return MetadataChange::Changed;
 }
 
-MetadataOutcome resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
+Result<MetadataChange> resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
 {
     Diagnostics diagnostics(outputPath, context.sink);
     WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
@@ -225,7 +222,7 @@ MetadataOutcome resetOrientationTag(const std::string& outputPath, const Metadat
         return *written.failed;
     }
     if (!resetOrientationInList(written.list, written.parsed)) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     keepOnlyMetadata(written.list);
     return rewriteWithImage(written.list, outputPath, diagnostics);

@@ -276,8 +276,8 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     }
 
     if (carried && options.useExifDate) {
-        const MetadataOutcome time = setFileTimeFromRecording(pending.TempName(), carried->info);
-        if (time.failed()) metadataProblems.push_back("setting the file time: " + time.error);
+        const Result<MetadataChange> time = setFileTimeFromRecording(pending.TempName(), carried->info);
+        if (!time) metadataProblems.push_back("setting the file time: " + time.error());
     }
     if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;

@@ -100,7 +100,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
     const int usable = ExtractLines(image, ExtractionFor(settings), progress);
-    if (image.lineListLength != 0) {
+    if (!image.lineList.empty()) {
         session.correctionValid = true;
         if (usable < 2) {
             FreeLineList(image);
@@ -118,7 +118,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
 
 CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview)
 {
-    if (session.image.lineListLength == 0 || !session.pictureLoaded) {
+    if (session.image.lineList.empty() || !session.pictureLoaded) {
         return OnAutomaticCorrection(session, progress, preview);
     }
     progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));

@@ -9,11 +9,9 @@
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
-
-// A usable line with its end points freed of lens distortion, in (x, t) coordinates.
+// A detected line with its end points freed of lens distortion, in (x, t) coordinates.
 struct IdealLine {
-    std::int32_t record;  // word offset of the record in the list
+    DetectedLine* line;
     double x1, t1, x2, t2;
 };
 
@@ -47,16 +45,15 @@ class Estimator {
 public:
     explicit Estimator(TiltorSession& session) : session_(session), inputs_(session.Model())
     {
-        const WorkingImage& image = session.image;
+        WorkingImage& image = session.image;
         const RadialDistortion distortion = session.Distortion();
         const int h = image.height;
-        ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-            const std::int32_t* record = image.lineList.data() + t;
-            IdealLine line{t, 0, 0, 0, 0};
-            SourceToIdeal(distortion, PixelX(record[R::kEnd1]), (h - 1) - PixelY(record[R::kEnd1]), line.x1, line.t1);
-            SourceToIdeal(distortion, PixelX(record[R::kEnd2]), (h - 1) - PixelY(record[R::kEnd2]), line.x2, line.t2);
+        for (DetectedLine& detected : image.lineList.lines) {
+            IdealLine line{&detected, 0, 0, 0, 0};
+            SourceToIdeal(distortion, PixelX(detected.end1), (h - 1) - PixelY(detected.end1), line.x1, line.t1);
+            SourceToIdeal(distortion, PixelX(detected.end2), (h - 1) - PixelY(detected.end2), line.x2, line.t2);
             lines_.push_back(line);
-        });
+        }
     }
 
     void Run()
@@ -70,7 +67,7 @@ public:
             Build(state.rotation, state.perspective);
             // Rotation: remove the mean lean of the lines.
             double sumW = 0, sumTop = 0, sumBottom = 0;
-            ForUsable([&](const Projected& p, std::int32_t*) {
+            ForUsable([&](const Projected& p) {
                 if (!p.contributes) return;
                 sumW += p.weight;
                 sumTop += p.weight * p.top;
@@ -109,12 +106,10 @@ private:
     template <typename Visit>
     void ForUsable(Visit visit)
     {
-        std::vector<std::int32_t>& list = session_.image.lineList;
         const double h = session_.image.height;
         for (const IdealLine& line : lines_) {
-            std::int32_t* record = list.data() + line.record;
-            if (record[R::kStatus] <= 0) continue;
-            visit(Project(line, session_.matrices[0], h), record);
+            if (line.line->status != LineStatus::Usable) continue;
+            visit(Project(line, session_.matrices[0], h));
         }
     }
 
@@ -124,7 +119,7 @@ private:
     {
         const double centre = session_.image.width >> 1;
         double sumW = 0, sumA = 0, sumB = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
+        ForUsable([&](const Projected& p) {
             if (!p.contributes) return;
             sumW += p.weight;
             sumA += p.weight * std::fabs(centre - p.top);
@@ -145,24 +140,23 @@ private:
         Build(state.rotation, state.perspective);
         int n = 0;
         double sumSquares = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
+        ForUsable([&](const Projected& p) {
             ++n;
             sumSquares += p.dX * p.dX / (p.dX * p.dX + p.dT * p.dT);
         });
         const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
         int count = n;
         double factor = 10;
-        std::vector<std::int32_t>& list = session_.image.lineList;
         const double h = session_.image.height;
         while (count > 10 && factor > 2 && 0.8 * n < count) {
             count = 0;
             for (const IdealLine& line : lines_) {
-                std::int32_t& status = list[line.record + R::kStatus];
-                if (status == kSuspect) {
-                    status = kExcluded;
-                } else if (status > 0) {
+                LineStatus& status = line.line->status;
+                if (status == LineStatus::Suspect) {
+                    status = LineStatus::Excluded;
+                } else if (status == LineStatus::Usable) {
                     if (Sine(Project(line, session_.matrices[0], h)) > factor * rms) {
-                        status = kSuspect;
+                        status = LineStatus::Suspect;
                     } else {
                         ++count;
                     }
@@ -172,8 +166,8 @@ private:
         }
         // The marks of the last pass are undone.
         for (const IdealLine& line : lines_) {
-            std::int32_t& status = list[line.record + R::kStatus];
-            if (status == kSuspect) status = kUsable;
+            LineStatus& status = line.line->status;
+            if (status == LineStatus::Suspect) status = LineStatus::Usable;
         }
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tiltor/engine/line_list.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 namespace {
@@ -33,7 +34,7 @@ Projected Project(const IdealLine& line, const Matrix3& forward, double height)
     p.dX = x2 - x1;
     p.dT = t2 - t1;
     p.weight = std::sqrt(std::sqrt(p.dX * p.dX + p.dT * p.dT));
-    p.contributes = std::fabs(p.dT) > 0.5;
+    p.contributes = std::fabs(p.dT) > tuning::kLeastRowSpan;
     if (p.contributes) {
         p.top = x1 + p.dX * (0 - t1) / p.dT;
         p.bottom = x1 + p.dX * (height - t1) / p.dT;
@@ -62,8 +63,8 @@ public:
         const Settings& settings = session_.settings;
         const double dev = settings.maxTangentialDeviation;
         const double h = session_.image.height;
-        double step = 0.005;
-        for (int iteration = 1; iteration <= 5; ++iteration) {
+        double step = tuning::kFirstKeystoneStep;
+        for (int pass = 1; pass <= tuning::kEstimationPasses; ++pass) {
             Build(state.rotation, state.perspective);
             // Rotation: remove the mean lean of the lines.
             double sumW = 0, sumTop = 0, sumBottom = 0;
@@ -74,7 +75,10 @@ public:
                 sumBottom += p.weight * p.bottom;
             });
             double delta = 0;
-            if (sumW > 0.5) delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -0.25 * dev, 0.25 * dev);
+            const double largestTurn = tuning::kRotationStepPerDeviation * dev;
+            if (sumW > tuning::kLeastTotalWeight) {
+                delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -largestTurn, largestTurn);
+            }
             if (settings.correctRotations == 0) delta = 0;
             state.rotation += delta;
 
@@ -84,16 +88,16 @@ public:
                 Build(state.rotation, state.perspective);
                 Spread(a, b);
                 state.perspective += step;
-            } while (a < b && state.perspective < 1.4);
+            } while (a < b && state.perspective < tuning::kKeystoneSearchLimit);
             do {
                 Build(state.rotation, state.perspective);
                 Spread(a, b);
                 state.perspective -= step;
-            } while (a > b && state.perspective > -1.4);
+            } while (a > b && state.perspective > -tuning::kKeystoneSearchLimit);
             state.perspective += step / 2;
 
-            if (iteration <= 4) RejectOutliers(state);
-            step *= 0.8;
+            if (pass <= tuning::kOutlierPasses) RejectOutliers(state);
+            step *= tuning::kKeystoneStepShrink;
         }
     }
 
@@ -125,7 +129,7 @@ private:
             sumA += p.weight * std::fabs(centre - p.top);
             sumB += p.weight * std::fabs(centre - p.bottom);
         });
-        if (sumW > 0.5) {
+        if (sumW > tuning::kLeastTotalWeight) {
             a = sumA / sumW;
             b = sumB / sumW;
         } else {
@@ -146,9 +150,10 @@ private:
         });
         const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
         int count = n;
-        double factor = 10;
+        double factor = tuning::kFirstOutlierFactor;
         const double h = session_.image.height;
-        while (count > 10 && factor > 2 && 0.8 * n < count) {
+        while (count > tuning::kFewestLinesForOutliers && factor > tuning::kLastOutlierFactor &&
+               tuning::kKeptLineFraction * n < count) {
             count = 0;
             for (const IdealLine& line : lines_) {
                 LineStatus& status = line.line->status;
@@ -162,7 +167,7 @@ private:
                     }
                 }
             }
-            factor *= 0.95;
+            factor *= tuning::kOutlierFactorShrink;
         }
         // The marks of the last pass are undone.
         for (const IdealLine& line : lines_) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "tiltor/engine/tuning.h"
+
 namespace tiltor {
 
 // ----- distinct border pixels ----------------------------------------------------------
@@ -72,7 +74,7 @@ int RegionContrast(std::vector<int>& values)
     const std::size_t c = values.size();
     if (c == 0) return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t e = c / 8;
+    const std::size_t e = c / tuning::kContrastTailFraction;
     if (e == 0) return values[c - 1] - values[0];
     long long sum = 0;
     for (std::size_t k = 0; k < e; ++k) sum += values[c - 1 - k] - values[k];
@@ -91,7 +93,7 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
             const float v = rows[r * kCols + i];
             s = s + v * v;
         }
-        if (std::fabs(s) < 1e-20f) return false;
+        if (std::fabs(s) < tuning::kSingularColumn) return false;
         const float pivot = rows[i * kCols + i];
         const float d = pivot >= 0.0f ? -std::sqrt(s) : std::sqrt(s);
         diagonal[i] = d;
@@ -106,7 +108,7 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
         }
     }
     for (int i = 2; i >= 0; --i) {
-        if (std::fabs(diagonal[i]) < 1e-20f) return false;
+        if (std::fabs(diagonal[i]) < tuning::kSingularColumn) return false;
         float value = rows[i * kCols + 3];
         for (int j = i + 1; j < 3; ++j) value = value - rows[i * kCols + j] * solution[j];
         solution[i] = value / diagonal[i];
@@ -117,11 +119,10 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
 bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xHi, int yLo, int yHi, PixelIndex& end1,
                       PixelIndex& end2)
 {
-    // A margin of 0.475 rather than 0.5 keeps rounded end points inside the pixel box.
-    const double x0 = xLo - 0.475;
-    const double x1 = xHi + 0.475;
-    const double y0 = yLo - 0.475;
-    const double y1 = yHi + 0.475;
+    const double x0 = xLo - tuning::kEndPointMargin;
+    const double x1 = xHi + tuning::kEndPointMargin;
+    const double y0 = yLo - tuning::kEndPointMargin;
+    const double y1 = yHi + tuning::kEndPointMargin;
     struct Candidate {
         double x, y;
         bool valid;
@@ -156,7 +157,7 @@ double SegmentLength(int x1, int y1, int x2, int y2)
 LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation)
 {
     const double length = SegmentLength(x1, y1, x2, y2);
-    if (length < minLineLength) return length > 2 ? LineStatus::Short : LineStatus::Rejected;
+    if (length < minLineLength) return length > tuning::kLongestRejectedSegment ? LineStatus::Short : LineStatus::Rejected;
     if (std::fabs(static_cast<double>(x1 - x2)) > maxTangentialDeviation * length) return LineStatus::Oblique;
     return LineStatus::Usable;
 }

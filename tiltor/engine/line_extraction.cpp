@@ -12,6 +12,8 @@ namespace tiltor {
 // ----- distinct border pixels ----------------------------------------------------------
 
 namespace {
+// Multiplicative hashing: 2654435761 is about 2^32 divided by the golden ratio, which
+// spreads neighbouring pixel indices over the whole table.
 std::size_t HashSlot(PixelIndex index, std::size_t mask)
 {
     return (static_cast<std::uint32_t>(index) * 2654435761u >> 7) & mask;

@@ -58,8 +58,8 @@ const QImage& CTiltorView::Compose()
     if (layout_.visible) {
         DrawPanels(scene);
         if (session.settings.showGrid) DrawGrid(scene);
-        if (!session.showCorrected) DrawTexts(scene);
-        if (session.showLines) DrawLineOverlay(scene);
+        if (!document_.showCorrected) DrawTexts(scene);
+        if (document_.showLines) DrawLineOverlay(scene);
         DrawFrames(scene);
     }
     if (selectionState_ > 1) InvertSelection(scene);
@@ -100,11 +100,10 @@ const QImage& CTiltorView::PanelPicture(int which)
 
 void CTiltorView::DrawPanels(QImage& scene)
 {
-    const TiltorSession& session = document_.session;
     QPainter painter(&scene);
-    if (session.showCorrected) {
+    if (document_.showCorrected) {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(2));
-        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top, PanelPicture(session.showLines ? 1 : 0));
+        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top, PanelPicture(document_.showLines ? 1 : 0));
     } else {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(0));
     }
@@ -171,26 +170,23 @@ void CTiltorView::DrawTexts(QImage& scene)
     }
 }
 
-void CTiltorView::DrawLine(QImage& scene, int record, QColor colour)
+void CTiltorView::DrawLine(QImage& scene, const DetectedLine& line, QColor colour)
 {
-    const std::vector<std::int32_t>& list = document_.session.image.lineList;
-    const PixelIndex a = list[record + LineRecord::kEnd1];
-    const PixelIndex b = list[record + LineRecord::kEnd2];
-    const ViewPoint p = LinePointOnScreen(PixelX(a), PixelY(a), layout_);
-    const ViewPoint q = LinePointOnScreen(PixelX(b), PixelY(b), layout_);
+    const ViewPoint p = LinePointOnScreen(PixelX(line.end1), PixelY(line.end1), layout_);
+    const ViewPoint q = LinePointOnScreen(PixelX(line.end2), PixelY(line.end2), layout_);
     const QRgb rgb = colour.rgb();
     for (const ViewPoint& pixel : LinePixels(p, q)) SetPixel(scene, pixel.x, pixel.y, rgb);
 }
 
 void CTiltorView::DrawLineOverlay(QImage& scene)
 {
-    const WorkingImage& image = document_.session.image;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        const std::int32_t status = image.lineList[t + LineRecord::kStatus];
-        if (status == 0) return;
-        const QColor colour = status > 0 ? kUsableColour : (status == kExcluded ? kExcludedColour : kOtherLineColour);
-        DrawLine(scene, t, colour);
-    });
+    for (const DetectedLine& line : document_.session.image.lineList.lines) {
+        if (line.status == LineStatus::Rejected) continue;
+        const QColor colour = line.status == LineStatus::Usable
+                                  ? kUsableColour
+                                  : (line.status == LineStatus::Excluded ? kExcludedColour : kOtherLineColour);
+        DrawLine(scene, line, colour);
+    }
 }
 
 void CTiltorView::DrawFrames(QImage& scene)
@@ -258,7 +254,7 @@ void CTiltorView::ApplicationStateChanged(Qt::ApplicationState state)
 bool CTiltorView::LineEditingPossible(QPoint p) const
 {
     const ViewRect& s = layout_.secondPanel;
-    return layout_.visible && document_.session.image.lineListLength != 0 && document_.session.showLines &&
+    return layout_.visible && !document_.session.image.lineList.empty() && document_.showLines &&
            s.Width() > 20 && s.Height() > 20 && layout_.zoom > 0.0001 && p.x() >= s.left && p.x() <= s.right &&
            p.y() >= s.top && p.y() <= s.bottom;
 }
@@ -285,22 +281,18 @@ bool CTiltorView::ColourAround(QPoint p, QColor colour) const
 void CTiltorView::EditLines(QPoint p, bool exclude)
 {
     if (!LineEditingPossible(p) || !ColourAround(p, exclude ? kUsableColour : kExcludedColour)) return;
-    WorkingImage& image = document_.session.image;
     const ViewPoint mouse{p.x(), p.y()};
     bool changed = false;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        std::int32_t& status = image.lineList[t + LineRecord::kStatus];
-        if (exclude ? status <= 0 : status != kExcluded) return;
-        const PixelIndex a = image.lineList[t + LineRecord::kEnd1];
-        const PixelIndex b = image.lineList[t + LineRecord::kEnd2];
-        if (!LineNearPoint(LinePointOnScreen(PixelX(a), PixelY(a), layout_),
-                           LinePointOnScreen(PixelX(b), PixelY(b), layout_), mouse)) {
-            return;
+    for (DetectedLine& line : document_.session.image.lineList.lines) {
+        if (line.status != (exclude ? LineStatus::Usable : LineStatus::Excluded)) continue;
+        if (!LineNearPoint(LinePointOnScreen(PixelX(line.end1), PixelY(line.end1), layout_),
+                           LinePointOnScreen(PixelX(line.end2), PixelY(line.end2), layout_), mouse)) {
+            continue;
         }
-        status = exclude ? kExcluded : kUsable;
-        DrawLine(scene_, t, exclude ? kExcludedColour : kUsableColour);
+        line.status = exclude ? LineStatus::Excluded : LineStatus::Usable;
+        DrawLine(scene_, line, exclude ? kExcludedColour : kUsableColour);
         changed = true;
-    });
+    }
     if (changed) update();
 }
 
@@ -390,7 +382,7 @@ void CTiltorView::UpdateTitle()
 void CTiltorView::AfterEngineCommand()
 {
     TiltorSession& session = document_.session;
-    UpdateDisplayFlags(session);
+    document_.UpdateDisplayFlags();
     if (session.selectionResetPending) {
         selectionState_ = 0;
         session.selectionResetPending = false;

@@ -113,7 +113,7 @@ private:
     void DrawGrid(QImage& scene);
     void DrawTexts(QImage& scene);
     void DrawLineOverlay(QImage& scene);
-    void DrawLine(QImage& scene, int record, QColor colour);
+    void DrawLine(QImage& scene, const DetectedLine& line, QColor colour);
     void DrawFrames(QImage& scene);
     void InvertSelection(QImage& scene);
     const QImage& PanelPicture(int which);  // 0 picture, 1 gray, 2 preview, scaled to the panel

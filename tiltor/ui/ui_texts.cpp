@@ -96,6 +96,9 @@ constexpr Pair kTexts[] = {
     {Txt::ResamplingBicubic, "Bicubic resampling", "Bikubische Interpolation"},
     {Txt::ResamplingBilinear, "Bilinear resampling", "Bilineare Interpolation"},
     {Txt::Loading, "Progress", "Fortschritt"},
+    {Txt::PhaseLabelling, "Computation of gradients", "Berechnung der Gradienten"},
+    {Txt::PhaseLineDetection, "Line detection", "Liniendetektion"},
+    {Txt::PhaseEstimation, "Homography estimation", "Homographieschätzung"},
     {Txt::Ok, "OK", "OK"},
     {Txt::Cancel, "Cancel", "Abbrechen"},
     {Txt::ParamTitle, "Parameter", "Parameter"},
@@ -183,6 +186,16 @@ QString Text(Txt id, int language)
 {
     const Pair& pair = kTexts[static_cast<int>(id)];
     return QString::fromUtf8(language == kGerman ? pair.german : pair.english);
+}
+
+Txt PhaseText(CorrectionPhase phase)
+{
+    switch (phase) {
+    case CorrectionPhase::Labelling: return Txt::PhaseLabelling;
+    case CorrectionPhase::LineDetection: return Txt::PhaseLineDetection;
+    case CorrectionPhase::Estimation: return Txt::PhaseEstimation;
+    }
+    return Txt::PhaseLabelling;
 }
 
 }  // namespace tiltor::ui

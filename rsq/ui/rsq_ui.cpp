@@ -363,7 +363,7 @@ void RSQ_UI::start() {
 bool RSQ_UI::Form_Load() {
     fillDriveList();
     SetLanguage();
-    setWindowTitle(Q(RSQ.texts.TitleText));
+    setWindowTitle(Q(texts.TitleText));
     if (!readFormatList()) return false;
     LockMediaCheck();
     if (!setup_.source.isEmpty()) chooseSource(setup_.source);
@@ -372,8 +372,7 @@ bool RSQ_UI::Form_Load() {
 }
 
 void RSQ_UI::SetLanguage() {
-    RSQ.SetLanguage();
-    RSQ.texts = recovery::DutchInterfaceTexts(website_.toStdString());
+    texts = recovery::DutchInterfaceTexts(website_.toStdString());
     mnuFile->setTitle(QStringLiteral("Bestand"));
     mnuOptions->setText(QStringLiteral("Instellingen"));
     mnuExit->setText(QStringLiteral("Uitgang"));
@@ -426,7 +425,7 @@ void RSQ_UI::SetLanguage() {
     options_->frmMaxFileSize->setTitle(QStringLiteral("Bestandsgrootte"));
     options_->lblMaxFileSize->setText(QStringLiteral("Geef u de maximale capaciteit van het reconstrueerde bestand."));
 
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     options_->titleText = Q(t.TitleText);
     options_->badFileSizeText = Q(t.badFileSize);
     options_->setWindowTitle(Q(t.TitleText));
@@ -439,13 +438,12 @@ bool RSQ_UI::readFormatList() {
     std::string folder = setup_.programFolder.toStdString();
     std::string path = recovery::FormatListPath(folder);
     std::string installed = (std::filesystem::path(folder) / "formatlist.xml").string();
-    std::string error;
-    bool ok = RSQ.ReadFormatList(path, passPhrase_.toStdString(), error);
+    recovery::Status read = RSQ.ReadFormatList(path, passPhrase_.toStdString());
     // A damaged copy in the user's folder must not lock the program out: the
     // list installed with it is the fall-back.
-    if (!ok && path != installed) ok = RSQ.ReadFormatList(installed, passPhrase_.toStdString(), error);
-    if (!ok) {
-        dialogs_->error(this, Q(RSQ.texts.TitleText), Q(error));
+    if (!read && path != installed) read = RSQ.ReadFormatList(installed, passPhrase_.toStdString());
+    if (!read) {
+        dialogs_->error(this, Q(texts.TitleText), Q(texts.listMissing + "\n(" + read.error + ")"));
         return false;
     }
     cmbPicFormat->clear();
@@ -510,7 +508,7 @@ void RSQ_UI::openEntry(int index) {
               dlbDevice->itemData(index).isValid();
     if (!ok) {
         currentEntry_ = -1;
-        RSQ.OpenVolume(std::string());  // no source
+        static_cast<void>(RSQ.OpenVolume(std::string()));  // no source
         lblDriveNote->setText(drives_.isEmpty() && dlbDevice->count() == 1
                                   ? QStringLiteral("Kies een schijfbeeld of sluit een kaartlezer aan.")
                                   : QString());
@@ -524,13 +522,13 @@ void RSQ_UI::openEntry(int index) {
     // system password for a disk the user did not choose.
     bool startUp = !isVisible() && setup_.source.isEmpty();
     if (startUp && !entry.removable && !entry.udisksPath.isEmpty()) {
-        RSQ.OpenVolume(std::string());
+        static_cast<void>(RSQ.OpenVolume(std::string()));
         lblDriveNote->setText(QStringLiteral("Kies het apparaat in de lijst om het te openen."));
         showDriveInfo(false);
         return;
     }
-    std::string error;
-    if (RSQ.OpenVolume(entry.device.toStdString(), &error)) {
+    recovery::Status opened = RSQ.OpenVolume(entry.device.toStdString());
+    if (opened) {
         showDriveInfo(true);
         return;
     }
@@ -544,16 +542,15 @@ void RSQ_UI::openEntry(int index) {
                 if (fd >= 0) ::close(fd);
                 return;
             }
-            std::string message;
-            std::unique_ptr<recovery::RawSource> source;
-            if (fd >= 0) source = recovery::RawSourceFromDescriptor(fd, entry.device.toStdString(), message);
+            recovery::Result<std::unique_ptr<recovery::RawSource>> source;
+            if (fd >= 0) source = recovery::RawSourceFromDescriptor(fd, entry.device.toStdString());
             if (source) {
-                RSQ.volume.Attach(std::move(source), entry.device.toStdString());
+                RSQ.volume.Attach(std::move(source.value), entry.device.toStdString());
                 lblDriveNote->setText(QStringLiteral("Alleen-lezen geopend via het systeem."));
                 showDriveInfo(true);
             } else {
                 lblDriveNote->setText(QStringLiteral("Kan %1 niet openen: %2")
-                                          .arg(entry.device, why.isEmpty() ? Q(message) : why));
+                                          .arg(entry.device, why.isEmpty() ? Q(source.error) : why));
                 showDriveInfo(false);
             }
         });
@@ -564,19 +561,19 @@ void RSQ_UI::openEntry(int index) {
                                              "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
                                   .arg(entry.device));
     else
-        lblDriveNote->setText(Q(error));
+        lblDriveNote->setText(Q(opened.error));
     showDriveInfo(false);
 }
 
 void RSQ_UI::showDriveInfo(bool opened) {
-    std::optional<std::string> type = RSQ.DriveType();
-    lblMedia->setText(type ? Q(*type) : QString());
+    auto kind = static_cast<std::size_t>(RSQ.DriveType());
+    lblMedia->setText(kind < texts.driveTypes.size() ? Q(texts.driveTypes[kind]) : QString());
     lblCapacity->setText(Q(RSQ.DriveSpace()));
     if (opened && RSQ.DriveReady()) {
-        lblStatus->setText(Q(RSQ.texts.driveReady));
+        lblStatus->setText(Q(texts.driveReady));
         cmdStart->setEnabled(true);
     } else {
-        lblStatus->setText(Q(RSQ.texts.driveNotReady));
+        lblStatus->setText(Q(texts.driveNotReady));
         cmdStart->setEnabled(false);
         cmdCancel->setEnabled(false);
     }
@@ -594,7 +591,7 @@ void RSQ_UI::cmbPicFormat_Click() {
 }
 
 void RSQ_UI::cmdBrowse_Click() {
-    QString chosen = dialogs_->saveFileName(this, Q(RSQ.texts.saveDialogTitle), QStringLiteral("VELMOR"));
+    QString chosen = dialogs_->saveFileName(this, Q(texts.saveDialogTitle), QStringLiteral("VELMOR"));
     if (chosen == QLatin1String("VELMOR")) chosen.clear();
     txtPath->setText(chosen);
 }
@@ -621,7 +618,7 @@ void RSQ_UI::mnuOptions_Click() { options_->exec(); }
 
 void RSQ_UI::mnuUpdateFormatlist_Click() {
     if (!connectionTest || !connectionTest()) {
-        dialogs_->error(this, Q(RSQ.texts.TitleText), Q(RSQ.texts.noConnection));
+        dialogs_->error(this, Q(texts.TitleText), Q(texts.noConnection));
         return;
     }
     const recovery::FormatList& list = RSQ.formatList();
@@ -645,7 +642,7 @@ void RSQ_UI::mnuHelp_Click() {
 }
 
 void RSQ_UI::mnuAbout_Click() {
-    fomAbout about(Q(RSQ.texts.TitleText), website_, openUrl, this);
+    fomAbout about(Q(texts.TitleText), website_, openUrl, this);
     about.exec();
 }
 
@@ -755,7 +752,7 @@ QString RSQ_UI::freeSpaceQuestion() {
 }
 
 void RSQ_UI::startPictureSearch() {
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     QString title = Q(t.TitleText);
     QString destination = txtPath->text();
     if (destination.trimmed().isEmpty()) {
@@ -801,7 +798,7 @@ void RSQ_UI::startRun(int job, std::vector<std::string> candidates) {
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
-    worker_ = new RunWorker(RSQ, static_cast<RunJob>(job), std::move(candidates),
+    worker_ = new RunWorker(RSQ, static_cast<RunJob>(job), std::move(candidates), texts,
                             [this](bool okCancel, const QString& title, const QString& text) {
                                 return askFromEngine(okCancel, title, text);
                             });
@@ -851,7 +848,7 @@ void RSQ_UI::runEnded() {
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
     if (searched && !RSQ.plainCarving)
-        lblEnds->setText(Q(RSQ.texts.endsSummary)
+        lblEnds->setText(Q(texts.endsSummary)
                              .arg(result.search.exactEnds)
                              .arg(result.search.endNotFound));
     afterRun(searched);
@@ -875,7 +872,7 @@ void RSQ_UI::postCheckRunFiles() {
 }
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source) {
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     QStringList lines{Q(t.unexpectedError),
                       QString(),
                       Q(t.errorNumber) + QString::number(number),
@@ -913,7 +910,7 @@ void RSQ_UI::closeEvent(QCloseEvent* event) {
     if (closeAfterRun_) return;  // already stopping in order to close
     // Closing now would leave the files of the run uncut: ask, and on Yes stop
     // and let the run end as after Stop (post-check included) before closing.
-    if (!dialogs_->askYesNo(this, Q(RSQ.texts.TitleText),
+    if (!dialogs_->askYesNo(this, Q(texts.TitleText),
                             QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
                             false))
         return;

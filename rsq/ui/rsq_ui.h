@@ -4,6 +4,7 @@
 // run control that drives the engine on a worker thread.
 
 #include "drive_list.h"
+#include "interface_texts.h"
 #include "rsq.h"
 
 #include <QMainWindow>
@@ -67,6 +68,9 @@ public:
 
     // The engine, its settings and its current source.
     recovery::rsq RSQ;
+    // The message texts in the window's language; SetLanguage sets them again
+    // with the configured website.
+    recovery::InterfaceTexts texts = recovery::DutchInterfaceTexts();
 
     // Menus.
     QMenu* mnuFile;

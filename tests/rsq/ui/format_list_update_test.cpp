@@ -39,7 +39,7 @@ std::string VersionXml(const std::string& list, const std::string& app) {
 
 std::string PassPhrase() { return recovery::LoadConfiguration(RSQ_BIN_DIR).passPhrase; }
 
-std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).text; }
+std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).value; }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -157,7 +157,7 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
 
     w.connectionTest = [] { return false; };
     w.mnuUpdateFormatlist_Click();
-    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.RSQ.texts.noConnection)});
+    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.texts.noConnection)});
     QVERIFY(!server.requested().size());
 
     dialogs.log.clear();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
@@ -26,9 +27,6 @@ enum CommandId {
     kCmdAcknowledgments = 32795,
 };
 
-// A menu text with its keyboard mnemonic marked by "&" (the text itself as Text gives it).
-QString MenuText(Txt id, int language);
-
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,10 +45,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct MenuEntry;
+    struct Menu;
+    // The menu bar: every menu with its commands, in the order shown.
+    static const std::vector<Menu>& MenuTable();
+
     QAction* MakeAction(int id, Txt text, Txt prompt, void (CTiltorView::*handler)() = nullptr);
     void BuildMenus(int language);
     void BuildButtonBar(int language, int saveButtonMode);
     void BuildStatusBar(int language);
+    void StartAutomaticCorrection();
+    void Exit();
     void ShowAbout();
     void ShowAcknowledgments();
 

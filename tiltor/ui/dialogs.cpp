@@ -175,22 +175,6 @@ void ParamDlg::Show(const ParameterValues& v)
     exifOrientation_->setChecked(v.useExifOrientation != 0);
 }
 
-QLineEdit* ParamDlg::Field(int id) const
-{
-    switch (id) {
-    case 1011: return minLength_;
-    case 1007: return contrast_;
-    case 1014: return deviation_;
-    case 1015: return amount_;
-    case 1018: return horizontal_;
-    case 1016: return distortion_;
-    case 1017: return focal_;
-    default: return nullptr;
-    }
-}
-
-QCheckBox* ParamDlg::Check(int id) const { return id == 1000 ? rotations_ : (id == 1001 ? exifOrientation_ : nullptr); }
-
 void ParamDlg::accept()
 {
     ParameterValues v;

@@ -16,6 +16,10 @@ class QAction;
 class QLabel;
 class QToolBar;
 
+namespace tiltor::ui::test {
+struct WidgetAccess;
+}
+
 namespace tiltor::ui {
 
 // Command ids of the menu, as the menu table numbers them.
@@ -35,16 +39,15 @@ public:
     CMainFrame(TiltorDocument& document, int language, int saveButtonMode);
 
     CTiltorView* View() const { return view_; }
+    // The action of a menu command, by its command id.
     QAction* Action(int id) const;
-    QToolBar* ButtonBar() const { return buttonBar_; }
-    // The message pane of the status bar.
-    QLabel* MessagePane() const { return messagePane_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct test::WidgetAccess;
     struct MenuEntry;
     struct Menu;
     // The menu bar: every menu with its commands, in the order shown.
@@ -63,7 +66,7 @@ private:
     int language_;
     CTiltorView* view_;
     QToolBar* buttonBar_ = nullptr;
-    QLabel* messagePane_ = nullptr;
+    QLabel* messagePane_ = nullptr;  // the message pane of the status bar
     std::map<int, QAction*> actions_;
     bool placementApplied_ = false;
 };

@@ -15,6 +15,10 @@
 #include "tiltor/ui/tiltor_document.h"
 #include "tiltor/ui/view_geometry.h"
 
+namespace tiltor::ui::test {
+struct WidgetAccess;
+}
+
 namespace tiltor::ui {
 
 inline const QColor kBackgroundColour(239, 239, 239);
@@ -52,17 +56,9 @@ public:
     // user is asked first; after "Save" the window closes once the files are written.
     bool ReadyToClose();
 
-    // ----- state, for the frame and for tests -----
+    // ----- state, for the frame and the tools -----
     bool Busy() const { return jobs_->Busy(); }
     JobRunner& Jobs() { return *jobs_; }
-    TiltorDocument& Document() { return document_; }
-    const PanelLayout& Layout() const { return layout_; }
-    int SelectionState() const { return selectionState_; }
-    ViewRect SelectionRect() const { return selectionRect_; }
-    // The picture last drawn (what the window shows).
-    const QImage& Scene() const { return scene_; }
-    // Composes the scene for the current size now (what a paint would show).
-    const QImage& Compose();
 
 signals:
     void titleChanged(const QString& title);
@@ -84,6 +80,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct test::WidgetAccess;
+    // Composes the scene for the current size now (what a paint would show).
+    const QImage& Compose();
     int language() const { return document_.language(); }
     void SetTitle(const QString& path);
     void UpdateTitle();
@@ -130,7 +129,7 @@ private:
     TiltorDocument& document_;
     JobRunner* jobs_;
     PanelLayout layout_;
-    QImage scene_;
+    QImage scene_;  // the picture last drawn: what the window shows
     int selectionState_ = 0;
     ViewRect selectionRect_;
     bool deferredQueued_ = false;

@@ -58,8 +58,8 @@ const QImage& CTiltorView::Compose()
     if (layout_.visible) {
         DrawPanels(scene);
         if (session.settings.showGrid) DrawGrid(scene);
-        if (!session.showCorrected) DrawTexts(scene);
-        if (session.showLines) DrawLineOverlay(scene);
+        if (!document_.showCorrected) DrawTexts(scene);
+        if (document_.showLines) DrawLineOverlay(scene);
         DrawFrames(scene);
     }
     if (selectionState_ > 1) InvertSelection(scene);
@@ -100,11 +100,10 @@ const QImage& CTiltorView::PanelPicture(int which)
 
 void CTiltorView::DrawPanels(QImage& scene)
 {
-    const TiltorSession& session = document_.session;
     QPainter painter(&scene);
-    if (session.showCorrected) {
+    if (document_.showCorrected) {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(2));
-        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top, PanelPicture(session.showLines ? 1 : 0));
+        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top, PanelPicture(document_.showLines ? 1 : 0));
     } else {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(0));
     }
@@ -258,7 +257,7 @@ void CTiltorView::ApplicationStateChanged(Qt::ApplicationState state)
 bool CTiltorView::LineEditingPossible(QPoint p) const
 {
     const ViewRect& s = layout_.secondPanel;
-    return layout_.visible && document_.session.image.lineListLength != 0 && document_.session.showLines &&
+    return layout_.visible && document_.session.image.lineListLength != 0 && document_.showLines &&
            s.Width() > 20 && s.Height() > 20 && layout_.zoom > 0.0001 && p.x() >= s.left && p.x() <= s.right &&
            p.y() >= s.top && p.y() <= s.bottom;
 }
@@ -390,7 +389,7 @@ void CTiltorView::UpdateTitle()
 void CTiltorView::AfterEngineCommand()
 {
     TiltorSession& session = document_.session;
-    UpdateDisplayFlags(session);
+    document_.UpdateDisplayFlags();
     if (session.selectionResetPending) {
         selectionState_ = 0;
         session.selectionResetPending = false;

@@ -98,6 +98,9 @@ constexpr Pair kTexts[] = {
     {Txt::ResamplingBicubic, "Bicubic resampling", "Bikubische Interpolation"},
     {Txt::ResamplingBilinear, "Bilinear resampling", "Bilineare Interpolation"},
     {Txt::Loading, "Progress", "Fortschritt"},
+    {Txt::PhaseLabelling, "Computation of gradients", "Berechnung der Gradienten"},
+    {Txt::PhaseLineDetection, "Line detection", "Liniendetektion"},
+    {Txt::PhaseEstimation, "Homography estimation", "Homographieschätzung"},
     {Txt::Ok, "OK", "OK"},
     {Txt::Cancel, "Cancel", "Abbrechen"},
     {Txt::ParamTitle, "Parameter", "Parameter"},
@@ -192,6 +195,16 @@ QString Text(Txt id, int language)
     QString text = MenuText(id, language);
     if (id >= Txt::MenuFile && id <= Txt::MenuAcknowledgments) text.remove(QLatin1Char('&'));
     return text;
+}
+
+Txt PhaseText(CorrectionPhase phase)
+{
+    switch (phase) {
+    case CorrectionPhase::Labelling: return Txt::PhaseLabelling;
+    case CorrectionPhase::LineDetection: return Txt::PhaseLineDetection;
+    case CorrectionPhase::Estimation: return Txt::PhaseEstimation;
+    }
+    return Txt::PhaseLabelling;
 }
 
 }  // namespace tiltor::ui

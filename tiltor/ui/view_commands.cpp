@@ -339,7 +339,7 @@ void CTiltorView::RunBatch()
                                                                QString::fromStdString(error) + QLatin1Char(')')});
                     continue;
                 }
-                if (document->Correct(progress) != CorrectionOutcome::Corrected) {
+                if (document->Correct(progress, Preview::Skip) != CorrectionOutcome::Corrected) {
                     problems->push_back({FromLocal(entry), Text(Txt::BatchTooFewLines, lang)});
                     document->Release();
                     continue;
@@ -370,8 +370,8 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
 {
     if (Busy()) return;
     TiltorSession& session = document_.session;
-    session.showCorrected = 0;
-    session.showLines = 0;
+    document_.showCorrected = false;
+    document_.showLines = false;
     if (!session.pictureLoaded) {
         ShowMessage(this, MessageBoxId::Kein_Bild, language());
         return;
@@ -379,7 +379,7 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
     TiltorDocument* document = &document_;
     auto outcome = std::make_shared<CorrectionOutcome>(CorrectionOutcome::NoPicture);
     jobs_->Run(
-        {}, [document, outcome](Progress& progress) { *outcome = document->Correct(progress); },
+        {}, [document, outcome](Progress& progress) { *outcome = document->Correct(progress, Preview::Render); },
         [this, outcome, then = std::move(then)] {
             AfterCorrection(*outcome);
             if (then) then();
@@ -388,7 +388,7 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
 
 void CTiltorView::AfterCorrectionChanged()
 {
-    document_.correctionUnsaved = document_.session.correctionValid != 0;
+    document_.correctionUnsaved = document_.session.correctionValid;
     AfterEngineCommand();
 }
 
@@ -407,10 +407,13 @@ void CTiltorView::OnReOptimize()
         return;
     }
     TiltorDocument* document = &document_;
-    document_.session.showCorrected = 0;
-    document_.session.showLines = 0;
+    document_.showCorrected = false;
+    document_.showLines = false;
     auto outcome = std::make_shared<CorrectionOutcome>(CorrectionOutcome::NoPicture);
-    jobs_->Run({}, [document, outcome](Progress& progress) { *outcome = tiltor::OnReOptimize(document->session, progress); },
+    jobs_->Run({},
+               [document, outcome](Progress& progress) {
+                   *outcome = tiltor::OnReOptimize(document->session, progress, Preview::Render);
+               },
                [this, outcome] { AfterCorrection(*outcome); });
 }
 
@@ -426,8 +429,8 @@ void CTiltorView::OnAdjustCorrection()
     if (dialog.exec() != QDialog::Accepted) return;
     const AdjustPositions positions = dialog.Positions();
     TiltorDocument* document = &document_;
-    session.showCorrected = 0;
-    session.showLines = 0;
+    document_.showCorrected = false;
+    document_.showLines = false;
     jobs_->Run({}, [document, positions](Progress& progress) { ApplyAdjustment(document->session, positions, progress); },
                [this] { AfterCorrectionChanged(); });
 }
@@ -449,7 +452,7 @@ void CTiltorView::OnParameters()
         {},
         [document, values](Progress& progress) {
             std::string error;
-            ApplyParameters(document->session, values, progress, error);
+            ApplyParameters(document->session, values, progress, error, Preview::Render);
         },
         [this] { AfterCorrectionChanged(); });
 }

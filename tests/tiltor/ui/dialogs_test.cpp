@@ -3,11 +3,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/job_runner.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 #include "ui_test_support.h"
@@ -173,6 +175,35 @@ private slots:
         second.Create(&owner);
         second.Destroy();
         QVERIFY(!owner.isEnabled());
+    }
+
+    // The engine reports phases; the progress window words them in the window's language.
+    void PhasesAreCaptionedInTheWindowLanguage_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("caption");
+        const auto row = [](const char* name, CorrectionPhase phase, int language, const char* caption) {
+            QTest::newRow(name) << static_cast<int>(phase) << language << QString::fromUtf8(caption);
+        };
+        row("gradients, German", CorrectionPhase::Labelling, kGerman, "Berechnung der Gradienten");
+        row("gradients, English", CorrectionPhase::Labelling, kEnglish, "Computation of gradients");
+        row("lines, German", CorrectionPhase::LineDetection, kGerman, "Liniendetektion");
+        row("lines, English", CorrectionPhase::LineDetection, kEnglish, "Line detection");
+        row("estimation, German", CorrectionPhase::Estimation, kGerman, "Homographiesch\u00e4tzung");
+        row("estimation, English", CorrectionPhase::Estimation, kEnglish, "Homography estimation");
+    }
+
+    void PhasesAreCaptionedInTheWindowLanguage()
+    {
+        QFETCH(int, phase);
+        QFETCH(int, language);
+        QFETCH(QString, caption);
+        SignalProgress progress(language);
+        QSignalSpy captions(&progress, &SignalProgress::captionChanged);
+        progress.SetPhase(static_cast<CorrectionPhase>(phase));
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(captions.first().first().toString(), caption);
     }
 
     void TextsExistInBothLanguages()

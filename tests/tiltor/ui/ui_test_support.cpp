@@ -53,12 +53,13 @@ void LoadSyntheticPicture(TiltorSession& session, int width, int height,
     DeriveAnalysisGray(image, s.preprocessing);
 }
 
-void SetIdentityCorrection(TiltorSession& session)
+void SetIdentityCorrection(TiltorDocument& document)
 {
+    TiltorSession& session = document.session;
     BuildFinalCorrection(session.matrices, session.Model(), 0, 0);
     session.image.previewBits = session.image.pictureBits;
-    session.correctionValid = 1;
-    UpdateDisplayFlags(session);
+    session.correctionValid = true;
+    document.UpdateDisplayFlags();
 }
 
 void UseTestProfile()

@@ -12,6 +12,7 @@
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
+#include "tiltor/ui/tiltor_document.h"
 #include "tiltor/ui/tiltor_view.h"
 
 class QCheckBox;
@@ -95,9 +96,9 @@ FakePrompts& InstallFakePrompts();
 void LoadSyntheticPicture(TiltorSession& session, int width, int height,
                           const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour);
 
-// Marks the picture as corrected by the identity: matrices built for R = S = 0 and the
-// preview equal to the picture.
-void SetIdentityCorrection(TiltorSession& session);
+// Marks the document's picture as corrected by the identity: matrices built for no
+// rotation and no keystone, and the preview equal to the picture.
+void SetIdentityCorrection(TiltorDocument& document);
 
 // Uses a private per-user store for the test run.
 void UseTestProfile();

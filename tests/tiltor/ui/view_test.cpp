@@ -46,13 +46,13 @@ private slots:
         test::LoadSyntheticPicture(document_->session, 200, 100, [](int, int, std::uint8_t bgr[3]) {
             bgr[0] = bgr[1] = bgr[2] = 40;
         });
-        test::SetIdentityCorrection(document_->session);
+        test::SetIdentityCorrection(*document_);
         WorkingImage& image = document_->session.image;
         AddLine(image, 50, 10, 50, 90, kUsable);    // record 0
         AddLine(image, 40, 40, 60, 60, kUsable);    // record 1, crossing record 0 at (50, 50)
         AddLine(image, 150, 10, 150, 90, kUsable);  // record 2
         AddLine(image, 100, 20, 110, 80, kOblique); // record 3, drawn light blue
-        UpdateDisplayFlags(document_->session);
+        document_->UpdateDisplayFlags();
         view_ = std::make_unique<CTiltorView>(*document_);
         view_->resize(1000, 800);
         view_->show();

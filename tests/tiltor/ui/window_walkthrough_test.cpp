@@ -50,7 +50,7 @@ struct Window {
         document.settings().sharpen = 0;
         test::LoadSyntheticPicture(document.session, 400, 300, Colourful);
         if (corrected) {
-            test::SetIdentityCorrection(document.session);
+            test::SetIdentityCorrection(document);
             document.correctionUnsaved = true;
         }
         document.picturePath = picturePath;

@@ -22,7 +22,7 @@ struct WidgetAccess;
 
 namespace tiltor::ui {
 
-// Command ids of the menu, as the menu table numbers them.
+// The menu commands by their ids, which stay fixed from one version to the next.
 enum CommandId {
     kCmdOpen = 32772, kCmdSave = 32771, kCmdSaveAs = 32788, kCmdBatch = 32776, kCmdSaveAndExit = 32793,
     kCmdExit = 57665, kCmdCopy = 32798, kCmdPaste = 32799, kCmdButtons = 104, kCmdShowGrid = 32792,

@@ -104,40 +104,44 @@ void CTiltorView::DrawTexts(QImage& scene)
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     painter.setFont(font);
     const QFontMetrics metrics(font);
-    const int h = metrics.height() + 3;
-    const int c = std::max(1, metrics.averageCharWidth());
-    const int x0 = layout_.secondPanel.left + 16;
-    const int y0 = layout_.secondPanel.top + 16;
+    const int lineHeight = metrics.height() + 3;
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    const int textLeft = layout_.secondPanel.left + 16;
+    const int textTop = layout_.secondPanel.top + 16;
+    // Text stops 30 pixels above the panel's bottom edge.
+    const int textBottom = layout_.secondPanel.bottom - 30;
     const double panelWidth = layout_.zoom * session.image.width;
-    auto drawLine = [&](int m, const QString& text, QColor colour) {
-        const int y = y0 + m * h;
-        if (y >= layout_.secondPanel.bottom - 30) return;
+    auto drawLine = [&](int lineNumber, const QString& text, QColor colour) {
+        const int y = textTop + lineNumber * lineHeight;
+        if (y >= textBottom) return;
         painter.setPen(colour);
-        painter.drawText(QPoint(x0, y + metrics.ascent()), text);
+        painter.drawText(QPoint(textLeft, y + metrics.ascent()), text);
     };
 
-    int metadataLine = 0;
-    if (50.0 * c < panelWidth) {
+    // The start texts need room for 50 characters; the metadata below them starts on
+    // the ninth line, or on the first when the start texts did not fit.
+    int metadataFirstLine = 0;
+    if (50.0 * charWidth < panelWidth) {
         drawLine(0, QStringLiteral("--- Tiltor 2.6 ---"), Qt::black);
         drawLine(1, Text(Txt::StartLine1, language()), Qt::black);
         drawLine(2, Text(Txt::StartLine2, language()), Qt::black);
         drawLine(3, Text(Txt::StartLine3, language()), Qt::black);
         drawLine(5, Text(Txt::Signature, language()), kSignatureColour);
-        metadataLine = 8;
+        metadataFirstLine = 8;
     }
     const std::string& metadata = document_.source.exifInfoText;
-    if (metadata.empty() || !(5.0 * c < panelWidth)) return;
+    if (metadata.empty() || !(5.0 * charWidth < panelWidth)) return;
     painter.setPen(kMetadataColour);
     const QStringList lines = QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size()))
                                   .split(QLatin1Char('\n'));
-    for (int m = 0; m < lines.size(); ++m) {
-        const int y = y0 + (metadataLine + m) * h;
-        if (y >= layout_.secondPanel.bottom - 30) break;
-        const QString& line = lines[m];
+    for (int index = 0; index < lines.size(); ++index) {
+        const int y = textTop + (metadataFirstLine + index) * lineHeight;
+        if (y >= textBottom) break;
+        const QString& line = lines[index];
         // One character at a time on the fixed grid, cut at the panel's width.
-        for (int o = 0; o < line.size(); ++o) {
-            if (!(static_cast<double>(c + 1) * (o + 1) < panelWidth)) break;
-            painter.drawText(QPoint(x0 + o * c, y + metrics.ascent()), QString(line[o]));
+        for (int column = 0; column < line.size(); ++column) {
+            if (!(static_cast<double>(charWidth + 1) * (column + 1) < panelWidth)) break;
+            painter.drawText(QPoint(textLeft + column * charWidth, y + metrics.ascent()), QString(line[column]));
         }
     }
 }
@@ -145,22 +149,22 @@ void CTiltorView::DrawTexts(QImage& scene)
 void CTiltorView::DrawLine(QImage& scene, int record, QColor colour)
 {
     const std::vector<std::int32_t>& list = document_.session.image.lineList;
-    const PixelIndex a = list[record + LineRecord::kEnd1];
-    const PixelIndex b = list[record + LineRecord::kEnd2];
-    const ViewPoint p = LinePointOnScreen(PixelX(a), PixelY(a), layout_);
-    const ViewPoint q = LinePointOnScreen(PixelX(b), PixelY(b), layout_);
+    const PixelIndex end1 = list[record + LineRecord::kEnd1];
+    const PixelIndex end2 = list[record + LineRecord::kEnd2];
+    const ViewPoint from = LinePointOnScreen(PixelX(end1), PixelY(end1), layout_);
+    const ViewPoint to = LinePointOnScreen(PixelX(end2), PixelY(end2), layout_);
     const QRgb rgb = colour.rgb();
-    for (const ViewPoint& pixel : LinePixels(p, q)) SetPixel(scene, pixel.x, pixel.y, rgb);
+    for (const ViewPoint& pixel : LinePixels(from, to)) SetPixel(scene, pixel.x, pixel.y, rgb);
 }
 
 void CTiltorView::DrawLineOverlay(QImage& scene)
 {
     const WorkingImage& image = document_.session.image;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        const std::int32_t status = image.lineList[t + LineRecord::kStatus];
+    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t record) {
+        const std::int32_t status = image.lineList[record + LineRecord::kStatus];
         if (status == 0) return;
         const QColor colour = status > 0 ? kUsableColour : (status == kExcluded ? kExcludedColour : kOtherLineColour);
-        DrawLine(scene, t, colour);
+        DrawLine(scene, record, colour);
     });
 }
 
@@ -177,25 +181,24 @@ void CTiltorView::DrawFrames(QImage& scene)
             SetPixel(scene, right, y, frame);
         }
     };
-    const int pw = layout_.panelWidth;
-    const int ph = layout_.panelHeight;
-    box(12, 12, pw + 13, ph + 13);
-    const ViewRect& s = layout_.secondPanel;
-    box(s.left - 1, s.top - 1, s.right, s.bottom);
+    // Each frame lies one pixel outside its panel.
+    box(12, 12, layout_.panelWidth + 13, layout_.panelHeight + 13);
+    const ViewRect& second = layout_.secondPanel;
+    box(second.left - 1, second.top - 1, second.right, second.bottom);
 }
 
 void CTiltorView::InvertSelection(QImage& scene)
 {
     // The outline covers left … right − 1 and top … bottom − 1; drawn twice it vanishes.
-    const ViewRect r = Normalized(selectionRect_);
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    for (int x = r.left; x < r.right; ++x) {
-        InvertPixel(scene, x, r.top);
-        if (r.bottom - 1 != r.top) InvertPixel(scene, x, r.bottom - 1);
+    const ViewRect rect = Normalized(selectionRect_);
+    if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) return;
+    for (int x = rect.left; x < rect.right; ++x) {
+        InvertPixel(scene, x, rect.top);
+        if (rect.bottom - 1 != rect.top) InvertPixel(scene, x, rect.bottom - 1);
     }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-        InvertPixel(scene, r.left, y);
-        if (r.right - 1 != r.left) InvertPixel(scene, r.right - 1, y);
+    for (int y = rect.top + 1; y < rect.bottom - 1; ++y) {
+        InvertPixel(scene, rect.left, y);
+        if (rect.right - 1 != rect.left) InvertPixel(scene, rect.right - 1, y);
     }
 }
 

@@ -9,19 +9,23 @@
 
 namespace tiltor::ui {
 
+// Lines are edited on the overlay in the second panel, once it is large enough to aim at.
 bool CTiltorView::LineEditingPossible(QPoint p) const
 {
-    const ViewRect& s = layout_.secondPanel;
+    const ViewRect& overlay = layout_.secondPanel;
     return layout_.visible && document_.session.image.lineListLength != 0 && document_.showLines &&
-           s.Width() > 20 && s.Height() > 20 && layout_.zoom > 0.0001 && p.x() >= s.left && p.x() <= s.right &&
-           p.y() >= s.top && p.y() <= s.bottom;
+           overlay.Width() > 20 && overlay.Height() > 20 && layout_.zoom > 0.0001 && p.x() >= overlay.left &&
+           p.x() <= overlay.right && p.y() >= overlay.top && p.y() <= overlay.bottom;
 }
 
+// The rectangle is drawn over the corrected picture in the first panel (both panels
+// have the same size).
 bool CTiltorView::SelectionPossible(QPoint p) const
 {
-    const ViewRect& s = layout_.secondPanel;
-    return layout_.visible && document_.session.correctionValid && s.Width() > 20 && s.Height() > 20 &&
-           layout_.zoom > 0.0001 && p.x() > 12 && p.x() <= s.Width() + 13 && p.y() > 12 && p.y() <= s.Height() + 13;
+    const ViewRect& panel = layout_.secondPanel;
+    return layout_.visible && document_.session.correctionValid && panel.Width() > 20 && panel.Height() > 20 &&
+           layout_.zoom > 0.0001 && p.x() > 12 && p.x() <= panel.Width() + 13 && p.y() > 12 &&
+           p.y() <= panel.Height() + 13;
 }
 
 void CTiltorView::EditLines(QPoint p, bool exclude)
@@ -30,17 +34,17 @@ void CTiltorView::EditLines(QPoint p, bool exclude)
     WorkingImage& image = document_.session.image;
     const ViewPoint mouse{p.x(), p.y()};
     bool changed = false;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        std::int32_t& status = image.lineList[t + LineRecord::kStatus];
+    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t record) {
+        std::int32_t& status = image.lineList[record + LineRecord::kStatus];
         if (exclude ? status <= 0 : status != kExcluded) return;
-        const PixelIndex a = image.lineList[t + LineRecord::kEnd1];
-        const PixelIndex b = image.lineList[t + LineRecord::kEnd2];
-        if (!LineNearPoint(LinePointOnScreen(PixelX(a), PixelY(a), layout_),
-                           LinePointOnScreen(PixelX(b), PixelY(b), layout_), mouse)) {
+        const PixelIndex end1 = image.lineList[record + LineRecord::kEnd1];
+        const PixelIndex end2 = image.lineList[record + LineRecord::kEnd2];
+        if (!LineNearPoint(LinePointOnScreen(PixelX(end1), PixelY(end1), layout_),
+                           LinePointOnScreen(PixelX(end2), PixelY(end2), layout_), mouse)) {
             return;
         }
         status = exclude ? kExcluded : kUsable;
-        DrawLine(scene_, t, exclude ? kExcludedColour : kUsableColour);
+        DrawLine(scene_, record, exclude ? kExcludedColour : kUsableColour);
         changed = true;
     });
     if (changed) update();

@@ -52,13 +52,16 @@ private:
 class AdjustDlg : public QDialog {
     Q_OBJECT
 public:
+    // The three settings of the dialog, each a slider with a field showing its value.
+    enum Adjustment { kShift = 0, kRotation = 1, kDistortion = 2 };
+
     AdjustDlg(const AdjustPositions& start, int language, QWidget* parent = nullptr);
     AdjustPositions Positions() const;
 
 private:
     friend struct test::WidgetAccess;
-    void ShowPosition(int index);
-    void TakeField(int index);
+    void ShowPosition(Adjustment which);
+    void TakeField(Adjustment which);
     QSlider* sliders_[3];
     QLineEdit* fields_[3];
 };

@@ -83,12 +83,12 @@ private slots:
     void AdjustSlidersAndFields()
     {
         AdjustDlg dialog({375, 716, 0}, kEnglish);
-        QSlider* shiftSlider = WidgetAccess::Slider(dialog, WidgetAccess::kShift);
-        QSlider* rotationSlider = WidgetAccess::Slider(dialog, WidgetAccess::kRotation);
-        QSlider* distortionSlider = WidgetAccess::Slider(dialog, WidgetAccess::kDistortion);
-        QLineEdit* shiftField = WidgetAccess::Field(dialog, WidgetAccess::kShift);
-        QLineEdit* rotationField = WidgetAccess::Field(dialog, WidgetAccess::kRotation);
-        QLineEdit* distortionField = WidgetAccess::Field(dialog, WidgetAccess::kDistortion);
+        QSlider* shiftSlider = WidgetAccess::Slider(dialog, AdjustDlg::kShift);
+        QSlider* rotationSlider = WidgetAccess::Slider(dialog, AdjustDlg::kRotation);
+        QSlider* distortionSlider = WidgetAccess::Slider(dialog, AdjustDlg::kDistortion);
+        QLineEdit* shiftField = WidgetAccess::Field(dialog, AdjustDlg::kShift);
+        QLineEdit* rotationField = WidgetAccess::Field(dialog, AdjustDlg::kRotation);
+        QLineEdit* distortionField = WidgetAccess::Field(dialog, AdjustDlg::kDistortion);
         QCOMPARE(shiftSlider->value(), 375);
         QCOMPARE(shiftField->text(), QStringLiteral("0.3"));
         QCOMPARE(rotationSlider->minimum(), -2000);

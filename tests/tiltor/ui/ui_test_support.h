@@ -59,9 +59,8 @@ struct WidgetAccess {
     static QCheckBox* Check(const ParamDlg& dialog, int id);
 
     // Adjust correction: the slider and the field of each adjustment.
-    enum Adjustment { kShift, kRotation, kDistortion };
-    static QSlider* Slider(const AdjustDlg& dialog, Adjustment which) { return dialog.sliders_[which]; }
-    static QLineEdit* Field(const AdjustDlg& dialog, Adjustment which) { return dialog.fields_[which]; }
+    static QSlider* Slider(const AdjustDlg& dialog, AdjustDlg::Adjustment which) { return dialog.sliders_[which]; }
+    static QLineEdit* Field(const AdjustDlg& dialog, AdjustDlg::Adjustment which) { return dialog.fields_[which]; }
 
     // Type of output.
     static QCheckBox* JpegCheck(const DarstDlg& dialog) { return dialog.jpeg_; }

@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "tiltor/engine/line_list.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
-
-// A usable line with its end points freed of lens distortion, in (x, t) coordinates.
+// A detected line with its end points freed of lens distortion, in (x, t) coordinates.
 struct IdealLine {
-    std::int32_t record;  // word offset of the record in the list
+    DetectedLine* line;
     double x1, t1, x2, t2;
 };
 
@@ -35,7 +34,7 @@ Projected Project(const IdealLine& line, const Matrix3& forward, double height)
     p.dX = x2 - x1;
     p.dT = t2 - t1;
     p.weight = std::sqrt(std::sqrt(p.dX * p.dX + p.dT * p.dT));
-    p.contributes = std::fabs(p.dT) > 0.5;
+    p.contributes = std::fabs(p.dT) > tuning::kLeastRowSpan;
     if (p.contributes) {
         p.top = x1 + p.dX * (0 - t1) / p.dT;
         p.bottom = x1 + p.dX * (height - t1) / p.dT;
@@ -47,16 +46,15 @@ class Estimator {
 public:
     explicit Estimator(TiltorSession& session) : session_(session), inputs_(session.Model())
     {
-        const WorkingImage& image = session.image;
+        WorkingImage& image = session.image;
         const RadialDistortion distortion = session.Distortion();
         const int h = image.height;
-        ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-            const std::int32_t* record = image.lineList.data() + t;
-            IdealLine line{t, 0, 0, 0, 0};
-            SourceToIdeal(distortion, PixelX(record[R::kEnd1]), (h - 1) - PixelY(record[R::kEnd1]), line.x1, line.t1);
-            SourceToIdeal(distortion, PixelX(record[R::kEnd2]), (h - 1) - PixelY(record[R::kEnd2]), line.x2, line.t2);
+        for (DetectedLine& detected : image.lineList.lines) {
+            IdealLine line{&detected, 0, 0, 0, 0};
+            SourceToIdeal(distortion, PixelX(detected.end1), (h - 1) - PixelY(detected.end1), line.x1, line.t1);
+            SourceToIdeal(distortion, PixelX(detected.end2), (h - 1) - PixelY(detected.end2), line.x2, line.t2);
             lines_.push_back(line);
-        });
+        }
     }
 
     void Run()
@@ -65,19 +63,22 @@ public:
         const Settings& settings = session_.settings;
         const double dev = settings.maxTangentialDeviation;
         const double h = session_.image.height;
-        double step = 0.005;
-        for (int iteration = 1; iteration <= 5; ++iteration) {
+        double step = tuning::kFirstKeystoneStep;
+        for (int pass = 1; pass <= tuning::kEstimationPasses; ++pass) {
             Build(state.rotation, state.perspective);
             // Rotation: remove the mean lean of the lines.
             double sumW = 0, sumTop = 0, sumBottom = 0;
-            ForUsable([&](const Projected& p, std::int32_t*) {
+            ForUsable([&](const Projected& p) {
                 if (!p.contributes) return;
                 sumW += p.weight;
                 sumTop += p.weight * p.top;
                 sumBottom += p.weight * p.bottom;
             });
             double delta = 0;
-            if (sumW > 0.5) delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -0.25 * dev, 0.25 * dev);
+            const double largestTurn = tuning::kRotationStepPerDeviation * dev;
+            if (sumW > tuning::kLeastTotalWeight) {
+                delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -largestTurn, largestTurn);
+            }
             if (settings.correctRotations == 0) delta = 0;
             state.rotation += delta;
 
@@ -87,16 +88,16 @@ public:
                 Build(state.rotation, state.perspective);
                 Spread(a, b);
                 state.perspective += step;
-            } while (a < b && state.perspective < 1.4);
+            } while (a < b && state.perspective < tuning::kKeystoneSearchLimit);
             do {
                 Build(state.rotation, state.perspective);
                 Spread(a, b);
                 state.perspective -= step;
-            } while (a > b && state.perspective > -1.4);
+            } while (a > b && state.perspective > -tuning::kKeystoneSearchLimit);
             state.perspective += step / 2;
 
-            if (iteration <= 4) RejectOutliers(state);
-            step *= 0.8;
+            if (pass <= tuning::kOutlierPasses) RejectOutliers(state);
+            step *= tuning::kKeystoneStepShrink;
         }
     }
 
@@ -109,12 +110,10 @@ private:
     template <typename Visit>
     void ForUsable(Visit visit)
     {
-        std::vector<std::int32_t>& list = session_.image.lineList;
         const double h = session_.image.height;
         for (const IdealLine& line : lines_) {
-            std::int32_t* record = list.data() + line.record;
-            if (record[R::kStatus] <= 0) continue;
-            visit(Project(line, session_.matrices[0], h), record);
+            if (line.line->status != LineStatus::Usable) continue;
+            visit(Project(line, session_.matrices[0], h));
         }
     }
 
@@ -124,13 +123,13 @@ private:
     {
         const double centre = session_.image.width >> 1;
         double sumW = 0, sumA = 0, sumB = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
+        ForUsable([&](const Projected& p) {
             if (!p.contributes) return;
             sumW += p.weight;
             sumA += p.weight * std::fabs(centre - p.top);
             sumB += p.weight * std::fabs(centre - p.bottom);
         });
-        if (sumW > 0.5) {
+        if (sumW > tuning::kLeastTotalWeight) {
             a = sumA / sumW;
             b = sumB / sumW;
         } else {
@@ -145,35 +144,35 @@ private:
         Build(state.rotation, state.perspective);
         int n = 0;
         double sumSquares = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
+        ForUsable([&](const Projected& p) {
             ++n;
             sumSquares += p.dX * p.dX / (p.dX * p.dX + p.dT * p.dT);
         });
         const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
         int count = n;
-        double factor = 10;
-        std::vector<std::int32_t>& list = session_.image.lineList;
+        double factor = tuning::kFirstOutlierFactor;
         const double h = session_.image.height;
-        while (count > 10 && factor > 2 && 0.8 * n < count) {
+        while (count > tuning::kFewestLinesForOutliers && factor > tuning::kLastOutlierFactor &&
+               tuning::kKeptLineFraction * n < count) {
             count = 0;
             for (const IdealLine& line : lines_) {
-                std::int32_t& status = list[line.record + R::kStatus];
-                if (status == kSuspect) {
-                    status = kExcluded;
-                } else if (status > 0) {
+                LineStatus& status = line.line->status;
+                if (status == LineStatus::Suspect) {
+                    status = LineStatus::Excluded;
+                } else if (status == LineStatus::Usable) {
                     if (Sine(Project(line, session_.matrices[0], h)) > factor * rms) {
-                        status = kSuspect;
+                        status = LineStatus::Suspect;
                     } else {
                         ++count;
                     }
                 }
             }
-            factor *= 0.95;
+            factor *= tuning::kOutlierFactorShrink;
         }
         // The marks of the last pass are undone.
         for (const IdealLine& line : lines_) {
-            std::int32_t& status = list[line.record + R::kStatus];
-            if (status == kSuspect) status = kUsable;
+            LineStatus& status = line.line->status;
+            if (status == LineStatus::Suspect) status = LineStatus::Usable;
         }
     }
 

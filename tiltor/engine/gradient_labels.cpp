@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tiltor/engine/tuning.h"
+
 namespace tiltor {
 namespace {
 
@@ -90,7 +92,7 @@ void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitu
     constexpr int kSpan = 1021;
     constexpr std::uint16_t kUnknown = 0xFFFF;
     std::vector<std::uint16_t> cache;
-    const bool useCache = static_cast<std::int64_t>(w) * h > 4 * kSpan * kSpan;
+    const bool useCache = static_cast<std::int64_t>(w) * h > tuning::kBlocksPerCacheEntry * kSpan * kSpan;
     if (useCache) cache.assign(static_cast<std::size_t>(kSpan) * kSpan, kUnknown);
 
     for (int x = 0; x + 1 < w; ++x) {

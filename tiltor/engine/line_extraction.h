@@ -11,10 +11,10 @@
 namespace tiltor {
 
 struct ExtractionParameters {
-    int segments = 10;           // orientationSegments, stored in every record
+    int segments = 10;           // orientationSegments, stored with every line
     int neighborhoodType = 0;    // 0: 4-neighbourhood, otherwise 8-neighbourhood
-    int minRegionSize = 6;       // m: regions with fewer region and border pixels are dropped
-    int minLineLength = 3;       // L, effectiveMinLineLength
+    int minRegionSize = 6;       // regions with fewer region and border pixels are dropped
+    int minLineLength = 3;       // effectiveMinLineLength: shorter segments are not usable
     int minLineContrast = 3;
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
@@ -40,13 +40,9 @@ private:
     std::vector<PixelIndex> borderSet_;  // open addressing, −1 = empty
 };
 
-// n + b of the region at (x, y) of a grow plane.
+// Grows the region at (x, y) of a grow plane and returns its region and border pixels
+// together.
 int CountRegion(BytePlane& plane, int x, int y, int neighborhoodType, RegionFill& fill);
-
-// Grows the region at (x, y) of a label plane into a record at word t of `list` and stores
-// its extent into `extents`. Returns t + 15 + n + b, or −1 when the list has no room.
-std::int32_t RecordRegion(BytePlane& plane, int partition, int x, int y, std::int32_t t, std::vector<std::int32_t>& list,
-                          IntPlane& extents, const ExtractionParameters& parameters, RegionFill& fill);
 
 // Contrast of the gray values of a region (sorted in place): mean of the brightest eighth
 // minus mean of the darkest eighth, or max − min for fewer than 8 values.
@@ -61,6 +57,9 @@ bool SolveLeastSquares(float* rows, int count, float solution[3]);
 // of the four box sides cut the line inside the box.
 bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xHi, int yLo, int yHi, PixelIndex& end1,
                       PixelIndex& end2);
+
+// Length of the segment between two pixel positions.
+double SegmentLength(int x1, int y1, int x2, int y2);
 
 // Status of a segment from its rounded end points.
 LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation);

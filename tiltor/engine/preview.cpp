@@ -12,7 +12,7 @@ void RenderPreview(TiltorSession& session, Progress& progress)
     const int h = image.height;
     const Matrix3& inverse = session.matrices[1];
     const RadialDistortion distortion = session.Distortion();
-    const bool distorted = std::fabs(distortion.k) > 1e-8;
+    const bool distorted = std::fabs(distortion.k) > tuning::kNegligibleDistortion;
     const int stride = PreviewStride(w);
 
     // Every pixel is independent, so the columns of one progress step are walked row by

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tiltor/engine/large_buffer.h"
+#include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 
 namespace tiltor {
@@ -72,10 +73,8 @@ struct WorkingImage {
     IntPlane extentPlaneA;
     IntPlane extentPlaneB;
 
-    // The detected lines as records of 32-bit words; lineListLength 0 means no list.
-    // The vector may be longer than lineListLength (scratch room of the extraction).
-    std::vector<std::int32_t> lineList;
-    std::int32_t lineListLength = 0;
+    // The detected lines; empty when there is no detection.
+    LineList lineList;
 
     std::size_t PixelOffset(int x, int y) const
     {

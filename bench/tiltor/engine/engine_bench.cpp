@@ -103,7 +103,8 @@ void BM_LabelAndExtract(benchmark::State& state)
         usable = ExtractLines(session.image, p, progress);
     }
     state.counters["usable_lines"] = usable;
-    state.counters["list_words"] = session.image.lineListLength;
+    state.counters["lines"] = static_cast<double>(session.image.lineList.size());
+    state.counters["line_pixels"] = static_cast<double>(session.image.lineList.pixels.size());
 }
 BENCHMARK(BM_LabelAndExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -139,8 +140,8 @@ int SingleRun()
     const auto start = std::chrono::steady_clock::now();
     const CorrectionOutcome outcome = OnAutomaticCorrection(session, progress);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("outcome %d, rotation %.5f, perspective %.5f, list words %d, %.3f s\n", static_cast<int>(outcome),
-                session.correction.rotation, session.correction.perspective, session.image.lineListLength,
+    std::printf("outcome %d, rotation %.5f, perspective %.5f, lines %zu, %.3f s\n", static_cast<int>(outcome),
+                session.correction.rotation, session.correction.perspective, session.image.lineList.size(),
                 seconds.count());
     return outcome == CorrectionOutcome::Corrected ? 0 : 1;
 }

@@ -55,7 +55,7 @@ int AutomaticCorrectionSteps(int width, Preview preview)
 
 namespace {
 
-ExtractionParameters ExtractionFor(const Settings& settings)
+ExtractionParameters ExtractionParametersFrom(const Settings& settings)
 {
     ExtractionParameters p;
     p.segments = settings.orientationSegments;
@@ -101,7 +101,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     progress.Advance();
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
-    const int usable = ExtractLines(image, ExtractionFor(settings), progress);
+    const int usable = ExtractLines(image, ExtractionParametersFrom(settings), progress);
     if (!image.lineList.empty()) {
         session.correctionValid = true;
         if (usable < 2) {
@@ -136,7 +136,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // trunc(value) when it lies on the slider, otherwise a value off the slider.
-int SliderTrunc(double value)
+int TruncateToSlider(double value)
 {
     if (!(value > -kAdjustSliderLimit - 1 && value < kAdjustSliderLimit + 1)) return kAdjustSliderLimit + 1;
     return static_cast<int>(value);
@@ -146,9 +146,9 @@ int SliderTrunc(double value)
 AdjustPositions AdjustStartPositions(const CorrectionState& state)
 {
     AdjustPositions p;
-    p.shift = SliderTrunc(state.perspective * tuning::kSliderStepsPerKeystone);
-    p.rotation = SliderTrunc(state.rotation * tuning::kSliderStepsPerHalfTurn / kPi);
-    p.distortion = SliderTrunc(state.currentDistortion * tuning::kSliderStepsPerKeystone);
+    p.shift = TruncateToSlider(state.perspective * tuning::kSliderStepsPerKeystone);
+    p.rotation = TruncateToSlider(state.rotation * tuning::kSliderStepsPerHalfTurn / kPi);
+    p.distortion = TruncateToSlider(state.currentDistortion * tuning::kSliderStepsPerKeystone);
     for (int position : {p.shift, p.rotation, p.distortion}) {
         if (position < -kAdjustSliderLimit || position > kAdjustSliderLimit) return AdjustPositions{};
     }
@@ -162,12 +162,12 @@ double RotationDegreesFromPosition(int position) { return position / tuning::kSl
 
 int PositionFromShiftValue(double value)
 {
-    return std::clamp(SliderTrunc(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 int PositionFromRotationDegrees(double degrees)
 {
-    return std::clamp(SliderTrunc(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)

@@ -61,39 +61,40 @@ public:
     {
         CorrectionState& state = session_.correction;
         const Settings& settings = session_.settings;
-        const double dev = settings.maxTangentialDeviation;
+        const double maxDeviation = settings.maxTangentialDeviation;
         const double h = session_.image.height;
         double step = tuning::kFirstKeystoneStep;
         for (int pass = 1; pass <= tuning::kEstimationPasses; ++pass) {
             Build(state.rotation, state.perspective);
             // Rotation: remove the mean lean of the lines.
-            double sumW = 0, sumTop = 0, sumBottom = 0;
+            double totalWeight = 0, sumTop = 0, sumBottom = 0;
             ForUsable([&](const Projected& p) {
                 if (!p.contributes) return;
-                sumW += p.weight;
+                totalWeight += p.weight;
                 sumTop += p.weight * p.top;
                 sumBottom += p.weight * p.bottom;
             });
-            double delta = 0;
-            const double largestTurn = tuning::kRotationStepPerDeviation * dev;
-            if (sumW > tuning::kLeastTotalWeight) {
-                delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -largestTurn, largestTurn);
+            double turn = 0;
+            const double largestTurn = tuning::kRotationStepPerDeviation * maxDeviation;
+            if (totalWeight > tuning::kLeastTotalWeight) {
+                turn = std::clamp(std::atan2(sumTop / totalWeight - sumBottom / totalWeight, h), -largestTurn,
+                                  largestTurn);
             }
-            if (settings.correctRotations == 0) delta = 0;
-            state.rotation += delta;
+            if (settings.correctRotations == 0) turn = 0;
+            state.rotation += turn;
 
             // Keystone: equalise the mean distance from the centre column at top and bottom.
-            double a = 0, b = 0;
+            double topSpread = 0, bottomSpread = 0;
             do {
                 Build(state.rotation, state.perspective);
-                Spread(a, b);
+                Spread(topSpread, bottomSpread);
                 state.perspective += step;
-            } while (a < b && state.perspective < tuning::kKeystoneSearchLimit);
+            } while (topSpread < bottomSpread && state.perspective < tuning::kKeystoneSearchLimit);
             do {
                 Build(state.rotation, state.perspective);
-                Spread(a, b);
+                Spread(topSpread, bottomSpread);
                 state.perspective -= step;
-            } while (a > b && state.perspective > -tuning::kKeystoneSearchLimit);
+            } while (topSpread > bottomSpread && state.perspective > -tuning::kKeystoneSearchLimit);
             state.perspective += step / 2;
 
             if (pass <= tuning::kOutlierPasses) RejectOutliers(state);
@@ -117,50 +118,54 @@ private:
         }
     }
 
-    // Weighted mean distance of the lines from the centre column at the top (a) and the
-    // bottom edge (b).
-    void Spread(double& a, double& b)
+    // Weighted mean distance of the lines from the centre column at the top and at the
+    // bottom edge.
+    void Spread(double& topSpread, double& bottomSpread)
     {
         const double centre = session_.image.width >> 1;
-        double sumW = 0, sumA = 0, sumB = 0;
+        double totalWeight = 0, sumTop = 0, sumBottom = 0;
         ForUsable([&](const Projected& p) {
             if (!p.contributes) return;
-            sumW += p.weight;
-            sumA += p.weight * std::fabs(centre - p.top);
-            sumB += p.weight * std::fabs(centre - p.bottom);
+            totalWeight += p.weight;
+            sumTop += p.weight * std::fabs(centre - p.top);
+            sumBottom += p.weight * std::fabs(centre - p.bottom);
         });
-        if (sumW > tuning::kLeastTotalWeight) {
-            a = sumA / sumW;
-            b = sumB / sumW;
+        if (totalWeight > tuning::kLeastTotalWeight) {
+            topSpread = sumTop / totalWeight;
+            bottomSpread = sumBottom / totalWeight;
         } else {
-            a = b = 0;
+            topSpread = bottomSpread = 0;
         }
     }
 
-    static double Sine(const Projected& p) { return std::fabs(p.dX) / std::sqrt(p.dX * p.dX + p.dT * p.dT); }
+    // The lean of a corrected line: the sine of its angle to the vertical.
+    static double Lean(const Projected& p) { return std::fabs(p.dX) / std::sqrt(p.dX * p.dX + p.dT * p.dT); }
 
+    // Rounds of marking the lines that lean far more than the lines do on average, with a
+    // bound that tightens each round. A line marked in one round is excluded in the next;
+    // the marks of the last round are undone.
     void RejectOutliers(const CorrectionState& state)
     {
         Build(state.rotation, state.perspective);
-        int n = 0;
+        int usable = 0;
         double sumSquares = 0;
         ForUsable([&](const Projected& p) {
-            ++n;
+            ++usable;
             sumSquares += p.dX * p.dX / (p.dX * p.dX + p.dT * p.dT);
         });
-        const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
-        int count = n;
+        const double meanLean = usable == 0 ? 0.0 : std::sqrt(sumSquares / usable);
+        int count = usable;
         double factor = tuning::kFirstOutlierFactor;
         const double h = session_.image.height;
         while (count > tuning::kFewestLinesForOutliers && factor > tuning::kLastOutlierFactor &&
-               tuning::kKeptLineFraction * n < count) {
+               tuning::kKeptLineFraction * usable < count) {
             count = 0;
             for (const IdealLine& line : lines_) {
                 LineStatus& status = line.line->status;
                 if (status == LineStatus::Suspect) {
                     status = LineStatus::Excluded;
                 } else if (status == LineStatus::Usable) {
-                    if (Sine(Project(line, session_.matrices[0], h)) > factor * rms) {
+                    if (Lean(Project(line, session_.matrices[0], h)) > factor * meanLean) {
                         status = LineStatus::Suspect;
                     } else {
                         ++count;

@@ -12,6 +12,8 @@ namespace tiltor {
 // ----- distinct border pixels ----------------------------------------------------------
 
 namespace {
+// Multiplicative hashing: 2654435761 is about 2^32 divided by the golden ratio, which
+// spreads neighbouring pixel indices over the whole table.
 std::size_t HashSlot(PixelIndex index, std::size_t mask)
 {
     return (static_cast<std::uint32_t>(index) * 2654435761u >> 7) & mask;
@@ -71,14 +73,14 @@ int CountRegion(BytePlane& plane, int x, int y, int neighborhoodType, RegionFill
 
 int RegionContrast(std::vector<int>& values)
 {
-    const std::size_t c = values.size();
-    if (c == 0) return 0;
+    const std::size_t count = values.size();
+    if (count == 0) return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t e = c / tuning::kContrastTailFraction;
-    if (e == 0) return values[c - 1] - values[0];
+    const std::size_t tail = count / tuning::kContrastTailFraction;
+    if (tail == 0) return values[count - 1] - values[0];
     long long sum = 0;
-    for (std::size_t k = 0; k < e; ++k) sum += values[c - 1 - k] - values[k];
-    return static_cast<int>(sum / static_cast<long long>(e));
+    for (std::size_t k = 0; k < tail; ++k) sum += values[count - 1 - k] - values[k];
+    return static_cast<int>(sum / static_cast<long long>(tail));
 }
 
 bool SolveLeastSquares(float* rows, int count, float solution[3])
@@ -97,7 +99,8 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
         const float pivot = rows[i * kCols + i];
         const float d = pivot >= 0.0f ? -std::sqrt(s) : std::sqrt(s);
         diagonal[i] = d;
-        // u = column i from row i down, with its pivot entry replaced by pivot − d.
+        // The reflection's vector: column i from row i down, with its pivot entry moved by
+        // the column's length so that the reflection clears the entries below the pivot.
         rows[i * kCols + i] = pivot - d;
         const float h = -d * rows[i * kCols + i];
         for (int j = i + 1; j < kCols; ++j) {
@@ -116,26 +119,27 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
     return true;
 }
 
-bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xHi, int yLo, int yHi, PixelIndex& end1,
-                      PixelIndex& end2)
+bool SegmentEndPoints(double slopeX, double slopeY, double offset, double mean, int xLo, int xHi, int yLo, int yHi,
+                      PixelIndex& end1, PixelIndex& end2)
 {
-    const double x0 = xLo - tuning::kEndPointMargin;
-    const double x1 = xHi + tuning::kEndPointMargin;
-    const double y0 = yLo - tuning::kEndPointMargin;
-    const double y1 = yHi + tuning::kEndPointMargin;
+    const double left = xLo - tuning::kEndPointMargin;
+    const double right = xHi + tuning::kEndPointMargin;
+    const double bottom = yLo - tuning::kEndPointMargin;
+    const double top = yHi + tuning::kEndPointMargin;
     struct Candidate {
         double x, y;
         bool valid;
     };
-    const double p0x = (mean - c - b * y0) / a;
-    const double p1x = (mean - c - b * y1) / a;
-    const double p2y = (mean - c - a * x0) / b;
-    const double p3y = (mean - c - a * x1) / b;
+    // Where the line meets each of the four sides, in the order bottom, top, left, right.
+    const double xAtBottom = (mean - offset - slopeY * bottom) / slopeX;
+    const double xAtTop = (mean - offset - slopeY * top) / slopeX;
+    const double yAtLeft = (mean - offset - slopeX * left) / slopeY;
+    const double yAtRight = (mean - offset - slopeX * right) / slopeY;
     const Candidate candidates[4] = {
-        {p0x, y0, x0 <= p0x && p0x <= x1},
-        {p1x, y1, x0 <= p1x && p1x <= x1},
-        {x0, p2y, y0 <= p2y && p2y <= y1},
-        {x1, p3y, y0 <= p3y && p3y <= y1},
+        {xAtBottom, bottom, left <= xAtBottom && xAtBottom <= right},
+        {xAtTop, top, left <= xAtTop && xAtTop <= right},
+        {left, yAtLeft, bottom <= yAtLeft && yAtLeft <= top},
+        {right, yAtRight, bottom <= yAtRight && yAtRight <= top},
     };
     PixelIndex* ends[2] = {&end1, &end2};
     int found = 0;

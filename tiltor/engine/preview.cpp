@@ -31,7 +31,8 @@ void RenderPreview(TiltorSession& session, Progress& progress)
                 double xs = sourceX;
                 double ts = sourceT;
                 if (distorted) IdealToSource(distortion, sourceX, sourceT, xs, ts);
-                // Truncation toward zero maps (−1, W) onto 0 … W−1.
+                // Truncation toward zero maps every position from just past −1 to just
+                // short of the width onto a column of the picture (and the same for rows).
                 if (!(xs > -1 && xs < w && ts > -1 && ts < h)) continue;
                 const int xi = static_cast<int>(xs);
                 const int ti = static_cast<int>(ts);

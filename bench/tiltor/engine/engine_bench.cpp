@@ -108,18 +108,21 @@ void BM_LabelAndExtract(benchmark::State& state)
 }
 BENCHMARK(BM_LabelAndExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_AutomaticCorrection(benchmark::State& state)
+// The correction as a file-writing run makes it (no preview), and as the window makes it,
+// ending with the preview it shows.
+void BM_AutomaticCorrection(benchmark::State& state, Preview preview)
 {
     TiltorSession& session = SharedSession();
     for (auto _ : state) {
         session.correction = CorrectionState{};
         NullProgress progress;
-        benchmark::DoNotOptimize(OnAutomaticCorrection(session, progress));
+        benchmark::DoNotOptimize(OnAutomaticCorrection(session, progress, preview));
     }
     state.counters["rotation"] = session.correction.rotation;
     state.counters["perspective"] = session.correction.perspective;
 }
-BENCHMARK(BM_AutomaticCorrection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AutomaticCorrection, without_preview, Preview::Skip)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AutomaticCorrection, with_preview, Preview::Render)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RenderPreview(benchmark::State& state)
 {

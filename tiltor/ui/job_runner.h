@@ -68,7 +68,7 @@ public:
 
     void SetLanguage(int language) { language_ = language; }
 
-    // The progress window of the running job (tests look at it), or null.
+    // The progress window of the running job (tests and tools look at it), or null.
     CProgressDlg* Window() const { return window_; }
 
 signals:

@@ -64,6 +64,8 @@ enum class Txt {
 
 // The text in the given language (0 German, otherwise English).
 QString Text(Txt id, int language);
+// A menu text with its keyboard mnemonic marked by "&"; any other text as Text gives it.
+QString MenuText(Txt id, int language);
 
 // The progress caption of a stage of the automatic correction.
 Txt PhaseText(CorrectionPhase phase);

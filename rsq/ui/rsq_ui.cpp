@@ -122,7 +122,7 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     tmrSplash->setSingleShot(true);
     buildMenus();
     buildWindow();
-    setWindowIcon(QIcon(QPixmap::fromImage(DrawIcon(64))));
+    setWindowIcon(WindowIcon());
 }
 
 RSQ_UI::~RSQ_UI() { delete worker_; }
@@ -180,7 +180,7 @@ void RSQ_UI::buildWindow() {
     outer->setContentsMargins(0, 0, 0, 10);
     outer->setSpacing(10);
     imgTopBanner = new QLabel;
-    imgTopBanner->setPixmap(QPixmap::fromImage(DrawBanner(860, 92, QStringLiteral("Quillstone Rescamo 4.5"))));
+    imgTopBanner->setPixmap(BannerPicture());
     outer->addWidget(imgTopBanner);
 
     auto* columns = new QHBoxLayout;
@@ -350,7 +350,7 @@ void RSQ_UI::start() {
         proceed();
         return;
     }
-    splash_ = new fomSplash(QStringLiteral("Quillstone Rescamo 4.5"));
+    splash_ = new fomSplash;
     splash_->setAttribute(Qt::WA_DeleteOnClose);
     splash_->show();
     connect(tmrSplash, &QTimer::timeout, this, [this, proceed] {

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
                                                 "<appversion>45</appversion></update>"};
     qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
 
-    fomSplash splash(QStringLiteral("Quillstone Rescamo 4.5"));
+    fomSplash splash;
     splash.move(100, 100);
     splash.show();
     pause(400);

@@ -68,45 +68,6 @@ public:
     // The engine, its settings and its current source.
     recovery::rsq RSQ;
 
-    // Menus.
-    QMenu* mnuFile;
-    QAction* mnuOptions;
-    QAction* mnuSpacer2;
-    QAction* mnuExit;
-    QMenu* mnuFunction;
-    QAction* mnuPicSearch;
-    QAction* mnuCheckMedia;
-    QMenu* mnuUpdate;
-    QAction* mnuUpdateFormatlist;
-    QMenu* mnuInfo;
-    QAction* mnuHelp;
-    QAction* mnuSpacer1;
-    QAction* mnuAbout;
-
-    // Step 1.
-    QComboBox* dlbDevice;
-    QLabel *lbltMedia, *lblMedia, *lbltCapacity, *lblCapacity, *lbltStatus, *lblStatus;
-    QLabel* lblDriveNote;  // how the chosen drive is reached, or why it cannot be
-    // Step 2.
-    QComboBox* cmbPicFormat;
-    QGroupBox* frmThumbOpt;
-    QRadioButton *optAuto, *optWThumbs, *optWOThumbs;
-    // Step 3.
-    QLineEdit* txtPath;
-    QPushButton* cmdBrowse;
-    QLabel *lbltMsg1, *lbltMsg2;
-    // Run.
-    QPushButton *cmdStart, *cmdCancel;
-    QProgressBar* pgbStatus;
-    QLabel *lbltFoundPics, *lblFoundPics, *lbltSectors, *lblSectors, *lbltSectorCount, *lblSectorCount;
-    QLabel *lbltReadErrors, *lblReadErrors, *lbltDone, *lblDone;
-    QLabel* lblEnds;  // after a search: how many files ended at their true end
-    QLabel *lbltEqualSectors, *lblEqualSectors, *lbltnEqualSectors, *lblnEqualSectors, *lbltData, *lblData;
-    QLabel* lblDesign[19] = {};  // 1..18
-    QLabel* imgTopBanner;
-    ClickableLabel* imgSponsorPic;
-    QTimer* tmrSplash;
-
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }
     fomUpdate* updateWindow() const { return update_; }
@@ -154,6 +115,48 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The window tests read the controls through this class.
+    friend class RsqWindowProbe;
+
+    // Menus.
+    QMenu* mnuFile;
+    QAction* mnuOptions;
+    QAction* mnuSpacer2;
+    QAction* mnuExit;
+    QMenu* mnuFunction;
+    QAction* mnuPicSearch;
+    QAction* mnuCheckMedia;
+    QMenu* mnuUpdate;
+    QAction* mnuUpdateFormatlist;
+    QMenu* mnuInfo;
+    QAction* mnuHelp;
+    QAction* mnuSpacer1;
+    QAction* mnuAbout;
+
+    // Step 1.
+    QComboBox* dlbDevice;
+    QLabel *lbltMedia, *lblMedia, *lbltCapacity, *lblCapacity, *lbltStatus, *lblStatus;
+    QLabel* lblDriveNote;  // how the chosen drive is reached, or why it cannot be
+    // Step 2.
+    QComboBox* cmbPicFormat;
+    QGroupBox* frmThumbOpt;
+    QRadioButton *optAuto, *optWThumbs, *optWOThumbs;
+    // Step 3.
+    QLineEdit* txtPath;
+    QPushButton* cmdBrowse;
+    QLabel *lbltMsg1, *lbltMsg2;
+    // Run.
+    QPushButton *cmdStart, *cmdCancel;
+    QProgressBar* pgbStatus;
+    QLabel *lbltFoundPics, *lblFoundPics, *lbltSectors, *lblSectors, *lbltSectorCount, *lblSectorCount;
+    QLabel *lbltReadErrors, *lblReadErrors, *lbltDone, *lblDone;
+    QLabel* lblEnds;  // after a search: how many files ended at their true end
+    QLabel *lbltEqualSectors, *lblEqualSectors, *lbltnEqualSectors, *lblnEqualSectors, *lbltData, *lblData;
+    QLabel* lblDesign[19] = {};  // 1..18
+    QLabel* imgTopBanner;
+    ClickableLabel* imgSponsorPic;
+    QTimer* tmrSplash;
+
     void buildMenus();
     void buildWindow();
     QWidget* makePanel(int first, QLayout* content);

@@ -107,7 +107,7 @@ void BM_FastSearch(benchmark::State& state) {
         // listener stops that at once so only the fast search is measured.
         struct StopOnHandOver : SearchListener {
             rsq* engine = nullptr;
-            void inform(const std::string&, const std::string&) override { engine->StopReco = true; }
+            void inform(SearchNotice) override { engine->StopReco = true; }
         } listener;
         rsq engine(&listener);
         listener.engine = &engine;

@@ -120,7 +120,7 @@ int RunScan(const ScanOptions& o) {
     std::string error;
     Configuration config = LoadConfiguration(programFolder);
     if (!engine.ReadFormatList(listPath, config.passPhrase, error)) {
-        std::cerr << error << "\n";
+        std::cerr << "The format list cannot be loaded (" << error << ").\n";
         return kBadInput;
     }
     for (const auto& p : engine.formatList().problems) std::cerr << "Format list: " << p << "\n";
@@ -139,7 +139,8 @@ int RunScan(const ScanOptions& o) {
     engine.destination = o.destination;
     std::string why;
     if (engine.DestinationOnSource(why)) {
-        std::cerr << engine.texts.sameDrive << "\n" << why << "\n";
+        std::cerr << "The destination lies on the source: writing there could overwrite what is being recovered.\n"
+                  << why << "\nChoose a destination on another drive.\n";
         return kBadInput;
     }
     if (std::string problem = destinationNameProblem(engine, o.type, thumbnails); !problem.empty()) {
@@ -150,7 +151,7 @@ int RunScan(const ScanOptions& o) {
         std::cerr << error << "\n";
         return kBadInput;
     }
-    if (!engine.checkFreeDiskSpace() && !listener.confirm(engine.texts.TitleText, freeSpaceQuestion(engine))) {
+    if (!engine.checkFreeDiskSpace() && !listener.ask(freeSpaceQuestion(engine))) {
         std::cout << "Nothing was searched: the destination may not have room for what the source holds.\n";
         return kNotDone;
     }

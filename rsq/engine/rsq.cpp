@@ -50,25 +50,21 @@ int percentDone(std::uint64_t sector, std::uint64_t end) {
 }  // namespace
 
 rsq::rsq(SearchListener* listener)
-    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {
-    SetLanguage();
-}
-
-void rsq::SetLanguage() { texts = DutchInterfaceTexts(); }
+    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {}
 
 bool rsq::ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error) {
     std::string stored, why;
     if (!ReadFormatListFile(path, stored, why)) {
-        error = texts.listMissing + "\n(" + why + ")";
+        error = why;
         return false;
     }
     CipherResult plain = DecipherFormatList(stored, passPhrase);
     if (!plain.ok) {
-        error = texts.listMissing + "\n(" + path + ": " + plain.error + ")";
+        error = path + ": " + plain.error;
         return false;
     }
     if (!ApplyFormatList(plain.text, why)) {
-        error = texts.listMissing + "\n(" + path + ": " + why + ")";
+        error = path + ": " + why;
         return false;
     }
     return true;
@@ -116,8 +112,9 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     const BootSectorInfo& boot = volume.bootSector();
     bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
     if (!fatWithRootArea) {
-        const std::string& offer = volume.GetFileSystemName() == "NTFS" ? texts.ntfsFastUnavailable : texts.tooDamaged;
-        if (listener_->confirm(texts.TitleText, offer)) return SectorSearch(FormatType);
+        SearchQuestion offer = volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable
+                                                                    : SearchQuestion::TooDamaged;
+        if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
         return declined;
@@ -134,7 +131,7 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     plan.endSector = boot.firstDataSector + figures.totalClusters * figures.sectorsPerCluster;
     SearchOutcome outcome = scan(plan, FormatType);
     if (outcome.status == SearchStatus::Finished && outcome.found == 0) {
-        listener_->inform(texts.TitleText, texts.noFilesFound);
+        listener_->inform(SearchNotice::NoFilesFound);
         return SectorSearch(FormatType);
     }
     return outcome;
@@ -281,11 +278,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
 
 MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }
 
-std::optional<std::string> rsq::DriveType() const {
-    int kind = SourceDriveKind(volume.source(), sysfsRoot);
-    if (kind < 0 || kind >= static_cast<int>(texts.driveTypes.size())) return std::nullopt;
-    return texts.driveTypes[static_cast<std::size_t>(kind)];
-}
+DriveKind rsq::DriveType() const { return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot)); }
 
 std::uint64_t rsq::SourceCapacity() {
     ByteFigures figures = volume.byteFigures();

@@ -4,7 +4,6 @@
 
 #include "drive_info.h"
 #include "format_list.h"
-#include "interface_texts.h"
 #include "media_check.h"
 #include "post_check.h"
 #include "recovered_files.h"
@@ -50,10 +49,6 @@ public:
     explicit rsq(SearchListener* listener = nullptr);
 
     void setListener(SearchListener* listener) { listener_ = listener ? listener : &silent_; }
-
-    // Fills texts with the program's run-time texts.
-    void SetLanguage();
-    InterfaceTexts texts;
 
     // Reads, deciphers and parses the format list at path. On failure the table
     // stays as it was and error says why.
@@ -105,8 +100,8 @@ public:
     void setMediaCheckListener(MediaCheckListener* listener) { mediaListener_ = listener ? listener : &silentMedia_; }
     MediaCheckOutcome MediaCheck();
 
-    // Drive information of the source. DriveType is nothing for an unknown kind.
-    std::optional<std::string> DriveType() const;
+    // The kind of drive the source is: absent without a source, fixed for an image file.
+    DriveKind DriveType() const;
     // Capacity with a unit: the file system's size, else the size from the geometry.
     std::string DriveSpace();
     std::uint64_t SourceCapacity();
@@ -116,7 +111,7 @@ public:
     // False for an empty destination.
     bool checkFreeDiskSpace();
     // Writing to destination could overwrite what is being recovered (the front
-    // ends refuse such a destination with texts.sameDrive); why says how.
+    // ends refuse such a destination); why says how.
     bool DestinationOnSource(std::string& why) const;
     std::string sysfsRoot = "/sys";  // tests point it at a made-up tree
 

@@ -363,7 +363,7 @@ void RSQ_UI::start() {
 bool RSQ_UI::Form_Load() {
     fillDriveList();
     SetLanguage();
-    setWindowTitle(Q(RSQ.texts.TitleText));
+    setWindowTitle(Q(texts.TitleText));
     if (!readFormatList()) return false;
     LockMediaCheck();
     if (!setup_.source.isEmpty()) chooseSource(setup_.source);
@@ -372,8 +372,7 @@ bool RSQ_UI::Form_Load() {
 }
 
 void RSQ_UI::SetLanguage() {
-    RSQ.SetLanguage();
-    RSQ.texts = recovery::DutchInterfaceTexts(website_.toStdString());
+    texts = recovery::DutchInterfaceTexts(website_.toStdString());
     mnuFile->setTitle(QStringLiteral("Bestand"));
     mnuOptions->setText(QStringLiteral("Instellingen"));
     mnuExit->setText(QStringLiteral("Uitgang"));
@@ -426,7 +425,7 @@ void RSQ_UI::SetLanguage() {
     options_->frmMaxFileSize->setTitle(QStringLiteral("Bestandsgrootte"));
     options_->lblMaxFileSize->setText(QStringLiteral("Geef u de maximale capaciteit van het reconstrueerde bestand."));
 
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     options_->titleText = Q(t.TitleText);
     options_->badFileSizeText = Q(t.badFileSize);
     options_->setWindowTitle(Q(t.TitleText));
@@ -445,7 +444,7 @@ bool RSQ_UI::readFormatList() {
     // list installed with it is the fall-back.
     if (!ok && path != installed) ok = RSQ.ReadFormatList(installed, passPhrase_.toStdString(), error);
     if (!ok) {
-        dialogs_->error(this, Q(RSQ.texts.TitleText), Q(error));
+        dialogs_->error(this, Q(texts.TitleText), Q(texts.listMissing + "\n(" + error + ")"));
         return false;
     }
     cmbPicFormat->clear();
@@ -569,14 +568,14 @@ void RSQ_UI::openEntry(int index) {
 }
 
 void RSQ_UI::showDriveInfo(bool opened) {
-    std::optional<std::string> type = RSQ.DriveType();
-    lblMedia->setText(type ? Q(*type) : QString());
+    auto kind = static_cast<std::size_t>(RSQ.DriveType());
+    lblMedia->setText(kind < texts.driveTypes.size() ? Q(texts.driveTypes[kind]) : QString());
     lblCapacity->setText(Q(RSQ.DriveSpace()));
     if (opened && RSQ.DriveReady()) {
-        lblStatus->setText(Q(RSQ.texts.driveReady));
+        lblStatus->setText(Q(texts.driveReady));
         cmdStart->setEnabled(true);
     } else {
-        lblStatus->setText(Q(RSQ.texts.driveNotReady));
+        lblStatus->setText(Q(texts.driveNotReady));
         cmdStart->setEnabled(false);
         cmdCancel->setEnabled(false);
     }
@@ -594,7 +593,7 @@ void RSQ_UI::cmbPicFormat_Click() {
 }
 
 void RSQ_UI::cmdBrowse_Click() {
-    QString chosen = dialogs_->saveFileName(this, Q(RSQ.texts.saveDialogTitle), QStringLiteral("VELMOR"));
+    QString chosen = dialogs_->saveFileName(this, Q(texts.saveDialogTitle), QStringLiteral("VELMOR"));
     if (chosen == QLatin1String("VELMOR")) chosen.clear();
     txtPath->setText(chosen);
 }
@@ -621,7 +620,7 @@ void RSQ_UI::mnuOptions_Click() { options_->exec(); }
 
 void RSQ_UI::mnuUpdateFormatlist_Click() {
     if (!connectionTest || !connectionTest()) {
-        dialogs_->error(this, Q(RSQ.texts.TitleText), Q(RSQ.texts.noConnection));
+        dialogs_->error(this, Q(texts.TitleText), Q(texts.noConnection));
         return;
     }
     const recovery::FormatList& list = RSQ.formatList();
@@ -645,7 +644,7 @@ void RSQ_UI::mnuHelp_Click() {
 }
 
 void RSQ_UI::mnuAbout_Click() {
-    fomAbout about(Q(RSQ.texts.TitleText), website_, openUrl, this);
+    fomAbout about(Q(texts.TitleText), website_, openUrl, this);
     about.exec();
 }
 
@@ -755,7 +754,7 @@ QString RSQ_UI::freeSpaceQuestion() {
 }
 
 void RSQ_UI::startPictureSearch() {
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     QString title = Q(t.TitleText);
     QString destination = txtPath->text();
     if (destination.trimmed().isEmpty()) {
@@ -801,7 +800,7 @@ void RSQ_UI::startRun(int job, std::vector<std::string> candidates) {
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
-    worker_ = new RunWorker(RSQ, static_cast<RunJob>(job), std::move(candidates),
+    worker_ = new RunWorker(RSQ, static_cast<RunJob>(job), std::move(candidates), texts,
                             [this](bool okCancel, const QString& title, const QString& text) {
                                 return askFromEngine(okCancel, title, text);
                             });
@@ -851,7 +850,7 @@ void RSQ_UI::runEnded() {
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
     if (searched && !RSQ.plainCarving)
-        lblEnds->setText(Q(RSQ.texts.endsSummary)
+        lblEnds->setText(Q(texts.endsSummary)
                              .arg(result.search.exactEnds)
                              .arg(result.search.endNotFound));
     afterRun(searched);
@@ -875,7 +874,7 @@ void RSQ_UI::postCheckRunFiles() {
 }
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source) {
-    const recovery::InterfaceTexts& t = RSQ.texts;
+    const recovery::InterfaceTexts& t = texts;
     QStringList lines{Q(t.unexpectedError),
                       QString(),
                       Q(t.errorNumber) + QString::number(number),
@@ -913,7 +912,7 @@ void RSQ_UI::closeEvent(QCloseEvent* event) {
     if (closeAfterRun_) return;  // already stopping in order to close
     // Closing now would leave the files of the run uncut: ask, and on Yes stop
     // and let the run end as after Stop (post-check included) before closing.
-    if (!dialogs_->askYesNo(this, Q(RSQ.texts.TitleText),
+    if (!dialogs_->askYesNo(this, Q(texts.TitleText),
                             QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
                             false))
         return;

@@ -4,6 +4,7 @@
 // run control that drives the engine on a worker thread.
 
 #include "drive_list.h"
+#include "interface_texts.h"
 #include "rsq.h"
 
 #include <QMainWindow>
@@ -67,6 +68,8 @@ public:
 
     // The engine, its settings and its current source.
     recovery::rsq RSQ;
+    // The message texts in the window's language, set by SetLanguage.
+    recovery::InterfaceTexts texts;
 
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }

@@ -4,9 +4,10 @@
 
 #include <exception>
 
-RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, Ask ask,
-                     QObject* parent)
-    : QObject(parent), engine_(engine), job_(job), candidates_(std::move(candidates)), ask_(std::move(ask)) {
+RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
+                     const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
+    : QObject(parent), engine_(engine), texts_(texts), job_(job), candidates_(std::move(candidates)),
+      ask_(std::move(ask)) {
     result_.job = job;
 }
 
@@ -89,8 +90,19 @@ void RunWorker::totalSectors(std::uint64_t sectors) { emit totalSectorsChanged(s
 void RunWorker::progress(std::uint64_t sector, int percent) { emit progressed(sector, percent); }
 void RunWorker::picturesFound(std::uint64_t count) { emit picturesFoundChanged(count); }
 void RunWorker::readErrors(std::uint64_t sectors) { emit readErrorsChanged(sectors); }
-bool RunWorker::confirm(const std::string& title, const std::string& text) { return askInWindow(true, title, text); }
-void RunWorker::inform(const std::string& title, const std::string& text) { askInWindow(false, title, text); }
+bool RunWorker::confirm(recovery::SearchQuestion question) {
+    const std::string& text = question == recovery::SearchQuestion::NtfsFastUnavailable ? texts_.ntfsFastUnavailable
+                                                                                        : texts_.tooDamaged;
+    return askInWindow(true, texts_.TitleText, text);
+}
+
+void RunWorker::inform(recovery::SearchNotice notice) {
+    switch (notice) {
+    case recovery::SearchNotice::NoFilesFound:
+        askInWindow(false, texts_.TitleText, texts_.noFilesFound);
+        return;
+    }
+}
 void RunWorker::RecoCanceled() { emit recoCanceled(); }
 void RunWorker::MediaCheckCanceled() { emit mediaCheckCanceled(); }
 

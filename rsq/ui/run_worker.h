@@ -3,6 +3,7 @@
 // hands its counters to the window as queued signals. The engine's questions
 // block the search until the user has answered them in the window's thread.
 
+#include "interface_texts.h"
 #include "rsq.h"
 
 #include <QObject>
@@ -35,8 +36,9 @@ public:
     // Asks the user in the window's thread; okCancel false means an information message.
     using Ask = std::function<bool(bool okCancel, const QString& title, const QString& text)>;
 
-    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, Ask ask,
-              QObject* parent = nullptr);
+    // texts words the engine's questions and notices; it must outlive the worker.
+    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
+              const recovery::InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
     ~RunWorker() override;
 
     void start();
@@ -48,8 +50,8 @@ public:
     void progress(std::uint64_t sector, int percent) override;
     void picturesFound(std::uint64_t count) override;
     void readErrors(std::uint64_t sectors) override;
-    bool confirm(const std::string& title, const std::string& text) override;
-    void inform(const std::string& title, const std::string& text) override;
+    bool confirm(recovery::SearchQuestion question) override;
+    void inform(recovery::SearchNotice notice) override;
     void RecoCanceled() override;
     void mediaProgress(const recovery::MediaCheckFigures& figures) override;
     void MediaCheckCanceled() override;
@@ -69,6 +71,7 @@ private:
     bool askInWindow(bool okCancel, const std::string& title, const std::string& text);
 
     recovery::rsq& engine_;
+    const recovery::InterfaceTexts& texts_;
     RunJob job_;
     std::vector<std::string> candidates_;
     Ask ask_;

@@ -236,10 +236,10 @@ TEST_F(ImageSource, OnlyADestinationThatWouldReplaceOrCutTheImageIsRefused) {
 }
 
 TEST_F(ImageSource, AnImageIsAFixedDriveThatIsReady) {
-    EXPECT_EQ(engine.DriveType(), "Fixed");
+    EXPECT_EQ(engine.DriveType(), kDriveFixed);
     EXPECT_TRUE(engine.DriveReady());
     rsq nothing;
-    EXPECT_EQ(nothing.DriveType(), "Afwezig");
+    EXPECT_EQ(nothing.DriveType(), kDriveAbsent);
     EXPECT_FALSE(nothing.DriveReady());
     std::string error;
     std::ofstream(dir / "empty.img").flush();

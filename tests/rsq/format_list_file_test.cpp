@@ -73,7 +73,7 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
         SCOPED_TRACE(c.what);
         error.clear();
         EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
-        EXPECT_EQ(error.rfind("Kan formatlist niet laden.\nApplicatie aan het sluiten !", 0), 0u) << error;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;  // names the file it could not use
         EXPECT_EQ(engine.formatTable().size(), 9u);
     }
 }
@@ -109,11 +109,10 @@ TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread) {
         }
         EXPECT_TRUE(content.empty());
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        // The engine's reading says the same under its own message.
+        // The engine's reading gives the same reason.
         rsq engine;
         error.clear();
         EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
-        EXPECT_EQ(error.rfind("Kan formatlist niet laden.", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }

@@ -157,7 +157,7 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
         ASSERT_EQ(engine.volume.bootSector().bytesPerSector, 4096u);
         engine.PrepareRun();
         struct Yes : SearchListener {
-            bool confirm(const std::string&, const std::string&) override { return true; }
+            bool confirm(SearchQuestion) override { return true; }
         } yes;
         engine.setListener(&yes);
         SearchOutcome out = c.fast ? engine.ClusterSearch(engine.CandidateNames()) : engine.SectorSearch(engine.CandidateNames());

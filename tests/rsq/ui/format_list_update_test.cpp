@@ -159,7 +159,7 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
 
     w.connectionTest = [] { return false; };
     w.mnuUpdateFormatlist_Click();
-    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.RSQ.texts.noConnection)});
+    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.texts.noConnection)});
     QVERIFY(!server.requested().size());
 
     dialogs.log.clear();

@@ -246,7 +246,7 @@ void MainWindowTest::emptyDestinationOpensTheSaveDialog() {
     RsqWindowProbe ui(*w);
     dialogs_.fileNames.enqueue(QStringLiteral("VELMOR"));  // dialog left without a place
     ui.cmdStart()->click();
-    QCOMPARE(dialogs_.log, (QStringList{QStringLiteral("error: ") + QString::fromStdString(w->RSQ.texts.noDestination),
+    QCOMPARE(dialogs_.log, (QStringList{QStringLiteral("error: ") + QString::fromStdString(w->texts.noDestination),
                                         QStringLiteral("save")}));
     QCOMPARE(ui.txtPath()->text(), QString());
     QVERIFY(!w->running());
@@ -290,7 +290,7 @@ void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
     dialogs_.answers << true << false;  // Yes to the space, No to the folder
     ui.cmdStart()->click();
     QCOMPARE(dialogs_.log.size(), 2);
-    QCOMPARE(dialogs_.log[1], QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QCOMPARE(dialogs_.log[1], QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing));
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("roomless"))));
     QVERIFY(!w->running());
     QFile::remove(huge);
@@ -303,7 +303,7 @@ void MainWindowTest::missingFoldersAreCreated() {
     ui.txtPath()->setText(dir_.filePath(QStringLiteral("new/sub/kaart")));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing)});
+    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing)});
     QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("new/sub"))).isDir());
     QVERIFY(QFileInfo::exists(dir_.filePath(QStringLiteral("new/sub/kaart1.jpg"))));
 }
@@ -328,7 +328,7 @@ void MainWindowTest::folderThatCannotBeCreated() {
         dialogs_.answers.enqueue(true);
         ui.cmdStart()->click();
         QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") +
-                                          QString::fromStdString(w->RSQ.texts.folderNotCreated) +
+                                          QString::fromStdString(w->texts.folderNotCreated) +
                                           QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(c.error)));
         QVERIFY(!w->running());
     }
@@ -380,7 +380,7 @@ void MainWindowTest::destinationWithoutFolder() {
     ui.txtPath()->setText(QStringLiteral("VELMOR"));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(dialogs_.log.first(), QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QCOMPARE(dialogs_.log.first(), QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing));
     QVERIFY(!QFileInfo(QStringLiteral("VELMOR")).isDir());
     QVERIFY(QFileInfo::exists(QStringLiteral("VELMOR1.jpg")));
     QDir::setCurrent(before);

@@ -160,9 +160,18 @@ private:
     ClickableLabel* imgSponsorPic;
     QTimer* tmrSplash;
 
+    // The layout, one builder per panel (rsq_ui_layout.cpp).
     void buildMenus();
     void buildWindow();
-    QWidget* makePanel(int first, QLayout* content);
+    QWidget* makePanel(int firstDesignLabel, QLayout* content);
+    QWidget* buildDrivePanel();
+    QWidget* buildPictureTypePanel();
+    QWidget* buildDestinationPanel();
+    QWidget* buildProgressPanel();
+    QWidget* buildMediaCheckPanel();
+    QWidget* buildSponsorPanel();
+    QLayout* buildRunButtons();
+    void connectControls();
     void fillDriveList();
     void openEntry(int index);
     void showDriveInfo(bool opened);

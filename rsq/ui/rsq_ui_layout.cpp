@@ -24,14 +24,15 @@
 
 namespace {
 
-QLabel* Caption(const QString& text) {
+// The caption of a figure, or of a drive property.
+QLabel* CaptionLabel(const QString& text) {
     auto* l = new QLabel(text);
     l->setMinimumWidth(10);
     return l;
 }
 
 // A figure of the run: bold and right-aligned beside its caption.
-QLabel* Value(const QString& text) {
+QLabel* FigureLabel(const QString& text) {
     auto* l = new QLabel(text);
     QFont f = l->font();
     f.setBold(true);
@@ -141,12 +142,12 @@ QWidget* RSQ_UI::buildDrivePanel() {
     auto* grid = new QGridLayout;
     dlbDevice = new QComboBox;
     dlbDevice->setMinimumWidth(360);
-    lbltMedia = Caption(QStringLiteral("Medium"));
-    lblMedia = Value(QString());
-    lbltCapacity = Caption(QStringLiteral("Kapazität"));
-    lblCapacity = Value(QString());
-    lbltStatus = Caption(QStringLiteral("Status"));
-    lblStatus = Value(QString());
+    lbltMedia = CaptionLabel(QStringLiteral("Medium"));
+    lblMedia = FigureLabel(QString());
+    lbltCapacity = CaptionLabel(QStringLiteral("Kapazität"));
+    lblCapacity = FigureLabel(QString());
+    lbltStatus = CaptionLabel(QStringLiteral("Status"));
+    lblStatus = FigureLabel(QString());
     lblDriveNote = new QLabel;
     lblDriveNote->setWordWrap(true);
     lblDriveNote->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
@@ -203,16 +204,16 @@ QWidget* RSQ_UI::buildDestinationPanel() {
 // how many files ended at their true end.
 QWidget* RSQ_UI::buildProgressPanel() {
     auto* grid = new QGridLayout;
-    lbltFoundPics = Caption(QStringLiteral("Gefundene Bilder:"));
-    lblFoundPics = Value(QStringLiteral("0"));
-    lbltSectors = Caption(QStringLiteral("Anzahl der Sektoren:"));
-    lblSectors = Value(QStringLiteral("0"));
-    lbltSectorCount = Caption(QStringLiteral("Gelesene Sektoren:"));
-    lblSectorCount = Value(QStringLiteral("0"));
-    lbltReadErrors = Caption(QStringLiteral("Lesefehler:"));
-    lblReadErrors = Value(QStringLiteral("0"));
-    lbltDone = Caption(QStringLiteral("Fertig:"));
-    lblDone = Value(QStringLiteral("0 %"));
+    lbltFoundPics = CaptionLabel(QStringLiteral("Gefundene Bilder:"));
+    lblFoundPics = FigureLabel(QStringLiteral("0"));
+    lbltSectors = CaptionLabel(QStringLiteral("Anzahl der Sektoren:"));
+    lblSectors = FigureLabel(QStringLiteral("0"));
+    lbltSectorCount = CaptionLabel(QStringLiteral("Gelesene Sektoren:"));
+    lblSectorCount = FigureLabel(QStringLiteral("0"));
+    lbltReadErrors = CaptionLabel(QStringLiteral("Lesefehler:"));
+    lblReadErrors = FigureLabel(QStringLiteral("0"));
+    lbltDone = CaptionLabel(QStringLiteral("Fertig:"));
+    lblDone = FigureLabel(QStringLiteral("0 %"));
     int row = AddFigureRows(grid, {{lbltFoundPics, lblFoundPics},
                                    {lbltSectors, lblSectors},
                                    {lbltSectorCount, lblSectorCount},
@@ -231,12 +232,12 @@ QWidget* RSQ_UI::buildProgressPanel() {
 // The figures of a media check: empty sectors, sectors with data, the share in use.
 QWidget* RSQ_UI::buildMediaCheckPanel() {
     auto* grid = new QGridLayout;
-    lbltEqualSectors = Caption(QStringLiteral("Leere Sektoren:"));
-    lblEqualSectors = Value(QStringLiteral("0"));
-    lbltnEqualSectors = Caption(QStringLiteral("Sektoren mit Daten:"));
-    lblnEqualSectors = Value(QStringLiteral("0"));
-    lbltData = Caption(QStringLiteral("Belegter Speicher:"));
-    lblData = Value(QStringLiteral("0 %"));
+    lbltEqualSectors = CaptionLabel(QStringLiteral("Leere Sektoren:"));
+    lblEqualSectors = FigureLabel(QStringLiteral("0"));
+    lbltnEqualSectors = CaptionLabel(QStringLiteral("Sektoren mit Daten:"));
+    lblnEqualSectors = FigureLabel(QStringLiteral("0"));
+    lbltData = CaptionLabel(QStringLiteral("Belegter Speicher:"));
+    lblData = FigureLabel(QStringLiteral("0 %"));
     AddFigureRows(grid,
                   {{lbltEqualSectors, lblEqualSectors}, {lbltnEqualSectors, lblnEqualSectors}, {lbltData, lblData}});
     return makePanel(13, grid);

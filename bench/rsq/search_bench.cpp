@@ -111,9 +111,8 @@ void BM_FastSearch(benchmark::State& state) {
         } listener;
         rsq engine(&listener);
         listener.engine = &engine;
-        std::string error;
-        engine.ApplyFormatList(kBenchList, error);
-        engine.OpenVolume(path);
+        static_cast<void>(engine.ApplyFormatList(kBenchList));
+        static_cast<void>(engine.OpenVolume(path));
         engine.destination = (out / "bench").string();
         engine.PrepareRun();
         SearchOutcome result = engine.ClusterSearch(engine.CandidateNames());

@@ -27,13 +27,12 @@ const char* driveKindName(DriveKind kind) {
 
 int RunInfo(const std::string& source) {
     rsq engine;
-    std::string error;
-    bool opened = engine.OpenVolume(source, &error);
+    Status opened = engine.OpenVolume(source);
     std::cout << "Source:              " << source << "\n";
     std::cout << "Type:                " << driveKindName(engine.DriveType()) << "\n";
     if (!opened) {
         std::cout << "Status:              Not ready\n";
-        std::cerr << error << "\n";
+        std::cerr << opened.error << "\n";
         return kBadInput;
     }
     std::cout << "Capacity:            " << engine.DriveSpace() << " (" << engine.SourceCapacity() << " bytes)\n";
@@ -61,9 +60,8 @@ int RunMediaCheck(const std::string& source) {
     ConsoleListener listener(Answer::No, true);
     rsq engine;
     engine.setMediaCheckListener(&listener);
-    std::string error;
-    if (!engine.OpenVolume(source, &error)) {
-        std::cerr << error << "\n";
+    if (Status opened = engine.OpenVolume(source); !opened) {
+        std::cerr << opened.error << "\n";
         return kBadInput;
     }
     MediaCheckOutcome out;

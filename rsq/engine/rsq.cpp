@@ -52,31 +52,19 @@ int percentDone(std::uint64_t sector, std::uint64_t end) {
 rsq::rsq(SearchListener* listener)
     : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {}
 
-bool rsq::ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error) {
-    std::string stored, why;
-    if (!ReadFormatListFile(path, stored, why)) {
-        error = why;
-        return false;
-    }
-    CipherResult plain = DecipherFormatList(stored, passPhrase);
-    if (!plain.ok) {
-        error = path + ": " + plain.error;
-        return false;
-    }
-    if (!ApplyFormatList(plain.text, why)) {
-        error = path + ": " + why;
-        return false;
-    }
-    return true;
+Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase) {
+    Result<std::string> stored = ReadFormatListFile(path);
+    if (!stored) return stored.status();
+    Result<std::string> plain = DecipherFormatList(stored.value, passPhrase);
+    if (!plain) return Status::Failure(path + ": " + plain.error);
+    if (Status applied = ApplyFormatList(plain.value); !applied) return Status::Failure(path + ": " + applied.error);
+    return Status::Success();
 }
 
-bool rsq::ApplyFormatList(const std::string& xml, std::string& error) {
-    FormatListResult parsed = ParseFormatList(xml);
-    if (!parsed.ok) {
-        error = parsed.error;
-        return false;
-    }
-    list_ = std::move(parsed.list);
+Status rsq::ApplyFormatList(const std::string& xml) {
+    Result<FormatList> parsed = ParseFormatList(xml);
+    if (!parsed) return parsed.status();
+    list_ = std::move(parsed.value);
     // Like the picture-type list, the choice starts on "JPG" when the list offers it.
     auto names = pictureTypes();
     if (std::find(names.begin(), names.end(), "JPG") != names.end()) {
@@ -86,7 +74,7 @@ bool rsq::ApplyFormatList(const std::string& xml, std::string& error) {
         pictureChoice = names.front();
         SelectPictureType(names.front());
     }
-    return true;
+    return Status::Success();
 }
 
 bool rsq::SelectPictureType(const std::string& name) {

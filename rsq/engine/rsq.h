@@ -8,6 +8,7 @@
 #include "post_check.h"
 #include "recovered_files.h"
 #include "search_listener.h"
+#include "status.h"
 #include "volume.h"
 
 #include <atomic>
@@ -51,10 +52,10 @@ public:
     void setListener(SearchListener* listener) { listener_ = listener ? listener : &silent_; }
 
     // Reads, deciphers and parses the format list at path. On failure the table
-    // stays as it was and error says why.
-    bool ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error);
+    // stays as it was and the error names the file and says why.
+    Status ReadFormatList(const std::string& path, const std::string& passPhrase);
     // Parses a deciphered list (also used by the maintainer command and tests).
-    bool ApplyFormatList(const std::string& xml, std::string& error);
+    Status ApplyFormatList(const std::string& xml);
     const FormatTable& formatTable() const { return list_.records; }
     const FormatList& formatList() const { return list_; }
     // The picture-type list entries.
@@ -62,7 +63,7 @@ public:
     // The user picks a picture type: it becomes CurrentFormat. False when no record has that name.
     bool SelectPictureType(const std::string& name);
 
-    bool OpenVolume(const std::string& path, std::string* error = nullptr) { return volume.OpenVolume(path, error); }
+    Status OpenVolume(const std::string& path) { return volume.OpenVolume(path); }
     Volume volume;
 
     // Run settings, set by the front end before a search.

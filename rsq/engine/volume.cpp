@@ -28,7 +28,7 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
     return g;  // unreachable: spt = heads = 1 always divides
 }
 
-bool Volume::OpenVolume(const std::string& path, std::string* error) {
+Status Volume::OpenVolume(const std::string& path) {
     std::string message;
     auto source = OpenRawSource(path, message);
     if (!source) {
@@ -36,11 +36,10 @@ bool Volume::OpenVolume(const std::string& path, std::string* error) {
         path_ = path;
         boot_ = {};
         geometry_ = {};
-        if (error) *error = message;
-        return false;
+        return Status::Failure(message);
     }
     Attach(std::move(source), path);
-    return true;
+    return Status::Success();
 }
 
 void Volume::Attach(std::unique_ptr<RawSource> source, std::string path) {

@@ -4,6 +4,7 @@
 
 #include "boot_sector.h"
 #include "raw_source.h"
+#include "status.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,8 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
 class Volume {
 public:
     // Opens a block device or image file read-only, replacing any open source.
-    bool OpenVolume(const std::string& path, std::string* error = nullptr);
+    // On failure no source is open and the error names the path and the reason.
+    Status OpenVolume(const std::string& path);
     // Uses an already opened source (tests use sources that fail on purpose).
     void Attach(std::unique_ptr<RawSource> source, std::string path = {});
     bool isOpen() const { return source_ != nullptr; }

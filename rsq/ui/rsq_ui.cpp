@@ -93,13 +93,12 @@ bool RSQ_UI::readFormatList() {
     std::string folder = setup_.programFolder.toStdString();
     std::string path = recovery::FormatListPath(folder);
     std::string installed = (std::filesystem::path(folder) / "formatlist.xml").string();
-    std::string error;
-    bool ok = RSQ.ReadFormatList(path, passPhrase_.toStdString(), error);
+    recovery::Status read = RSQ.ReadFormatList(path, passPhrase_.toStdString());
     // A damaged copy in the user's folder must not lock the program out: the
     // list installed with it is the fall-back.
-    if (!ok && path != installed) ok = RSQ.ReadFormatList(installed, passPhrase_.toStdString(), error);
-    if (!ok) {
-        dialogs_->error(this, ToQString(texts.TitleText), ToQString(texts.listMissing + "\n(" + error + ")"));
+    if (!read && path != installed) read = RSQ.ReadFormatList(installed, passPhrase_.toStdString());
+    if (!read) {
+        dialogs_->error(this, ToQString(texts.TitleText), ToQString(texts.listMissing + "\n(" + read.error + ")"));
         return false;
     }
     cmbPicFormat->clear();

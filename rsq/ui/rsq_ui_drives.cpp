@@ -73,7 +73,7 @@ void RSQ_UI::openDriveEntry(int index) {
               dlbDevice->itemData(index).isValid();
     if (!isDrive) {
         currentDrive_ = -1;
-        RSQ.OpenVolume(std::string());  // no source
+        static_cast<void>(RSQ.OpenVolume(std::string()));  // no source
         lblDriveNote->setText(drives_.isEmpty() && dlbDevice->count() == 1
                                   ? QStringLiteral("Kies een schijfbeeld of sluit een kaartlezer aan.")
                                   : QString());
@@ -87,13 +87,13 @@ void RSQ_UI::openDriveEntry(int index) {
     // system password for a disk the user did not choose.
     bool startUp = !isVisible() && setup_.source.isEmpty();
     if (startUp && !entry.removable && !entry.udisksPath.isEmpty()) {
-        RSQ.OpenVolume(std::string());
+        static_cast<void>(RSQ.OpenVolume(std::string()));
         lblDriveNote->setText(QStringLiteral("Kies het apparaat in de lijst om het te openen."));
         showDriveInfo(false);
         return;
     }
-    std::string error;
-    if (RSQ.OpenVolume(entry.device.toStdString(), &error)) {
+    recovery::Status opened = RSQ.OpenVolume(entry.device.toStdString());
+    if (opened) {
         showDriveInfo(true);
         return;
     }
@@ -127,7 +127,7 @@ void RSQ_UI::openDriveEntry(int index) {
                                              "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
                                   .arg(entry.device));
     else
-        lblDriveNote->setText(ToQString(error));
+        lblDriveNote->setText(ToQString(opened.error));
     showDriveInfo(false);
 }
 

@@ -68,8 +68,7 @@ class ClusterSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&listener);
         engine.destination = (dir / "img").string();
     }

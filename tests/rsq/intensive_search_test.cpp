@@ -30,8 +30,7 @@ class IntensiveSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&counters);
         engine.destination = (dir / "rec").string();
         engine.MaxFileSize = 8 * 512;

@@ -4,6 +4,9 @@
 #include "format_list.h"
 #include "raw_source.h"
 #include "recovered_files.h"
+#include "status.h"
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -147,6 +150,12 @@ struct FillingWriter : RecoveredFileWriter {
 };
 
 // A fresh, empty folder under the test's temporary directory.
+// For ASSERT_TRUE: a failed status shows its message.
+inline ::testing::AssertionResult Succeeded(const Status& status) {
+    if (status.ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << status.error;
+}
+
 inline std::filesystem::path FreshFolder(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("rsq-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);

@@ -40,7 +40,7 @@ std::string VersionXml(const std::string& list, const std::string& app) {
 
 std::string PassPhrase() { return recovery::LoadConfiguration(RSQ_BIN_DIR).passPhrase; }
 
-std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).text; }
+std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).value; }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);

@@ -40,32 +40,33 @@ QImage DrawSponsorPicture(int width, int height, const QString& site) {
     p.setPen(QPen(QColor(180, 200, 220), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 6, 6);
-    // aperture mark
-    QPointF c(height * 0.55, height / 2.0);
-    qreal r = height * 0.32;
+    // A camera aperture: six blades in two blues, a white ring and an orange centre.
+    QPointF centre(height * 0.55, height / 2.0);
+    qreal radius = height * 0.32;
     for (int i = 0; i < 6; ++i) {
         p.setBrush(i % 2 ? kNavy : QColor(38, 92, 170));
         p.setPen(Qt::NoPen);
-        p.drawPie(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), i * 60 * 16, 60 * 16);
+        p.drawPie(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), i * 60 * 16, 60 * 16);
     }
     p.setBrush(Qt::white);
-    p.drawEllipse(c, r * 0.38, r * 0.38);
+    p.drawEllipse(centre, radius * 0.38, radius * 0.38);
     p.setBrush(kOrange);
-    p.drawEllipse(c, r * 0.18, r * 0.18);
+    p.drawEllipse(centre, radius * 0.18, radius * 0.18);
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(int(height * 0.24));
     f.setBold(true);
     p.setFont(f);
     p.setPen(kNavy);
-    qreal x = height * 1.05;
-    p.drawText(QRectF(x, height * 0.12, width - x - 4, height * 0.4), Qt::AlignLeft | Qt::AlignVCenter,
+    qreal textLeft = height * 1.05;
+    p.drawText(QRectF(textLeft, height * 0.12, width - textLeft - 4, height * 0.4), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Projectpagina"));
     f.setPixelSize(int(height * 0.17));
     f.setBold(false);
     p.setFont(f);
     p.setPen(QColor(38, 92, 170));
+    // The site without its scheme, cut short with an ellipsis when it does not fit.
     QString shown = QString(site).remove(QStringLiteral("https://")).remove(QStringLiteral("http://"));
-    p.drawText(QRectF(x, height * 0.5, width - x - 4, height * 0.38), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(shown, Qt::ElideRight, int(width - x - 4)));
+    p.drawText(QRectF(textLeft, height * 0.5, width - textLeft - 4, height * 0.38), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(shown, Qt::ElideRight, int(width - textLeft - 4)));
     return img;
 }

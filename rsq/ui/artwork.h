@@ -14,4 +14,5 @@ QPixmap SplashPicture();
 QPixmap AboutPicture();
 QIcon WindowIcon();
 QCursor HandCursor();
+// The sponsor picture: an aperture mark beside "Projectpagina" and the site.
 QImage DrawSponsorPicture(int width, int height, const QString& site);

@@ -43,7 +43,8 @@ public:
 
     // The confirmed maximum file size in megabytes (the text box as last accepted).
     double maxFileSizeMb() const { return acceptedMb_; }
-    // MaxFileSize in bytes: megabytes x 1,048,576, rounded.
+    // The same size in whole bytes (a megabyte being 1,048,576 bytes), rounded to
+    // the nearest byte: the engine's MaxFileSize.
     std::uint64_t maxFileSizeBytes() const;
     bool intensive() const;
 

@@ -55,7 +55,8 @@ void RSQ_UI::cmdStart_Click() {
         else if (mediaMode()) startMediaCheck();
         else afterRun(false);
     } catch (const std::exception& e) {
-        showUnexpectedError(3, QString::fromLocal8Bit(e.what()), QStringLiteral("cmdStart_Click"));
+        showUnexpectedError(unexpected_error::kException, QString::fromLocal8Bit(e.what()),
+                            QStringLiteral("cmdStart_Click"));
     }
 }
 

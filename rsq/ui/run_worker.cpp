@@ -57,20 +57,20 @@ void RunWorker::run() {
         }
     } catch (const std::exception& e) {
         result_.failed = true;
-        result_.errorNumber = 3;
+        result_.errorNumber = unexpected_error::kException;
         result_.errorDescription = QString::fromLocal8Bit(e.what());
         result_.errorSource = job_ == RunJob::MediaCheck ? QStringLiteral("MediaCheck") : QStringLiteral("Search");
         return;
     }
     if (result_.search.status == recovery::SearchStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 1;
+        result_.errorNumber = unexpected_error::kSearchFailed;
         result_.errorDescription = QString::fromStdString(result_.search.error);
         result_.errorSource = result_.search.method == recovery::SearchMethod::Fast ? QStringLiteral("ClusterSearch")
                                                                                      : QStringLiteral("SectorSearch");
     } else if (job_ == RunJob::MediaCheck && result_.media.status == recovery::MediaCheckStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 2;
+        result_.errorNumber = unexpected_error::kMediaCheckFailed;
         result_.errorDescription = QString::fromStdString(result_.media.error);
         result_.errorSource = QStringLiteral("MediaCheck");
     }

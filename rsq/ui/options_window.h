@@ -55,6 +55,11 @@ public slots:
     void cmdSelect_Click();
 
 private:
+    // The size the window starts with, and falls back to for entries that are too large.
+    static constexpr double kDefaultMaxFileSizeMb = 15;
+    // A recovered file may not reach 2 GB.
+    static constexpr double kLargestMaxFileSizeMb = 2047;
+
     UserDialogs& dialogs_;
-    double acceptedMb_ = 15;
+    double acceptedMb_ = kDefaultMaxFileSizeMb;
 };

@@ -37,7 +37,7 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     lblDesign1 = bar.body;
     lblDesign2 = bar.title;
     lblDesign3 = bar.accent;
-    layout->addWidget(bar.widget);
+    layout->addWidget(bar.body);
 
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(12, 4, 12, 0);

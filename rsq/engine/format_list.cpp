@@ -253,40 +253,43 @@ bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer
     return count == sig.strlength;
 }
 
-void decideStart(bool L, bool U, ThumbnailOption thumbnails, MatchState& s) {
-    const std::string& name = s.CurrentFormat.name;
+// Whether the unit just matched begins a new picture, from whether the first and
+// the last candidate matched. For JPEG in the automatic thumbnail mode the first
+// candidate is the plain JPEG start and the last the start with EXIF data.
+void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails, MatchState& state) {
+    const std::string& name = state.CurrentFormat.name;
     bool jpeg = name == "EXIF" || name == "JPG";
     if (!jpeg) {
         if (name.rfind("TIFF", 0) == 0 || name.rfind("GIF", 0) == 0)
-            s.startFlag = L || U;
+            state.startFlag = firstMatched || lastMatched;
         else
-            s.startFlag = L;
+            state.startFlag = firstMatched;
         return;
     }
     switch (thumbnails) {
     case ThumbnailOption::Without:
-        s.startFlag = L;
+        state.startFlag = firstMatched;
         return;
     case ThumbnailOption::With:
-        if (L) {
-            ++s.ThumbnailCounter;
-            s.startFlag = (s.ThumbnailCounter % 2) == 1;
+        if (firstMatched) {
+            ++state.ThumbnailCounter;
+            state.startFlag = (state.ThumbnailCounter % 2) == 1;
         } else {
-            s.startFlag = false;
+            state.startFlag = false;
         }
         return;
     case ThumbnailOption::Automatic:
-        if (L && U) {
-            s.startFlag = true;
-            s.ThumbnailState = 0;
-        } else if (L) {
-            s.startFlag = s.ThumbnailState != 0;
-            if (s.startFlag) s.ThumbnailState = 1;
-        } else if (U) {
-            s.startFlag = false;
-            s.ThumbnailState = 2;
+        if (firstMatched && lastMatched) {
+            state.startFlag = true;
+            state.ThumbnailState = 0;
+        } else if (firstMatched) {
+            state.startFlag = state.ThumbnailState != 0;
+            if (state.startFlag) state.ThumbnailState = 1;
+        } else if (lastMatched) {
+            state.startFlag = false;
+            state.ThumbnailState = 2;
         } else {
-            s.startFlag = false;
+            state.startFlag = false;
         }
         return;
     }

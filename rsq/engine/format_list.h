@@ -21,8 +21,9 @@ struct FormatRecord {
     std::int16_t selectable = 0;  // 1: offered in the picture-type list
     std::int16_t arrlength = 0;   // how many leading bytes the signature covers
     std::int16_t strlength = 0;   // how many of them must agree for a start to be recognised
-    // As the list spells them: entry p (0..arrlength) is the byte expected at
-    // offset p in two uppercase hexadecimal digits, or empty where the list gives none.
+    // As the list spells them: one entry per offset from the start of a picture
+    // (arrlength + 1 entries, the last never compared), the byte expected there
+    // in two uppercase hexadecimal digits, or empty where the list gives none.
     std::vector<std::string> string;
     // As the list spells it: the end marker the post-check cuts after, one byte
     // per entry in uppercase hexadecimal without a leading zero.
@@ -30,9 +31,9 @@ struct FormatRecord {
     bool dummy = false;      // a group entry ("Auto"), never searched for itself
     bool postCheck = false;  // recovered files of this type are cut after their end marker
 
-    // The same bytes, read once when the list is loaded. signatureBytes[p] is the
-    // byte expected at offset p (0..arrlength-1), or -1 where string gives no
-    // value in the canonical spelling, which never matches.
+    // The same bytes, read once when the list is loaded: one per compared offset
+    // (arrlength of them), or -1 where string gives no value in the canonical
+    // spelling, which never matches.
     std::vector<int> signatureBytes;
     // The end marker as bytes; empty (never found) when an entry of endString is
     // not in the canonical spelling.
@@ -99,10 +100,15 @@ SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::
 
 // State carried from one call of MatchSignatures to the next within a run.
 struct MatchState {
-    FormatRecord CurrentFormat;
-    bool startFlag = false;
+    FormatRecord CurrentFormat;  // the type last recognised, else the one the user chose
+    bool startFlag = false;      // the last unit matched began a new picture
+    // The automatic thumbnail rule: 0 after a start with EXIF data, when a plain
+    // JPEG start is taken for its thumbnail; 1 after a plain start taken as a
+    // picture; 2 at the beginning of a run and after an EXIF match alone.
     int ThumbnailState = 2;
-    std::uint16_t ThumbnailCounter = 0;  // only its parity matters, so wrapping is harmless
+    // JPEG starts counted when every second one is a thumbnail; only its parity
+    // matters, so wrapping is harmless.
+    std::uint16_t ThumbnailCounter = 0;
 };
 
 // Decides whether a new picture begins at the start of buffer. When matched is

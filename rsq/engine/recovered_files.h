@@ -7,7 +7,8 @@
 
 namespace recovery {
 
-// destination text (folder and base name) + running number + "." + extension.
+// The name of a recovered file: the destination (folder and base name) followed
+// by the running number, a dot and the extension ("/media/rescued/card12.jpg").
 std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext);
 
 // The highest number among the entries of the destination folder named like

@@ -70,12 +70,14 @@ public:
     std::string destination;  // folder path followed by the base name of the recovered files
     std::string pictureChoice = "JPG";
     ThumbnailOption thumbnails = ThumbnailOption::Automatic;
-    std::uint64_t MaxFileSize = 15ull * 1024 * 1024;
+    std::uint64_t MaxFileSize = 15ull * 1024 * 1024;  // a recovered file is closed when it reaches this size
     // Plain carving: every file runs from its start to the next start or
     // MaxFileSize. Otherwise a file whose structure gives its end is closed there
     // and nothing after it is written.
     bool plainCarving = false;
 
+    // Set from any thread to end the search or the media check at its next chunk
+    // of sectors; what was written so far is kept.
     std::atomic<bool> StopReco{false};
     std::atomic<bool> StopMediaCheck{false};
 
@@ -94,7 +96,7 @@ public:
     // destination for the base name, so it never replaces a file it did not write.
     const std::vector<std::string>& RunFiles() const { return runFiles_; }
 
-    MatchState match;  // CurrentFormat, startFlag, ThumbnailState, ThumbnailCounter
+    MatchState match;  // the signature matching's state, carried from one unit to the next
     const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
 
     // The media check over the whole source; progress goes to the media-check listener.

@@ -125,10 +125,21 @@ private:
     // The window tests read the controls through this class.
     friend class RsqWindowProbe;
 
+    // The number of each panel's first design label (its body); its title bar
+    // and marker follow.
+    enum PanelDesignLabel {
+        kDrivePanel = 1,
+        kPictureTypePanel = 4,
+        kDestinationPanel = 7,
+        kProgressPanel = 10,
+        kMediaCheckPanel = 13,
+        kSponsorPanel = 16,
+    };
+
     // Layout, one builder per panel (rsq_ui_layout.cpp).
     void buildMenus();
     void buildWindow();
-    QWidget* makePanel(int firstDesignLabel, QLayout* content);
+    QWidget* makePanel(PanelDesignLabel panel, QLayout* content);
     QWidget* buildDrivePanel();
     QWidget* buildPictureTypePanel();
     QWidget* buildDestinationPanel();
@@ -145,7 +156,9 @@ private:
     void openDriveEntry(int index);
     void showDriveInfo(bool opened);
 
-    // The mode and choices that decide what a run does (rsq_ui_states.cpp).
+    // Colours a panel as active or greyed out (rsq_ui_states.cpp).
+    void colourPanel(PanelDesignLabel panel, bool active);
+    // The mode and choices that decide what a run does.
     bool pictureMode() const;
     bool mediaMode() const;
     recovery::ThumbnailOption thumbnailChoice() const;

@@ -88,13 +88,13 @@ void RSQ_UI::buildMenus() {
     connect(mnuAbout, &QAction::triggered, this, &RSQ_UI::mnuAbout_Click);
 }
 
-// A panel is a body label holding content under a title bar; the three design
-// labels take the numbers firstDesignLabel to firstDesignLabel + 2.
-QWidget* RSQ_UI::makePanel(int firstDesignLabel, QLayout* content) {
-    TitleBar bar = MakeTitleBar(this, firstDesignLabel);
-    lblDesign[firstDesignLabel] = bar.body;
-    lblDesign[firstDesignLabel + 1] = bar.title;
-    lblDesign[firstDesignLabel + 2] = bar.accent;
+// A panel is a body label holding content under a title bar; its three design
+// labels take the numbers from panel on.
+QWidget* RSQ_UI::makePanel(PanelDesignLabel panel, QLayout* content) {
+    TitleBar bar = MakeTitleBar(this, panel);
+    lblDesign[panel] = bar.body;
+    lblDesign[panel + 1] = bar.title;
+    lblDesign[panel + 2] = bar.accent;
     content->setContentsMargins(12, 8, 12, 10);
     static_cast<QVBoxLayout*>(bar.body->layout())->addLayout(content);
     return bar.body;
@@ -159,7 +159,7 @@ QWidget* RSQ_UI::buildDrivePanel() {
     grid->addWidget(lbltStatus, 3, 0);
     grid->addWidget(lblStatus, 3, 1);
     grid->addWidget(lblDriveNote, 4, 0, 1, 2);
-    return makePanel(1, grid);
+    return makePanel(kDrivePanel, grid);
 }
 
 // Step 2: the picture type, and for JPG whether thumbnails are wanted.
@@ -175,7 +175,7 @@ QWidget* RSQ_UI::buildPictureTypePanel() {
     for (QRadioButton* o : {optAuto, optWThumbs, optWOThumbs}) thumbs->addWidget(o);
     column->addWidget(cmbPicFormat);
     column->addWidget(frmThumbOpt);
-    return makePanel(4, column);
+    return makePanel(kPictureTypePanel, column);
 }
 
 // Step 3: where the recovered pictures go.
@@ -197,7 +197,7 @@ QWidget* RSQ_UI::buildDestinationPanel() {
     column->addWidget(lbltMsg1);
     column->addLayout(pathRow);
     column->addWidget(lbltMsg2);
-    return makePanel(7, column);
+    return makePanel(kDestinationPanel, column);
 }
 
 // The figures of a search as it goes, the progress bar, and after a search
@@ -226,7 +226,7 @@ QWidget* RSQ_UI::buildProgressPanel() {
     lblEnds = new QLabel;
     lblEnds->setWordWrap(true);
     grid->addWidget(lblEnds, row, 0, 1, 2);
-    return makePanel(10, grid);
+    return makePanel(kProgressPanel, grid);
 }
 
 // The figures of a media check: empty sectors, sectors with data, the share in use.
@@ -240,7 +240,7 @@ QWidget* RSQ_UI::buildMediaCheckPanel() {
     lblData = FigureLabel(QStringLiteral("0 %"));
     AddFigureRows(grid,
                   {{lbltEqualSectors, lblEqualSectors}, {lbltnEqualSectors, lblnEqualSectors}, {lbltData, lblData}});
-    return makePanel(13, grid);
+    return makePanel(kMediaCheckPanel, grid);
 }
 
 // The sponsor picture, which shows and opens the configured web site.
@@ -251,8 +251,8 @@ QWidget* RSQ_UI::buildSponsorPanel() {
     imgSponsorPic->setFixedSize(imgSponsorPic->pixmap().size());
     imgSponsorPic->setToolTip(website_);
     column->addWidget(imgSponsorPic, 0, Qt::AlignHCenter);
-    QWidget* panel = makePanel(16, column);
-    lblDesign[17]->setText(QStringLiteral(" Sponsored by"));
+    QWidget* panel = makePanel(kSponsorPanel, column);
+    lblDesign[kSponsorPanel + 1]->setText(QStringLiteral(" Sponsored by"));
     return panel;
 }
 

@@ -17,6 +17,10 @@
 
 #include <initializer_list>
 
+void RSQ_UI::colourPanel(PanelDesignLabel panel, bool active) {
+    SetPanelColours(lblDesign[panel], lblDesign[panel + 1], lblDesign[panel + 2], active);
+}
+
 void RSQ_UI::ResetDisplay() {
     pgbStatus->setValue(0);
     for (QLabel* l : {lblFoundPics, lblSectors, lblSectorCount, lblReadErrors, lblEqualSectors, lblnEqualSectors})
@@ -27,8 +31,8 @@ void RSQ_UI::ResetDisplay() {
 }
 
 void RSQ_UI::LockPicSearch() {
-    SetPanelColours(lblDesign[4], lblDesign[5], lblDesign[6], false);
-    SetPanelColours(lblDesign[7], lblDesign[8], lblDesign[9], false);
+    colourPanel(kPictureTypePanel, false);
+    colourPanel(kDestinationPanel, false);
     for (QWidget* w : std::initializer_list<QWidget*>{frmThumbOpt, optAuto, optWThumbs, optWOThumbs})
         SetBackground(w, panel::kInactiveBody);
     SetBackground(cmdBrowse, QApplication::palette().color(QPalette::Button), QPalette::Button);
@@ -39,8 +43,8 @@ void RSQ_UI::LockPicSearch() {
 }
 
 void RSQ_UI::UnlockPicSearch() {
-    SetPanelColours(lblDesign[4], lblDesign[5], lblDesign[6], true);
-    SetPanelColours(lblDesign[7], lblDesign[8], lblDesign[9], true);
+    colourPanel(kPictureTypePanel, true);
+    colourPanel(kDestinationPanel, true);
     for (QWidget* w : std::initializer_list<QWidget*>{frmThumbOpt, optAuto, optWThumbs, optWOThumbs})
         SetBackground(w, panel::kActiveBody);
     SetBackground(cmdBrowse, panel::kActiveBody, QPalette::Button);
@@ -53,13 +57,13 @@ void RSQ_UI::UnlockPicSearch() {
 }
 
 void RSQ_UI::LockMediaCheck() {
-    SetPanelColours(lblDesign[13], lblDesign[14], lblDesign[15], false);
+    colourPanel(kMediaCheckPanel, false);
     for (QWidget* w : {lbltEqualSectors, lblEqualSectors, lbltnEqualSectors, lblnEqualSectors, lbltData, lblData})
         w->setEnabled(false);
 }
 
 void RSQ_UI::UnlockMediaCheck() {
-    SetPanelColours(lblDesign[13], lblDesign[14], lblDesign[15], true);
+    colourPanel(kMediaCheckPanel, true);
     for (QWidget* w : {lbltEqualSectors, lblEqualSectors, lbltnEqualSectors, lblnEqualSectors, lbltData, lblData})
         w->setEnabled(true);
 }

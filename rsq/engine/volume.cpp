@@ -20,7 +20,7 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
                 g.tracksPerCylinder = heads;
                 g.sectorsPerTrack = spt;
                 g.bytesPerSector = sectorSize;
-                g.mediaType = removable ? 11 : 12;
+                g.mediaType = removable ? kRemovableMedium : kFixedMedium;
                 return g;
             }
         }

@@ -57,20 +57,20 @@ void RunWorker::run() {
         }
     } catch (const std::exception& e) {
         result_.failed = true;
-        result_.errorNumber = 3;
+        result_.errorNumber = unexpected_error::kException;
         result_.errorDescription = QString::fromLocal8Bit(e.what());
         result_.errorSource = job_ == RunJob::MediaCheck ? QStringLiteral("MediaCheck") : QStringLiteral("Search");
         return;
     }
     if (result_.search.status == recovery::SearchStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 1;
+        result_.errorNumber = unexpected_error::kSearchFailed;
         result_.errorDescription = QString::fromStdString(result_.search.error);
         result_.errorSource = result_.search.method == recovery::SearchMethod::Fast ? QStringLiteral("ClusterSearch")
                                                                                      : QStringLiteral("SectorSearch");
     } else if (job_ == RunJob::MediaCheck && result_.media.status == recovery::MediaCheckStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 2;
+        result_.errorNumber = unexpected_error::kMediaCheckFailed;
         result_.errorDescription = QString::fromStdString(result_.media.error);
         result_.errorSource = QStringLiteral("MediaCheck");
     }
@@ -79,10 +79,10 @@ void RunWorker::run() {
 bool RunWorker::askInWindow(bool okCancel, const std::string& title, const std::string& text) {
     bool answer = false;
     if (!ask_) return answer;
-    QString t = QString::fromStdString(title), m = QString::fromStdString(text);
+    QString titleText = QString::fromStdString(title), messageText = QString::fromStdString(text);
     // This object lives in the window's thread: the call waits there for the user.
     QMetaObject::invokeMethod(
-        this, [&] { answer = ask_ ? ask_(okCancel, t, m) : false; }, Qt::BlockingQueuedConnection);
+        this, [&] { answer = ask_ ? ask_(okCancel, titleText, messageText) : false; }, Qt::BlockingQueuedConnection);
     return answer;
 }
 
@@ -106,6 +106,7 @@ void RunWorker::inform(recovery::SearchNotice notice) {
 void RunWorker::RecoCanceled() { emit recoCanceled(); }
 void RunWorker::MediaCheckCanceled() { emit mediaCheckCanceled(); }
 
-void RunWorker::mediaProgress(const recovery::MediaCheckFigures& f) {
-    emit mediaProgressed(f.sector, f.percent, f.emptySectors, f.dataSectors, QString::fromStdString(f.usedShare));
+void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures) {
+    emit mediaProgressed(figures.sector, figures.percent, figures.emptySectors, figures.dataSectors,
+                         QString::fromStdString(figures.usedShare));
 }

@@ -17,6 +17,13 @@ class QThread;
 
 enum class RunJob { ClusterSearch, SectorSearch, MediaCheck };
 
+// The number the unexpected-error box shows, telling support what kind of failure it was.
+namespace unexpected_error {
+inline constexpr int kSearchFailed = 1;      // the engine reported a failed search
+inline constexpr int kMediaCheckFailed = 2;  // the engine reported a failed media check
+inline constexpr int kException = 3;         // an exception left the engine or the checks before a run
+}  // namespace unexpected_error
+
 // What a run ended with. failed is set for an error the window reports as unexpected.
 struct RunResult {
     RunJob job = RunJob::ClusterSearch;

@@ -6,6 +6,7 @@
 #include "format_list_update.h"
 #include "local_http_server.h"
 #include "rsq_ui.h"
+#include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 #include "update_window.h"
 
@@ -152,8 +153,9 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
     setup.listDevices = false;
     setup.dialogs = &dialogs;
     RSQ_UI w(setup);
+    RsqWindowProbe ui(w);
     QVERIFY(w.Form_Load());
-    QCOMPARE(w.cmbPicFormat->findText(QStringLiteral("XRAW")), -1);
+    QCOMPARE(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")), -1);
 
     w.connectionTest = [] { return false; };
     w.mnuUpdateFormatlist_Click();
@@ -164,8 +166,8 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
     w.connectionTest = [] { return true; };
     w.mnuUpdateFormatlist_Click();
     QCOMPARE(dialogs.log, QStringList{QStringLiteral("inform: Update voldaan.")});
-    QVERIFY(w.cmbPicFormat->findText(QStringLiteral("XRAW")) >= 0);
-    QCOMPARE(w.cmbPicFormat->currentText(), QStringLiteral("JPG"));
+    QVERIFY(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")) >= 0);
+    QCOMPARE(ui.cmbPicFormat()->currentText(), QStringLiteral("JPG"));
     QVERIFY(QFile::exists(data.filePath(QStringLiteral("rsq/formatlist.xml"))));
     qunsetenv("RSQ_UPDATE_SERVER");
 }

@@ -12,12 +12,7 @@
 // after its pass, and the time it takes shows against plain carving.
 
 #include "bench_support.h"
-#include "rsq.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <jpeglib.h>
+#include "rsq/engine/rsq.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
 namespace fs = std::filesystem;
 using namespace recovery;
 using namespace recovery::bench;
@@ -36,13 +34,15 @@ namespace {
 
 constexpr std::uint64_t kCluster = 32 * 1024;
 
-std::uint64_t imageBytes() {
+std::uint64_t imageBytes()
+{
     const char* mib = std::getenv("RSQ_BENCH_EXACT_MIB");
     std::uint64_t n = mib && *mib ? std::strtoull(mib, nullptr, 10) : 256;
     return std::max<std::uint64_t>(n, 64) << 20;
 }
 
-void put16(std::vector<std::uint8_t>& b, std::size_t n) {
+void put16(std::vector<std::uint8_t>& b, std::size_t n)
+{
     b.push_back(static_cast<std::uint8_t>(n >> 8));
     b.push_back(static_cast<std::uint8_t>(n));
 }
@@ -50,7 +50,8 @@ void put16(std::vector<std::uint8_t>& b, std::size_t n) {
 // SOI, an Exif APP1 segment holding a thumbnail JPEG, tables, one scan of
 // entropy-coded bytes with stuffed FF 00 and restart markers as a camera writes
 // them, EOI.
-std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& rng) {
+std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& rng)
+{
     auto scan = [&rng](std::size_t n) {
         std::vector<std::uint8_t> s = {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0};
         std::size_t restart = 0;
@@ -92,14 +93,16 @@ std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& 
 
 // A real picture of width x height: smooth colours with noise, which compresses
 // to about a byte per pixel at this quality.
-std::vector<std::uint8_t> encodedJpeg(int width, int height, std::mt19937_64& rng) {
+std::vector<std::uint8_t> encodedJpeg(int width, int height, std::mt19937_64& rng)
+{
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     const int tint = static_cast<int>(rng() % 200);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
         std::size_t pixel = i / 3;
         int x = static_cast<int>(pixel % static_cast<std::size_t>(width));
         int y = static_cast<int>(pixel / static_cast<std::size_t>(width));
-        rgb[i] = static_cast<std::uint8_t>(((x + y + tint) / 8 + static_cast<int>(i % 3) * 40 + static_cast<int>(rng() % 40)) % 256);
+        rgb[i] = static_cast<std::uint8_t>(
+            ((x + y + tint) / 8 + static_cast<int>(i % 3) * 40 + static_cast<int>(rng() % 40)) % 256);
     }
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -133,13 +136,15 @@ struct Image {
 };
 
 // split: real pictures, every third file in two parts; otherwise made-up ones, whole.
-const Image& image(bool split) {
+const Image& image(bool split)
+{
     static Image made[2];
     Image& im = made[split ? 1 : 0];
     if (!im.path.empty()) return im;
     {
         const std::uint64_t size = imageBytes();
-        im.path = TmpFolder() + (split ? "/rsq-bench-split-" : "/rsq-bench-exact-") + std::to_string(size >> 20) + "M.img";
+        im.path =
+            TmpFolder() + (split ? "/rsq-bench-split-" : "/rsq-bench-exact-") + std::to_string(size >> 20) + "M.img";
         // 180 files on 2 GiB: 60 distinct pictures, each three times.
         const std::uint64_t files = std::max<std::uint64_t>(3, 180 * size / (2048ull << 20)) / 3 * 3;
         im.pictures = files;
@@ -157,7 +162,8 @@ const Image& image(bool split) {
         std::vector<std::vector<std::uint8_t>> distinct;
         for (std::uint64_t k = 0; k < files / 3; ++k) {
             if (split)
-                distinct.push_back(encodedJpeg(1600 + static_cast<int>(rng() % 400), 1200 + static_cast<int>(rng() % 300), rng));
+                distinct.push_back(
+                    encodedJpeg(1600 + static_cast<int>(rng() % 400), 1200 + static_cast<int>(rng() % 300), rng));
             else
                 distinct.push_back(cameraJpeg(2'200'000 + static_cast<std::size_t>(rng() % 1'600'000), rng));
         }
@@ -182,7 +188,8 @@ const Image& image(bool split) {
     return im;
 }
 
-void search(benchmark::State& state, bool plain, bool split) {
+void search(benchmark::State& state, bool plain, bool split)
+{
     const Image& im = image(split);
     SearchOutcome last;
     for (auto _ : state) {
@@ -210,10 +217,22 @@ void search(benchmark::State& state, bool plain, bool split) {
     state.counters["incomplete"] = static_cast<double>(last.incomplete);
 }
 
-void BM_IntensiveExactEnds(benchmark::State& state) { search(state, false, false); }
-void BM_IntensivePlainCarving(benchmark::State& state) { search(state, true, false); }
-void BM_IntensiveSplitPlainCarving(benchmark::State& state) { search(state, true, true); }
-void BM_IntensiveSplitPutTogether(benchmark::State& state) { search(state, false, true); }
+void BM_IntensiveExactEnds(benchmark::State& state)
+{
+    search(state, false, false);
+}
+void BM_IntensivePlainCarving(benchmark::State& state)
+{
+    search(state, true, false);
+}
+void BM_IntensiveSplitPlainCarving(benchmark::State& state)
+{
+    search(state, true, true);
+}
+void BM_IntensiveSplitPutTogether(benchmark::State& state)
+{
+    search(state, false, true);
+}
 
 }  // namespace
 

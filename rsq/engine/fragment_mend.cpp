@@ -1,7 +1,7 @@
-#include "fragment_mend.h"
+#include "rsq/engine/fragment_mend.h"
 
-#include "jpeg_decode_check.h"
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_decode_check.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,7 +9,8 @@
 
 namespace recovery {
 
-ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t sectorBytes) {
+ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t sectorBytes)
+{
     const ClusterGrid sectors{0, std::max<std::uint64_t>(sectorBytes, 1)};
     if (starts.size() < 3) return sectors;
     for (std::uint64_t step = kMendMaxGuessedCluster; step > sectors.bytes; step /= 2) {
@@ -31,7 +32,8 @@ ClusterGrid GridFromStarts(std::span<const std::uint64_t> starts, std::uint64_t 
     return sectors;
 }
 
-void ClaimedRanges::claim(std::uint64_t begin, std::uint64_t end) {
+void ClaimedRanges::claim(std::uint64_t begin, std::uint64_t end)
+{
     if (end <= begin) return;
     auto it = ranges_.upper_bound(begin);
     if (it != ranges_.begin()) {
@@ -49,7 +51,8 @@ void ClaimedRanges::claim(std::uint64_t begin, std::uint64_t end) {
     ranges_[begin] = end;
 }
 
-bool ClaimedRanges::claimed(std::uint64_t offset) const {
+bool ClaimedRanges::claimed(std::uint64_t offset) const
+{
     auto it = ranges_.upper_bound(offset);
     if (it == ranges_.begin()) return false;
     return offset < std::prev(it)->second;
@@ -58,7 +61,8 @@ bool ClaimedRanges::claimed(std::uint64_t offset) const {
 namespace {
 
 // Reads len bytes at offset; what the source cannot deliver reads as zeros.
-void ReadSource(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len) {
+void ReadSource(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len)
+{
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = source.readAt(offset + done, out + done, len - done);
@@ -73,9 +77,12 @@ void ReadSource(RawSource& source, std::uint64_t offset, std::uint8_t* out, std:
 class Mender {
 public:
     Mender(RawSource& source, const ClusterGrid& grid, const ClaimedRanges& claimed, std::uint64_t maxBytes)
-        : source_(source), grid_(grid), claimed_(claimed), maxBytes_(maxBytes) {}
+        : source_(source), grid_(grid), claimed_(claimed), maxBytes_(maxBytes)
+    {
+    }
 
-    std::optional<MendedPicture> run(std::uint64_t sourceBytes, std::uint64_t start, std::uint64_t breakAt) {
+    std::optional<MendedPicture> run(std::uint64_t sourceBytes, std::uint64_t start, std::uint64_t breakAt)
+    {
         if (breakAt <= start || breakAt >= sourceBytes || breakAt - start >= maxBytes_) return std::nullopt;
         prefix_.resize(static_cast<std::size_t>(breakAt - start));
         ReadSource(source_, start, prefix_.data(), prefix_.size());
@@ -92,7 +99,8 @@ public:
 private:
     // The look-ahead is read as far as the search gets, not at once: most
     // continuations lie a few clusters after the break.
-    std::uint64_t reach(std::uint64_t end) {
+    std::uint64_t reach(std::uint64_t end)
+    {
         end = std::min(end, windowLimit_);
         const std::uint64_t held = windowStart_ + window_.size();
         if (end > held) {
@@ -108,7 +116,8 @@ private:
 
     // A cluster of one byte value over and over (zeroed or erased space) is
     // never the middle of a picture's compressed data.
-    bool uniform(std::uint64_t cluster) {
+    bool uniform(std::uint64_t cluster)
+    {
         std::uint64_t end = reach(cluster + grid_.bytes);
         const std::uint8_t* first = at(cluster);
         return std::all_of(first, at(end), [first](std::uint8_t b) { return b == *first; });
@@ -117,7 +126,8 @@ private:
     // The picture's first part, the further pieces found so far, then the
     // window's bytes [from, from + length).
     std::vector<std::uint8_t> assemble(const std::vector<SourceExtent>& pieces, std::uint64_t from,
-                                       std::uint64_t length) const {
+                                       std::uint64_t length) const
+    {
         std::vector<std::uint8_t> bytes(prefix_);
         for (std::size_t k = 1; k < pieces.size(); ++k)
             bytes.insert(bytes.end(), at(pieces[k].offset), at(pieces[k].offset + pieces[k].length));
@@ -131,7 +141,8 @@ private:
     // it are runs that break off again taken as middle pieces, the longest
     // first: a run of the picture's own data goes on for clusters, while old
     // bytes pass for the picture's data only briefly.
-    bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments) {
+    bool search(const JpegWalker& walker, std::vector<SourceExtent>& pieces, std::uint64_t from, int fragments)
+    {
         const std::uint64_t sizeSoFar = walker.consumed();
         std::vector<SourceExtent> middles;
         // Runs that start apart but end at the same place carry the same bytes
@@ -181,7 +192,8 @@ private:
         std::set<std::uint64_t> triedMiddleEnds;
         for (const SourceExtent& middle : middles) {
             if (decodedBytes_ >= kMendMaxDecodedBytes) return false;
-            if (!triedMiddleEnds.insert(middle.offset + middle.length).second) continue;  // a shorter run to the same end
+            if (!triedMiddleEnds.insert(middle.offset + middle.length).second)
+                continue;  // a shorter run to the same end
             // The picture goes on past this run: the run must decode cleanly
             // before another piece is looked for.
             std::vector<std::uint8_t> sofar = assemble(pieces, middle.offset, middle.length);
@@ -213,7 +225,8 @@ private:
 
 std::optional<MendedPicture> MendFragmentedJpeg(RawSource& source, std::uint64_t sourceBytes, const ClusterGrid& grid,
                                                 const ClaimedRanges& claimed, std::uint64_t start,
-                                                std::uint64_t breakAt, std::uint64_t maxBytes) {
+                                                std::uint64_t breakAt, std::uint64_t maxBytes)
+{
     return Mender(source, grid, claimed, maxBytes).run(sourceBytes, start, breakAt);
 }
 

@@ -11,7 +11,7 @@
 // already accounted for, and takes the run of clusters with which the picture
 // decodes without a complaint up to its end marker.
 
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <cstdint>
 #include <map>
@@ -45,12 +45,14 @@ struct ClusterGrid {
     std::uint64_t bytes = 512;
 
     // The start of the cluster holding the byte at offset.
-    std::uint64_t clusterStart(std::uint64_t offset) const {
+    std::uint64_t clusterStart(std::uint64_t offset) const
+    {
         if (offset < origin) return offset;
         return origin + (offset - origin) / bytes * bytes;
     }
     // The first cluster start at or after offset.
-    std::uint64_t nextClusterStart(std::uint64_t offset) const {
+    std::uint64_t nextClusterStart(std::uint64_t offset) const
+    {
         std::uint64_t at = clusterStart(offset);
         return at == offset ? at : at + bytes;
     }

@@ -1,10 +1,10 @@
-#include "jpeg_decode_check.h"
+#include "rsq/engine/jpeg_decode_check.h"
 
 #include <csetjmp>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace recovery {
 
@@ -18,11 +18,13 @@ struct CheckErrors {
     bool ranOut = false;
 };
 
-[[noreturn]] void onError(j_common_ptr cinfo) {
+[[noreturn]] void onError(j_common_ptr cinfo)
+{
     std::longjmp(reinterpret_cast<CheckErrors*>(cinfo->err)->exit, 1);
 }
 
-void onMessage(j_common_ptr cinfo, int level) {
+void onMessage(j_common_ptr cinfo, int level)
+{
     if (level >= 0) return;  // trace messages
     auto* errors = reinterpret_cast<CheckErrors*>(cinfo->err);
     // The memory source reports the end of its bytes as a warning before it
@@ -35,7 +37,8 @@ void silent(j_common_ptr) {}
 
 }  // namespace
 
-DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes) {
+DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes)
+{
     if (bytes.empty()) return DecodeVerdict::SoundSoFar;
     jpeg_decompress_struct cinfo{};
     CheckErrors errors;
@@ -64,8 +67,9 @@ DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes) {
     cinfo.do_block_smoothing = FALSE;
     cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                  cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
+    JSAMPARRAY rows =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                   cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components), 1);
     while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
     // Reads on to the end-of-image marker: bytes left over before it are a complaint too.
     jpeg_finish_decompress(&cinfo);

@@ -9,7 +9,7 @@
 // Fujifilm raw header lists) until it can say exactly where the picture ends,
 // or that the bytes do not form one.
 
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <cstddef>
 #include <cstdint>

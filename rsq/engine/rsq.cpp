@@ -1,10 +1,10 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
-#include "format_cipher.h"
-#include "fragment_mend.h"
-#include "jpeg_decode_check.h"
-#include "picture_end.h"
-#include "size_format.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/fragment_mend.h"
+#include "rsq/engine/jpeg_decode_check.h"
+#include "rsq/engine/picture_end.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +25,8 @@ constexpr std::size_t kFewStarts = 16;
 // clear startFlag, so the intensive search can skip most sectors after one compare.
 class StartPrefilter {
 public:
-    explicit StartPrefilter(const SignatureSet& signatures) {
+    explicit StartPrefilter(const SignatureSet& signatures)
+    {
         for (const Signature& sig : signatures) {
             if (sig.record < 0 || sig.strlength < 0 || sig.strlength > sig.given) continue;  // never matches
             auto first = std::find_if(sig.bytes.begin(), sig.bytes.end(), [](int b) { return b >= 0; });
@@ -33,10 +34,12 @@ public:
                 always_ = true;  // matched by a count of positions: no shortcut
                 return;
             }
-            firstBytes_.emplace_back(static_cast<std::size_t>(first - sig.bytes.begin()), static_cast<std::uint8_t>(*first));
+            firstBytes_.emplace_back(static_cast<std::size_t>(first - sig.bytes.begin()),
+                                     static_cast<std::uint8_t>(*first));
         }
     }
-    bool mayStart(std::span<const std::uint8_t> unit) const {
+    bool mayStart(std::span<const std::uint8_t> unit) const
+    {
         if (always_) return true;
         for (const auto& [at, byte] : firstBytes_)
             if (at < unit.size() && unit[at] == byte) return true;
@@ -49,21 +52,25 @@ private:
 };
 
 // Every byte the same: first, middle and last compared before the whole.
-bool IsUniform(std::span<const std::uint8_t> unit) {
+bool IsUniform(std::span<const std::uint8_t> unit)
+{
     if (unit.size() < 2 || unit.front() != unit.back() || unit.front() != unit[unit.size() / 2]) return false;
     return std::all_of(unit.begin(), unit.end(), [first = unit.front()](std::uint8_t b) { return b == first; });
 }
 
-int percentDone(std::uint64_t sector, std::uint64_t end) {
+int percentDone(std::uint64_t sector, std::uint64_t end)
+{
     if (end == 0) return 100;
     return static_cast<int>(std::min<std::uint64_t>(100, (sector * 100 + end / 2) / end));
 }
 }  // namespace
 
-rsq::rsq(SearchListener* listener)
-    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {}
+rsq::rsq(SearchListener* listener) : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter)
+{
+}
 
-Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase) {
+Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase)
+{
     Result<std::string> stored = ReadFormatListFile(path);
     if (!stored) return stored.status();
     Result<std::string> plain = DecipherFormatList(stored.value, passPhrase);
@@ -72,7 +79,8 @@ Status rsq::ReadFormatList(const std::string& path, const std::string& passPhras
     return Status::Success();
 }
 
-Status rsq::ApplyFormatList(const std::string& xml) {
+Status rsq::ApplyFormatList(const std::string& xml)
+{
     Result<FormatList> parsed = ParseFormatList(xml);
     if (!parsed) return parsed.status();
     list_ = std::move(parsed.value);
@@ -88,7 +96,8 @@ Status rsq::ApplyFormatList(const std::string& xml) {
     return Status::Success();
 }
 
-bool rsq::SelectPictureType(const std::string& name) {
+bool rsq::SelectPictureType(const std::string& name)
+{
     for (const auto& r : list_.records) {
         if (r.name == name) {
             match.CurrentFormat = r;
@@ -98,21 +107,23 @@ bool rsq::SelectPictureType(const std::string& name) {
     return false;
 }
 
-void rsq::PrepareRun() {
+void rsq::PrepareRun()
+{
     match.ThumbnailState = 2;
     match.ThumbnailCounter = 0;
     match.startFlag = false;
     volume.resetReadErrors();
 }
 
-SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType)
+{
     volume.FirstDataSector = 0;
     ClusterFigures figures = volume.clusterFigures();
     const BootSectorInfo& boot = volume.bootSector();
     bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
     if (!fatWithRootArea) {
-        SearchQuestion offer = volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable
-                                                                    : SearchQuestion::TooDamaged;
+        SearchQuestion offer =
+            volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
         if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
@@ -136,7 +147,8 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     return outcome;
 }
 
-SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType)
+{
     ScanPlan plan;
     plan.method = SearchMethod::Intensive;
     // The source's logical sector size: a picture can begin at any of its sectors,
@@ -151,15 +163,15 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
     return scan(plan, FormatType);
 }
 
-SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType)
+{
     SearchOutcome outcome;
     outcome.method = plan.method;
     runFiles_.clear();
     runExact_.clear();
     // Nothing past the end of the source is data, whatever the boot sector claims.
     const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
-    const std::uint64_t endSector =
-        std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
+    const std::uint64_t endSector = std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
     listener_->totalSectors(endSector);
     std::uint64_t number = HighestRecoveredNumber(destination);
     SignatureSet signatures = BuildSignatureSet(list_.records, FormatType);
@@ -208,8 +220,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         WalkStatus walked = finder->feed(unit);
         if (walked == WalkStatus::Malformed && pictures.back().jpeg && pictures.back().breakAt == 0)
             pictures.back().failedAt = pictures.back().start + finder->brokenFrom();
-        if (walked != WalkStatus::Ended || finder->end() <= before)
-            return file->append(unit.data(), unit.size());
+        if (walked != WalkStatus::Ended || finder->end() <= before) return file->append(unit.data(), unit.size());
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
         if (Status appended = file->append(unit.data(), keep); !appended) return appended;
         fileOpen = false;
@@ -301,7 +312,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     return finish(SearchStatus::Finished);
 }
 
-Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome) {
+Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome)
+{
     RawSource& source = *volume.source();
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         RunPicture& picture = pictures[k];
@@ -328,7 +340,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
     // else the grid the starts found sit on. A grid guessed from few starts may
     // be coarser than the real one (they can agree on a larger step by chance),
     // so a picture it cannot mend is tried once more sector by sector.
-    ClusterGrid grid{plan.firstSector * plan.sectorBytes, static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
+    ClusterGrid grid{plan.firstSector * plan.sectorBytes,
+                     static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
     std::optional<ClusterGrid> fallback;
     if (plan.method == SearchMethod::Intensive) {
         const BootSectorInfo& boot = volume.bootSector();
@@ -339,7 +352,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             std::vector<std::uint64_t> starts;
             for (const RunPicture& picture : pictures) starts.push_back(picture.start);
             grid = GridFromStarts(starts, plan.sectorBytes);
-            if (grid.bytes > plan.sectorBytes && starts.size() < kFewStarts) fallback = ClusterGrid{0, plan.sectorBytes};
+            if (grid.bytes > plan.sectorBytes && starts.size() < kFewStarts)
+                fallback = ClusterGrid{0, plan.sectorBytes};
         }
     }
 
@@ -349,9 +363,12 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
     ClaimedRanges claimed;
     for (const RunPicture& picture : pictures) {
         std::uint64_t end = grid.nextClusterStart(picture.start + 1);
-        if (picture.ending == Ending::Exact) end = grid.nextClusterStart(picture.end);
-        else if (picture.breakAt != 0) end = std::max(end, grid.clusterStart(picture.breakAt));
-        else if (picture.failedAt != 0) end = std::max(end, grid.clusterStart(picture.failedAt));
+        if (picture.ending == Ending::Exact)
+            end = grid.nextClusterStart(picture.end);
+        else if (picture.breakAt != 0)
+            end = std::max(end, grid.clusterStart(picture.breakAt));
+        else if (picture.failedAt != 0)
+            end = std::max(end, grid.clusterStart(picture.failedAt));
         claimed.claim(picture.start, end);
     }
 
@@ -377,7 +394,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             }
             for (std::uint64_t breakAt : breaks) {
                 if (breakAt <= picture.start) continue;
-                auto found = MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, MaxFileSize);
+                auto found =
+                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, MaxFileSize);
                 if (found) return found;
             }
             return std::nullopt;
@@ -399,7 +417,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
 
 // Writes the whole picture beside the file as found, then puts it in its place:
 // a failure leaves the file as found, never a half-written one.
-Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     const std::string whole = path + ".mended";
     std::unique_ptr<RecoveredFileWriter> writer = writerFactory_();
     Status written = writer->begin(whole);
@@ -416,31 +435,44 @@ Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std:
     return written;
 }
 
-MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }
+MediaCheckOutcome rsq::MediaCheck()
+{
+    return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator());
+}
 
-DriveKind rsq::DriveType() const { return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot)); }
+DriveKind rsq::DriveType() const
+{
+    return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot));
+}
 
-std::uint64_t rsq::SourceCapacity() {
+std::uint64_t rsq::SourceCapacity()
+{
     ByteFigures figures = volume.byteFigures();
     return figures.ok ? figures.totalBytes : volume.VolumeSizeFromGeometry();
 }
 
-std::string rsq::DriveSpace() { return FormatSize(SourceCapacity()); }
+std::string rsq::DriveSpace()
+{
+    return FormatSize(SourceCapacity());
+}
 
-bool rsq::DriveReady() {
+bool rsq::DriveReady()
+{
     ClusterFigures figures = volume.clusterFigures();
     std::uint32_t sectorBytes = figures.ok && figures.bytesPerSector != 0 ? figures.bytesPerSector : 512;
     std::vector<std::uint8_t> first;
     return volume.ReadVolumeBytes(0, 0, sectorBytes, first);
 }
 
-bool rsq::checkFreeDiskSpace() {
+bool rsq::checkFreeDiskSpace()
+{
     if (destination.empty()) return false;
     std::optional<std::uint64_t> room = FreeBytesAt(DestinationFolder(destination));
     return room && *room > SourceCapacity();
 }
 
-bool rsq::DestinationOnSource(std::string& why) const {
+bool rsq::DestinationOnSource(std::string& why) const
+{
     if (!volume.source()) return false;
     std::vector<std::string> extensions;
     for (const auto& r : list_.records)
@@ -448,7 +480,8 @@ bool rsq::DestinationOnSource(std::string& why) const {
     return DestinationEndangersSource(*volume.source(), volume.path(), destination, extensions, why, sysfsRoot);
 }
 
-void rsq::PreparePostCheck(cPostCheck& check) const {
+void rsq::PreparePostCheck(cPostCheck& check) const
+{
     check.recoFolder = DestinationFolder(destination);
     check.formatExtension = match.CurrentFormat.ext;
     check.endString = match.CurrentFormat.endString;

@@ -2,14 +2,14 @@
 // The recovery engine: the format list, the open volume, the searches and the
 // state that carries from one run to the next. One object per open source.
 
-#include "drive_info.h"
-#include "format_list.h"
-#include "media_check.h"
-#include "post_check.h"
-#include "recovered_files.h"
-#include "search_listener.h"
-#include "status.h"
-#include "volume.h"
+#include "rsq/engine/drive_info.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/media_check.h"
+#include "rsq/engine/post_check.h"
+#include "rsq/engine/recovered_files.h"
+#include "rsq/engine/search_listener.h"
+#include "rsq/engine/status.h"
+#include "rsq/engine/volume.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,10 +33,10 @@ enum class SearchMethod { Fast, Intensive };
 struct SearchOutcome {
     SearchStatus status = SearchStatus::Finished;
     SearchMethod method = SearchMethod::Fast;  // the search that produced the result
-    std::uint64_t found = 0;       // pictures begun
-    std::uint64_t readErrors = 0;  // sectors that could not be read and were taken as zeros
-    std::string error;             // for Failed: which file and why
-    std::vector<std::string> files;  // paths of the files this search wrote, in order
+    std::uint64_t found = 0;                   // pictures begun
+    std::uint64_t readErrors = 0;              // sectors that could not be read and were taken as zeros
+    std::string error;                         // for Failed: which file and why
+    std::vector<std::string> files;            // paths of the files this search wrote, in order
     // Unless the carving is plain: files closed at the end their structure gives;
     // JPEGs whose data broke off at a cluster boundary and that were put back
     // together from the clusters that continue them; such JPEGs that could not
@@ -89,7 +89,8 @@ public:
 
     // Resets the per-run decision state; call before each search.
     void PrepareRun();
-    std::vector<std::string> CandidateNames() const {
+    std::vector<std::string> CandidateNames() const
+    {
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
@@ -136,7 +137,8 @@ public:
     void PreparePostCheck(cPostCheck& check) const;
 
     // Tests replace the file writer to simulate a full destination.
-    void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory) {
+    void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory)
+    {
         writerFactory_ = std::move(factory);
     }
 
@@ -152,19 +154,19 @@ private:
 
     // How a file of the run ended in the pass over the source.
     enum class Ending {
-        Open,     // still being written, or closed at the size limit or the next start
-        Exact,    // closed at the end its structure gives
-        Broken,   // a JPEG whose data broke off (see breakAt, failedAt)
-        CutOff,   // a JPEG still being walked when the source ended
+        Open,    // still being written, or closed at the size limit or the next start
+        Exact,   // closed at the end its structure gives
+        Broken,  // a JPEG whose data broke off (see breakAt, failedAt)
+        CutOff,  // a JPEG still being walked when the source ended
     };
     struct RunPicture {
-        std::uint64_t start = 0;     // where it begins on the source
+        std::uint64_t start = 0;  // where it begins on the source
         bool jpeg = false;
         Ending ending = Ending::Open;
-        std::uint64_t end = 0;       // where it ends on the source (Exact)
-        std::uint64_t breakAt = 0;   // where its data was cut off (another picture's start, a uniform unit), or 0
-        std::uint64_t failedAt = 0;  // where on the source the bytes that broke its structure begin, or 0
-        std::uint64_t uniformAt = 0; // the first unit of one byte value over and over inside it, or 0
+        std::uint64_t end = 0;        // where it ends on the source (Exact)
+        std::uint64_t breakAt = 0;    // where its data was cut off (another picture's start, a uniform unit), or 0
+        std::uint64_t failedAt = 0;   // where on the source the bytes that broke its structure begin, or 0
+        std::uint64_t uniformAt = 0;  // the first unit of one byte value over and over inside it, or 0
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.

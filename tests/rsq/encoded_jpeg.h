@@ -3,16 +3,17 @@
 // compressed by libjpeg in memory, different for each seed.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
-#include <cstdio>
 #include <jpeglib.h>
 
 namespace recovery::testing {
 
-inline std::vector<std::uint8_t> EncodedJpeg(int width, int height, unsigned seed, bool progressive = false) {
+inline std::vector<std::uint8_t> EncodedJpeg(int width, int height, unsigned seed, bool progressive = false)
+{
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (int y = 0; y < height; ++y)

@@ -1,13 +1,14 @@
+#include "rsq/engine/fragment_mend.h"
+
 #include "encoded_jpeg.h"
-#include "fragment_mend.h"
-#include "jpeg_decode_check.h"
 #include "picture_builders.h"
-#include "rsq.h"
+#include "rsq/engine/jpeg_decode_check.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -17,19 +18,22 @@ namespace {
 
 constexpr std::size_t kCluster = 2048;
 
-Bytes8 Slice(const Bytes8& b, std::size_t from, std::size_t to) {
+Bytes8 Slice(const Bytes8& b, std::size_t from, std::size_t to)
+{
     to = std::min(to, b.size());
     return Bytes8(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 // Pads bytes with old random bytes to whole clusters, as a file's last cluster is left.
-Bytes8 Clusters(Bytes8 b, unsigned seed) {
+Bytes8 Clusters(Bytes8 b, unsigned seed)
+{
     Bytes8 slack = RandomBytes((kCluster - b.size() % kCluster) % kCluster, seed);
     b.insert(b.end(), slack.begin(), slack.end());
     return b;
 }
 
-TEST(JpegDecodeCheck, TellsWholeCutAndWrongPictures) {
+TEST(JpegDecodeCheck, TellsWholeCutAndWrongPictures)
+{
     const Bytes8 a = EncodedJpeg(160, 120, 1);
     const Bytes8 b = EncodedJpeg(160, 120, 2);
     const std::size_t half = a.size() / 2 / kCluster * kCluster;
@@ -52,18 +56,23 @@ TEST(JpegDecodeCheck, TellsWholeCutAndWrongPictures) {
     for (const auto& c : cases) EXPECT_EQ(CheckJpegDecode(c.bytes), c.verdict) << c.what;
 }
 
-TEST(ClusterGridGuess, FollowsMostStartsAndFallsBackToSectors) {
+TEST(ClusterGridGuess, FollowsMostStartsAndFallsBackToSectors)
+{
     const struct {
         const char* what;
         std::vector<std::uint64_t> starts;
         std::uint64_t origin, bytes;
     } cases[] = {
         {"one start", {4096}, 0, 512},
-        {"starts on 4 KiB after a 1.5 KiB offset", {1536 + 4096, 1536 + 3 * 4096, 1536 + 8 * 4096, 1536 + 14 * 4096},
-         1536, 4096},
-        {"a stray start in old bytes", {32768, 3 * 32768, 4 * 32768, 7 * 32768, 9 * 32768, 10 * 32768, 12 * 32768, 15 * 32768, 16 * 32768,
-          17 * 32768, 5 * 512 + 8 * 32768},
-         0, 32768},
+        {"starts on 4 KiB after a 1.5 KiB offset",
+         {1536 + 4096, 1536 + 3 * 4096, 1536 + 8 * 4096, 1536 + 14 * 4096},
+         1536,
+         4096},
+        {"a stray start in old bytes",
+         {32768, 3 * 32768, 4 * 32768, 7 * 32768, 9 * 32768, 10 * 32768, 12 * 32768, 15 * 32768, 16 * 32768, 17 * 32768,
+          5 * 512 + 8 * 32768},
+         0,
+         32768},
         {"starts on sectors only", {512, 3 * 512, 1024, 7 * 512}, 0, 512},
     };
     for (const auto& c : cases) {
@@ -87,29 +96,42 @@ struct FragmentCase {
     bool mended;  // the split picture comes back whole
 };
 
-std::vector<FragmentCase> FragmentCases() {
+std::vector<FragmentCase> FragmentCases()
+{
     constexpr std::size_t kAll = 1000;  // up to the end of the picture
     return {
         {"TwoPartsAroundAnotherPicture",
-         {{Piece::Split, 0, 3}, {Piece::Other}, {Piece::Split, 3, kAll}, {Piece::Free, 0, 2}}, true},
-        {"TwoPartsAroundFreeClusters", {{Piece::Split, 0, 4}, {Piece::Free, 0, 5}, {Piece::Split, 4, kAll}, {Piece::Other}},
+         {{Piece::Split, 0, 3}, {Piece::Other}, {Piece::Split, 3, kAll}, {Piece::Free, 0, 2}},
+         true},
+        {"TwoPartsAroundFreeClusters",
+         {{Piece::Split, 0, 4}, {Piece::Free, 0, 5}, {Piece::Split, 4, kAll}, {Piece::Other}},
          true},
         {"TwoPartsAroundZeroedClusters",
-         {{Piece::Split, 0, 4}, {Piece::Zeroed, 0, 3}, {Piece::Split, 4, kAll}, {Piece::Other}}, true},
+         {{Piece::Split, 0, 4}, {Piece::Zeroed, 0, 3}, {Piece::Split, 4, kAll}, {Piece::Other}},
+         true},
         {"ThreeParts",
-         {{Piece::Split, 0, 2}, {Piece::Other}, {Piece::Free, 0, 2}, {Piece::Split, 2, 5}, {Piece::Free, 0, 3},
-          {Piece::Split, 5, kAll}, {Piece::Free, 0, 1}},
+         {{Piece::Split, 0, 2},
+          {Piece::Other},
+          {Piece::Free, 0, 2},
+          {Piece::Split, 2, 5},
+          {Piece::Free, 0, 3},
+          {Piece::Split, 5, kAll},
+          {Piece::Free, 0, 1}},
          true},
         {"CutOffByTheEndOfTheCard", {{Piece::Other}, {Piece::Split, 0, 3}}, false},
         {"SecondPartMissing", {{Piece::Split, 0, 3}, {Piece::Other}, {Piece::Free, 0, 6}}, false},
     };
 }
 
-void PrintTo(const FragmentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FragmentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitJpeg : public ::testing::TestWithParam<FragmentCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = FreshFolder(std::string("fragments_") + GetParam().name);
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml({
             FormatXml("Auto", "dat", {}, 0, true, true),
@@ -122,7 +144,8 @@ protected:
         engine.MaxFileSize = 4 << 20;
     }
     void TearDown() override { fs::remove_all(dir); }
-    static Bytes8 Read(const std::string& path) {
+    static Bytes8 Read(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -132,7 +155,8 @@ protected:
 
 // On a card without a file system: the cluster size comes from where the
 // pictures start.
-TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound) {
+TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound)
+{
     const FragmentCase& c = GetParam();
     const Bytes8 split = EncodedJpeg(240, 180, 7);
     ASSERT_GT(split.size(), 6 * kCluster);
@@ -181,10 +205,13 @@ TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, SplitJpeg, ::testing::ValuesIn(FragmentCases()),
-                         [](const ::testing::TestParamInfo<FragmentCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<FragmentCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // Plain carving leaves the split picture as found.
-TEST(SplitJpegPlain, PlainCarvingDoesNotMend) {
+TEST(SplitJpegPlain, PlainCarvingDoesNotMend)
+{
     fs::path dir = FreshFolder("fragments_plain");
     rsq engine;
     ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));

@@ -7,7 +7,7 @@
 // read once before timing.
 
 #include "bench_support.h"
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
 #include <benchmark/benchmark.h>
 

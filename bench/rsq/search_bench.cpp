@@ -6,7 +6,7 @@
 // so both measurements run from the page cache.
 
 #include "bench_support.h"
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "console_listener.h"
-#include "interrupt.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
 
 #include <cstdio>
 #include <filesystem>

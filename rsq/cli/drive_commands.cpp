@@ -1,8 +1,8 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
 
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
-#include "commands.h"
+#include "rsq/cli/commands.h"
 
-#include "configuration.h"
-#include "file_replace.h"
-#include "format_cipher.h"
-#include "format_list.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/file_replace.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/format_list.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 // rsq-cli: recovers pictures from a card, disk or disk image without a window.
 
-#include "commands.h"
+#include "rsq/cli/commands.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,9 +1,9 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
 
-#include "format_list.h"
-#include "post_check.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/post_check.h"
 
 #include <iostream>
 

@@ -1,11 +1,11 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
 
-#include "configuration.h"
-#include "destination_name.h"
-#include "rsq.h"
-#include "size_format.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/destination_name.h"
+#include "rsq/engine/rsq.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <cmath>

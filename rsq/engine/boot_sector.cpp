@@ -1,4 +1,4 @@
-#include "boot_sector.h"
+#include "rsq/engine/boot_sector.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "configuration.h"
+#include "rsq/engine/configuration.h"
 
-#include "trim.h"
+#include "rsq/engine/trim.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "destination_name.h"
+#include "rsq/engine/destination_name.h"
 
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
 #include <climits>
 #include <filesystem>

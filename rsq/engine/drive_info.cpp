@@ -1,4 +1,4 @@
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // What the program tells about the source and destination: the kind of drive,
 // whether a destination would write over the source, free space.
 
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "file_replace.h"
+#include "rsq/engine/file_replace.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "format_cipher.h"
+#include "rsq/engine/format_cipher.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

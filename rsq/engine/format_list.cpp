@@ -1,6 +1,6 @@
-#include "format_list.h"
+#include "rsq/engine/format_list.h"
 
-#include "trim.h"
+#include "rsq/engine/trim.h"
 
 #include <pugixml.hpp>
 

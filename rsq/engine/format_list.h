@@ -3,7 +3,7 @@
 // extension of recovered files and the end marker used by the post-check; and the
 // signature matching that decides where a picture begins.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "media_check.h"
+#include "rsq/engine/media_check.h"
 
-#include "size_format.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "picture_end.h"
+#include "rsq/engine/picture_end.h"
 
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "post_check.h"
+#include "rsq/engine/post_check.h"
 
-#include "format_list.h"
-#include "jpeg_structure.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <cctype>

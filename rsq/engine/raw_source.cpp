@@ -1,4 +1,4 @@
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <cerrno>
 #include <cstring>

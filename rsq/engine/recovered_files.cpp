@@ -1,6 +1,6 @@
-#include "recovered_files.h"
+#include "rsq/engine/recovered_files.h"
 
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
 #include <cerrno>
 #include <cstring>

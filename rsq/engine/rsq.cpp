@@ -1,8 +1,8 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
-#include "format_cipher.h"
-#include "picture_end.h"
-#include "size_format.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/picture_end.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,14 +2,14 @@
 // The recovery engine: the format list, the open volume, the searches and the
 // state that carries from one run to the next. One object per open source.
 
-#include "drive_info.h"
-#include "format_list.h"
-#include "media_check.h"
-#include "post_check.h"
-#include "recovered_files.h"
-#include "search_listener.h"
-#include "status.h"
-#include "volume.h"
+#include "rsq/engine/drive_info.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/media_check.h"
+#include "rsq/engine/post_check.h"
+#include "rsq/engine/recovered_files.h"
+#include "rsq/engine/search_listener.h"
+#include "rsq/engine/status.h"
+#include "rsq/engine/volume.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "size_format.h"
+#include "rsq/engine/size_format.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "volume.h"
+#include "rsq/engine/volume.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "artwork.h"
+#include "rsq/ui/artwork.h"
 
 #include <QPainter>
 

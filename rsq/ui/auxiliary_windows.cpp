@@ -1,7 +1,7 @@
-#include "auxiliary_windows.h"
+#include "rsq/ui/auxiliary_windows.h"
 
-#include "artwork.h"
-#include "panel_style.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/panel_style.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "format_list_update.h"
+#include "rsq/ui/format_list_update.h"
 
-#include "file_replace.h"
-#include "format_cipher.h"
-#include "format_list.h"
-#include "trim.h"
+#include "rsq/engine/file_replace.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/trim.h"
 
 #include <curl/curl.h>
 #include <pugixml.hpp>

@@ -1,4 +1,4 @@
-#include "interface_texts.h"
+#include "rsq/ui/interface_texts.h"
 
 namespace recovery {
 

@@ -1,7 +1,7 @@
 // The windowed recovery program. An optional argument names a disk image or
 // device to open first.
 
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "panel_style.h"
+#include "rsq/ui/panel_style.h"
 
 #include <QDialog>
 #include <QFileInfo>

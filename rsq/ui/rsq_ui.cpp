@@ -1,16 +1,16 @@
 // The main window's life: construction, the splash and start-up, reading the
 // format list, and the commands of the File, Update and ? menus.
 
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 
-#include "artwork.h"
-#include "auxiliary_windows.h"
-#include "configuration.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "run_worker.h"
-#include "update_window.h"
-#include "user_dialogs.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/run_worker.h"
+#include "rsq/ui/update_window.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

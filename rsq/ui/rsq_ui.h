@@ -5,9 +5,9 @@
 // thread. The class is defined across rsq_ui*.cpp, one file per job: start-up
 // and menu commands, layout, texts, control states, drives, run control.
 
-#include "drive_list.h"
-#include "interface_texts.h"
-#include "rsq.h"
+#include "rsq/ui/drive_list.h"
+#include "rsq/ui/interface_texts.h"
+#include "rsq/engine/rsq.h"
 
 #include <QMainWindow>
 #include <QPointer>

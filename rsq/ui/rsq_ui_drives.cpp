@@ -2,9 +2,9 @@
 // the chosen one (through the system service when the program may not read it
 // itself) and showing what it is and whether it can be read.
 
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "user_dialogs.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QComboBox>
 #include <QFileInfo>

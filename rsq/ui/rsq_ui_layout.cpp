@@ -2,10 +2,10 @@
 // left, the run's figures, the sponsor and the run buttons on the right. The
 // texts set here are the design texts; SetLanguage replaces them at start-up.
 
-#include "artwork.h"
-#include "auxiliary_windows.h"
-#include "panel_style.h"
-#include "rsq_ui.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>

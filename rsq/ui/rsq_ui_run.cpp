@@ -2,13 +2,13 @@
 // run on a worker thread with its figures shown as they come, the post-check
 // afterwards, stopping, and closing the window during a run.
 
-#include "auxiliary_windows.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "run_worker.h"
-#include "size_format.h"
-#include "user_dialogs.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/run_worker.h"
+#include "rsq/engine/size_format.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // procedures, the two modes (picture search and media check) and the choices
 // that change them.
 
-#include "panel_style.h"
-#include "rsq_ui.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 // run-time texts, of the main window and of the windows it owns, and sets the
 // message texts; Qt's own texts follow through its Dutch translation.
 
-#include "auxiliary_windows.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "update_window.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/update_window.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "run_worker.h"
+#include "rsq/ui/run_worker.h"
 
 #include <QThread>
 

@@ -3,8 +3,8 @@
 // hands its counters to the window as queued signals. The engine's questions
 // block the search until the user has answered them in the window's thread.
 
-#include "interface_texts.h"
-#include "rsq.h"
+#include "rsq/ui/interface_texts.h"
+#include "rsq/engine/rsq.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "update_window.h"
+#include "rsq/ui/update_window.h"
 
-#include "panel_style.h"
-#include "user_dialogs.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

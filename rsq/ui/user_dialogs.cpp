@@ -1,4 +1,4 @@
-#include "user_dialogs.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

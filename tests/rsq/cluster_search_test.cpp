@@ -1,4 +1,4 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

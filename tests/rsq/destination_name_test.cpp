@@ -1,4 +1,4 @@
-#include "destination_name.h"
+#include "rsq/engine/destination_name.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

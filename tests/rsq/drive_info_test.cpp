@@ -1,6 +1,6 @@
-#include "drive_info.h"
-#include "rsq.h"
-#include "size_format.h"
+#include "rsq/engine/drive_info.h"
+#include "rsq/engine/rsq.h"
+#include "rsq/engine/size_format.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 

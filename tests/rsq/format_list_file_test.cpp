@@ -1,6 +1,6 @@
-#include "configuration.h"
-#include "format_cipher.h"
-#include "rsq.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

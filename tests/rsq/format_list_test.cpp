@@ -1,4 +1,4 @@
-#include "format_list.h"
+#include "rsq/engine/format_list.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 

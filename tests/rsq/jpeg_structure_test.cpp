@@ -1,4 +1,4 @@
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 #include "jpeg_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "media_check.h"
-#include "rsq.h"
+#include "rsq/engine/media_check.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "picture_builders.h"
-#include "picture_end.h"
-#include "rsq.h"
+#include "rsq/engine/picture_end.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "post_check.h"
+#include "rsq/engine/post_check.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

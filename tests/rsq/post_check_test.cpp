@@ -1,5 +1,5 @@
 #include "jpeg_builder.h"
-#include "post_check.h"
+#include "rsq/engine/post_check.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 // Small builders shared by the recovery engine tests.
 
-#include "format_list.h"
-#include "raw_source.h"
-#include "recovered_files.h"
-#include "status.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/raw_source.h"
+#include "rsq/engine/recovered_files.h"
+#include "rsq/engine/status.h"
 
 #include <gtest/gtest.h>
 

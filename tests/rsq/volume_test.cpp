@@ -1,6 +1,6 @@
-#include "boot_sector.h"
+#include "rsq/engine/boot_sector.h"
 #include "test_support.h"
-#include "volume.h"
+#include "rsq/engine/volume.h"
 
 #include <gtest/gtest.h>
 

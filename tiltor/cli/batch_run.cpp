@@ -1,7 +1,7 @@
-#include "batch_run.h"
+#include "tiltor/cli/batch_run.h"
 
-#include "focal_length.h"
-#include "output_names.h"
+#include "tiltor/imaging/focal_length.h"
+#include "tiltor/imaging/output_names.h"
 
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/engine/line_list.h"

@@ -2,8 +2,8 @@
 // Load, automatic correction, render and write for one picture, with its own session,
 // so that several pictures can run side by side.
 
-#include "picture_loader.h"
-#include "render_result.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/render_result.h"
 
 #include "tiltor/engine/memory_budget.h"
 #include "tiltor/engine/progress.h"

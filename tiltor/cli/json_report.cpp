@@ -1,6 +1,6 @@
-#include "json_report.h"
+#include "tiltor/cli/json_report.h"
 
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // tiltor-cli: corrects converging lines in photographs of buildings, file to file.
-#include "batch_run.h"
-#include "json_report.h"
-#include "output_names.h"
-#include "stderr_progress.h"
+#include "tiltor/cli/batch_run.h"
+#include "tiltor/cli/json_report.h"
+#include "tiltor/imaging/output_names.h"
+#include "tiltor/cli/stderr_progress.h"
 
 #include "tiltor/engine/settings.h"
 

@@ -1,4 +1,4 @@
-#include "stderr_progress.h"
+#include "tiltor/cli/stderr_progress.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Uncompressed Windows bitmaps with a 40-byte header and 8 or 24 bits per pixel.
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
-#include "bmp_header.h"
+#include "tiltor/imaging/bmp_header.h"
 
 #include "tiltor/engine/pixel_index.h"
 

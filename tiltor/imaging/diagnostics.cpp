@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "tiltor/imaging/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "exif_reader.h"
+#include "tiltor/imaging/exif_reader.h"
 
-#include "exif_text.h"
-#include "focal_length.h"
+#include "tiltor/imaging/exif_text.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <algorithm>
 #include <array>

@@ -2,10 +2,10 @@
 // Reads the camera metadata of a JPEG file: the EXIF block (tags, sub-directories,
 // GPS and Canon maker note), the frame header and the first comment.
 
-#include "camera_table.h"
-#include "diagnostics.h"
-#include "exif_info.h"
-#include "jpeg_sections.h"
+#include "tiltor/imaging/camera_table.h"
+#include "tiltor/imaging/diagnostics.h"
+#include "tiltor/imaging/exif_info.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "exif_text.h"
+#include "tiltor/imaging/exif_text.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <cmath>
 #include <limits>

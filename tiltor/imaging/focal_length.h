@@ -2,7 +2,7 @@
 // The 35-mm equivalent focal length of a picture, from its EXIF values, and the
 // focal length the correction then uses.
 
-#include "camera_table.h"
+#include "tiltor/imaging/camera_table.h"
 
 #include <string_view>
 

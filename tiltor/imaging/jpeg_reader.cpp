@@ -1,8 +1,8 @@
 // JPEG pictures through libjpeg, with the ICC profile from the APP2 markers and the
 // metadata orientation applied while the rows are stored.
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 
 #include <algorithm>

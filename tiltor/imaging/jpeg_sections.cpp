@@ -1,4 +1,4 @@
-#include "jpeg_sections.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include "tiltor/engine/pending_file.h"
 

@@ -1,4 +1,4 @@
-#include "metadata_transfer.h"
+#include "tiltor/imaging/metadata_transfer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // Carries a source picture's metadata into a JPEG file written from it, and
 // adjusts the written file: its file time and its orientation tag.
 
-#include "exif_reader.h"
-#include "jpeg_sections.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include "tiltor/engine/status.h"
 

@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 
 namespace tiltor::imaging {
 

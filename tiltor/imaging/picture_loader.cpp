@@ -1,6 +1,6 @@
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // what the output side needs from a JPEG source: its colour profile, its metadata
 // text, its orientation and the fact that it was a JPEG.
 
-#include "exif_reader.h"
+#include "tiltor/imaging/exif_reader.h"
 
 #include "tiltor/engine/picture_sink.h"
 #include "tiltor/engine/progress.h"

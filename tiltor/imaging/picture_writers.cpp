@@ -1,9 +1,9 @@
-#include "picture_writers.h"
+#include "tiltor/imaging/picture_writers.h"
 
-#include "bmp_header.h"
-#include "metadata_transfer.h"
-#include "output_names.h"
-#include "tiff_file.h"
+#include "tiltor/imaging/bmp_header.h"
+#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/tiff_file.h"
 
 #include "tiltor/engine/pending_file.h"
 

@@ -1,6 +1,6 @@
-#include "render_result.h"
+#include "tiltor/imaging/render_result.h"
 
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,9 @@
 // picture through the inverse correction and the lens distortion, and hands the result
 // to the writers.
 
-#include "output_picture.h"
-#include "picture_loader.h"
-#include "picture_writers.h"
+#include "tiltor/imaging/output_picture.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/picture_writers.h"
 
 #include "tiltor/engine/correction_model.h"
 #include "tiltor/engine/progress.h"

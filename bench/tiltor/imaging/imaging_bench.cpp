@@ -2,8 +2,8 @@
 // search, and the in-place rewrite of a written picture.
 
 #include "exif_builder.h"
-#include "exif_reader.h"
-#include "metadata_transfer.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata_transfer.h"
 
 #include <benchmark/benchmark.h>
 

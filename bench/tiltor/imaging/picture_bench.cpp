@@ -1,11 +1,11 @@
 // Speed of loading, rendering and writing a 12-megapixel picture, against a plain
 // libjpeg decode of the same file, and of a whole headless run of one picture.
 
-#include "batch_run.h"
+#include "tiltor/cli/batch_run.h"
 #include "exif_builder.h"
 #include "picture_fixtures.h"
-#include "picture_loader.h"
-#include "render_result.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/render_result.h"
 
 #include "tiltor/engine/correction_model.h"
 

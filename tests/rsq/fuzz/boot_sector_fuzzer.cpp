@@ -3,8 +3,8 @@
 // a recognised layout has sane figures, and the capacity answered for a source of
 // exactly these bytes never exceeds them.
 
-#include "boot_sector.h"
-#include "volume.h"
+#include "rsq/engine/boot_sector.h"
+#include "rsq/engine/volume.h"
 
 #include <algorithm>
 #include <cstddef>

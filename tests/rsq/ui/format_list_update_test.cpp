@@ -1,14 +1,14 @@
 // The format-list update against a server on 127.0.0.1: which versions lead to
 // which result, and that nothing but a good list ever replaces the one in use.
 
-#include "configuration.h"
-#include "format_cipher.h"
-#include "format_list_update.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/ui/format_list_update.h"
 #include "local_http_server.h"
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
-#include "update_window.h"
+#include "rsq/ui/update_window.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,10 +3,10 @@
 // closing during a run, the post-check afterwards, the media check, Qt's own
 // Dutch texts, the help page and the keyboard.
 
-#include "auxiliary_windows.h"
-#include "user_dialogs.h"
-#include "options_window.h"
-#include "rsq_ui.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/user_dialogs.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/rsq_ui.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 

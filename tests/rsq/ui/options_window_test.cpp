@@ -1,7 +1,7 @@
 // The options window: which size entries it accepts, in which locale, and what
 // they become in bytes.
 
-#include "options_window.h"
+#include "rsq/ui/options_window.h"
 #include "scripted_dialogs.h"
 
 #include <QLineEdit>

@@ -6,13 +6,13 @@
 //
 //   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
 
-#include "auxiliary_windows.h"
+#include "rsq/ui/auxiliary_windows.h"
 #include "local_http_server.h"
-#include "options_window.h"
-#include "rsq_ui.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/rsq_ui.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
-#include "update_window.h"
+#include "rsq/ui/update_window.h"
 
 #include <QApplication>
 #include <QDir>

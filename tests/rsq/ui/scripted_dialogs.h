@@ -2,7 +2,7 @@
 // Message boxes and file dialogs answered by the test: every call is logged,
 // answers are taken from queues (No / Cancel / nothing when a queue is empty).
 
-#include "user_dialogs.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "batch_run.h"
-#include "json_report.h"
+#include "tiltor/cli/batch_run.h"
+#include "tiltor/cli/json_report.h"
 #include "picture_fixtures.h"
-#include "stderr_progress.h"
+#include "tiltor/cli/stderr_progress.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

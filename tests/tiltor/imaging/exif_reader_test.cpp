@@ -1,8 +1,8 @@
 // EXIF tag rules, directory walking and segment reading, on blocks built in the tests.
 
 #include "exif_builder.h"
-#include "exif_reader.h"
-#include "exif_text.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/exif_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

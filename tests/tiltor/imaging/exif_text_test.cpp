@@ -1,6 +1,6 @@
 // The lines of the metadata summary and their conditions.
 
-#include "exif_text.h"
+#include "tiltor/imaging/exif_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The 35-mm focal length from the tag, the camera table and the sensor width, and
 // the focal length a picture is corrected with.
 
-#include "camera_table.h"
-#include "focal_length.h"
+#include "tiltor/imaging/camera_table.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <gtest/gtest.h>
 

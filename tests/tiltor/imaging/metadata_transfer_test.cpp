@@ -2,7 +2,7 @@
 // files in a scratch folder.
 
 #include "exif_builder.h"
-#include "metadata_transfer.h"
+#include "tiltor/imaging/metadata_transfer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
 #include "picture_fixtures.h"
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

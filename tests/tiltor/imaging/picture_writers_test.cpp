@@ -1,8 +1,8 @@
 // Writing the rendered picture: file layouts, metadata carried from a JPEG source,
 // failures that leave nothing behind, and the output names.
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 #include "picture_fixtures.h"
-#include "picture_writers.h"
+#include "tiltor/imaging/picture_writers.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Rendering the corrected picture: output region, samplers and sharpening.
-#include "render_result.h"
-#include "output_names.h"
+#include "tiltor/imaging/render_result.h"
+#include "tiltor/imaging/output_names.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

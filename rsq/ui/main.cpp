@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("rsq"));

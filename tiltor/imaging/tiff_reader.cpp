@@ -1,8 +1,7 @@
 // TIFF pictures through libtiff's RGBA interface: whatever layout, depth and
 // compression it can convert loads.
-#include "tiltor/imaging/picture_loader.h"
-
 #include "tiltor/engine/pixel_index.h"
+#include "tiltor/imaging/picture_loader.h"
 #include "tiltor/imaging/tiff_file.h"
 
 #include <memory>

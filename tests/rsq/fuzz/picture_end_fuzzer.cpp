@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     using recovery::WalkStatus;
     if (size == 0) return 0;
     const std::size_t piece = 1 + data[0] % 29;

@@ -27,9 +27,28 @@ RunValues ComputeRunValues(const Settings& settings, int width, int height)
     return values;
 }
 
-int AutomaticCorrectionSteps(int width)
+namespace {
+
+// Progress steps of an automatic correction besides the preview's: one for the gradient
+// labels, five for the line extraction and two for the estimation.
+constexpr int kDetectionAndEstimationSteps = 8;
+// Steps of a re-optimisation besides the preview's: the two of the estimation and one that
+// is never taken, so its bar ends just short of full as it always has.
+constexpr int kReOptimizeSteps = 3;
+// Steps of a manual adjustment besides the preview's: discarding the detection and building
+// the correction.
+constexpr int kAdjustmentSteps = 2;
+
+int PreviewStepsIf(Preview preview, int width)
 {
-    return (width - 1) / PreviewStride(width) + 9;
+    return preview == Preview::Render ? PreviewSteps(width) : 0;
+}
+
+}  // namespace
+
+int AutomaticCorrectionSteps(int width, Preview preview)
+{
+    return kDetectionAndEstimationSteps + PreviewStepsIf(preview, width);
 }
 
 namespace {
@@ -47,22 +66,23 @@ ExtractionParameters ExtractionFor(const Settings& settings)
     return p;
 }
 
-void EstimateAndRender(TiltorSession& session, Progress& progress, bool withCaption)
+// The re-optimisation repeats the estimation without announcing it as a phase of its own.
+enum class AnnouncePhase { No, Yes };
+
+void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce, Preview preview)
 {
     progress.Advance();
-    if (withCaption) progress.SetCaption(PhaseCaption(CorrectionPhase::Estimation, session.settings.language));
+    if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation, session.correction.perspective);
-    RenderPreview(session, progress);
+    if (preview == Preview::Render) RenderPreview(session, progress);
 }
 
 }  // namespace
 
-CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress)
+CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview)
 {
-    session.showCorrected = 0;
-    session.showLines = 0;
     if (!session.pictureLoaded) return CorrectionOutcome::NoPicture;
     DiscardDetection(session);
 
@@ -73,42 +93,38 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     settings.minRegionSize = run.minRegionSize;
     session.correction.currentDistortion = run.distortion;
 
-    progress.Open(AutomaticCorrectionSteps(image.width));
-    progress.SetCaption(PhaseCaption(CorrectionPhase::Labelling, settings.language));
+    progress.Open(AutomaticCorrectionSteps(image.width, preview));
+    progress.SetPhase(CorrectionPhase::Labelling);
     LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude);
     progress.Advance();
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
-    const int usable = ExtractLines(image, ExtractionFor(settings), progress,
-                                    PhaseCaption(CorrectionPhase::LineDetection, settings.language));
+    const int usable = ExtractLines(image, ExtractionFor(settings), progress);
     if (image.lineListLength != 0) {
-        session.correctionValid = 1;
+        session.correctionValid = true;
         if (usable < 2) {
             FreeLineList(image);
-            session.correctionValid = 0;
-            session.showCorrected = 0;
+            session.correctionValid = false;
             session.selectionResetPending = true;
             outcome = CorrectionOutcome::TooFewLines;
         } else {
-            EstimateAndRender(session, progress, true);
+            Estimate(session, progress, AnnouncePhase::Yes, preview);
             outcome = CorrectionOutcome::Corrected;
         }
     }
     progress.Close();
-    UpdateDisplayFlags(session);
     return outcome;
 }
 
-CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress)
+CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview)
 {
-    if (session.image.lineListLength == 0 || !session.pictureLoaded) return OnAutomaticCorrection(session, progress);
-    session.showCorrected = 0;
-    session.showLines = 0;
-    progress.Open((session.image.width - 1) / PreviewStride(session.image.width) + 4);
+    if (session.image.lineListLength == 0 || !session.pictureLoaded) {
+        return OnAutomaticCorrection(session, progress, preview);
+    }
+    progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));
     session.correction.currentDistortion = session.settings.distortion;
-    EstimateAndRender(session, progress, false);
+    Estimate(session, progress, AnnouncePhase::No, preview);
     progress.Close();
-    UpdateDisplayFlags(session);
     return CorrectionOutcome::Corrected;
 }
 
@@ -154,11 +170,8 @@ int PositionFromRotationDegrees(double degrees)
 
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)
 {
-    session.showCorrected = 0;
-    session.showLines = 0;
     if (!session.pictureLoaded) return false;
-    const int w = session.image.width;
-    progress.Open((w - 1) / PreviewStride(w) + 3);
+    progress.Open(kAdjustmentSteps + PreviewSteps(session.image.width));
     const double perspective = ShiftFromPosition(positions.shift);
     const double rotation = RotationFromPosition(positions.rotation);
     session.correction.currentDistortion = DistortionFromPosition(positions.distortion);
@@ -166,12 +179,11 @@ bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, P
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), rotation, perspective);
     progress.Advance();
-    session.correctionValid = 1;
+    session.correctionValid = true;
     RenderPreview(session, progress);
     progress.Close();
     session.correction.rotation = rotation;
     session.correction.perspective = perspective;
-    UpdateDisplayFlags(session);
     return true;
 }
 
@@ -215,7 +227,8 @@ bool ValidateParameterValues(const ParameterValues& v, std::string& error)
            check(v.focalLength >= 8 && v.focalLength <= 200, "focal length", "8 and 200");
 }
 
-bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error)
+bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error,
+                     Preview preview)
 {
     if (!ValidateParameterValues(v, error)) return false;
     Settings& s = session.settings;
@@ -240,7 +253,7 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     s.minRegionSize = 2 * s.effectiveMinLineLength;
     if (session.correctionValid) {
         DiscardDetection(session);
-        OnAutomaticCorrection(session, progress);
+        OnAutomaticCorrection(session, progress, preview);
     }
     return true;
 }

@@ -19,22 +19,27 @@ struct RunValues {
 int EffectiveMinLineLength(int minLineLength, int width, int height);
 RunValues ComputeRunValues(const Settings& settings, int width, int height);
 
-// Range of the progress of an automatic correction: (W − 1)/K + 9 steps.
-int AutomaticCorrectionSteps(int width);
+// Whether a correction ends by rendering the corrected preview into previewBits. Only a
+// view that shows the preview asks for it; a run that writes files never looks at it.
+enum class Preview { Skip, Render };
+
+// Range of the progress of an automatic correction: the steps of detection and estimation,
+// plus the steps of the preview when one is rendered.
+int AutomaticCorrectionSteps(int width, Preview preview);
 
 enum class CorrectionOutcome {
     NoPicture,    // nothing loaded: the caller shows its "no picture" message
     NoLines,      // no region was large enough, or the line list could not be allocated
     TooFewLines,  // fewer than two usable lines; the list is freed
-    Corrected,    // lines, estimation and preview present
+    Corrected,    // lines and estimation present, and the preview when it was asked for
 };
 
-// Detects the lines, estimates the correction and renders the preview.
-CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress);
+// Detects the lines and estimates the correction; renders the preview when asked to.
+CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // Repeats the estimation on the current line list; without a list it runs the automatic
 // correction instead.
-CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress);
+CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // ----- manual adjustment ---------------------------------------------------------------
 
@@ -83,8 +88,9 @@ bool ValidateParameterValues(const ParameterValues& values, std::string& error);
 
 // Writes confirmed values back (minGradientMagnitude = contrast·0.5, the deviation as a
 // sine, the amount as a fraction), recomputes the run values and, when a correction
-// exists, discards it and runs the automatic correction again. Returns false and changes
-// nothing when a value is out of range.
-bool ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress, std::string& error);
+// exists, discards it and runs the automatic correction again (with `preview` as asked).
+// Returns false and changes nothing when a value is out of range.
+bool ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress, std::string& error,
+                     Preview preview = Preview::Skip);
 
 }  // namespace tiltor

@@ -365,8 +365,7 @@ void DropList(WorkingImage& image)
 
 }  // namespace
 
-int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress,
-                 std::string_view caption)
+int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress)
 {
     DropList(image);
     // Extents of an earlier run must not reach this run's vote.
@@ -381,7 +380,7 @@ int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Pr
     } catch (const std::bad_alloc&) {
         length = -1;
     }
-    progress.SetCaption(caption);
+    progress.SetPhase(CorrectionPhase::LineDetection);
     if (length <= 0 || length > INT32_MAX - R::kHeaderWords - p.minRegionSize - 1) return 0;
     try {
         image.lineList.assign(static_cast<std::size_t>(length) + R::kHeaderWords + p.minRegionSize + 1, 0);

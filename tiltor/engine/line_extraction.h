@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "tiltor/engine/line_list.h"
@@ -66,11 +65,10 @@ bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xH
 // Status of a segment from its rounded end points.
 LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation);
 
-// Builds the line list from the label and grow planes. Shows `caption` after the counting
-// pass and advances `progress` five times when a list is built. Returns the number of
-// usable lines.
-int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress,
-                 std::string_view caption);
+// Builds the line list from the label and grow planes. Reports the line detection phase
+// after the counting pass and advances `progress` five times when a list is built.
+// Returns the number of usable lines.
+int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress);
 
 // ---------------------------------------------------------------------------------------
 

@@ -100,7 +100,7 @@ void BM_LabelAndExtract(benchmark::State& state)
     for (auto _ : state) {
         NullProgress progress;
         LabelGradients(session.image, s.orientationSegments, s.minGradientMagnitude);
-        usable = ExtractLines(session.image, p, progress, "");
+        usable = ExtractLines(session.image, p, progress);
     }
     state.counters["usable_lines"] = usable;
     state.counters["list_words"] = session.image.lineListLength;

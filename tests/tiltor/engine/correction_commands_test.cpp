@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -38,7 +39,7 @@ TEST(RunValues, MinimumLineLengthRegionSizeAndStride)
         EXPECT_EQ(run.minRegionSize, c.m);
         EXPECT_EQ(run.progressStride, c.K);
     }
-    EXPECT_EQ(AutomaticCorrectionSteps(3000), 2999 / 429 + 9);
+    EXPECT_EQ(AutomaticCorrectionSteps(3000, Preview::Render), 2999 / 429 + 9);
 }
 
 TEST(AdjustSliders, PositionsFromTheStateAndBack)
@@ -131,13 +132,11 @@ TEST(AutomaticCorrection, RecoversKeystoneAndRotationOfAWarpedFacade)
     TiltorSession session;
     LoadWarpedFacade(session, kRotation, kPerspective);
     test::RecordingProgress progress;
-    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    ASSERT_EQ(OnAutomaticCorrection(session, progress, Preview::Render), CorrectionOutcome::Corrected);
 
     EXPECT_NEAR(session.correction.rotation, kRotation, 0.004);
     EXPECT_NEAR(session.correction.perspective, kPerspective, 0.03);
-    EXPECT_EQ(session.correctionValid, 1);
-    EXPECT_EQ(session.showCorrected, 1);
-    EXPECT_EQ(session.showLines, 1);
+    EXPECT_TRUE(session.correctionValid);
 
     int usable = 0;
     double sumSine = 0;
@@ -154,23 +153,44 @@ TEST(AutomaticCorrection, RecoversKeystoneAndRotationOfAWarpedFacade)
     EXPECT_LT(sumSine / usable, 0.01);
     EXPECT_LT(maxSine, 0.03);
 
-    // The progress range is filled exactly, with the three English captions.
+    // The progress range is filled exactly, and the three phases are reported in order.
     EXPECT_EQ(progress.opened, 1);
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360));
+    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360, Preview::Render));
     EXPECT_EQ(progress.steps, progress.range);
-    const std::vector<std::string> captions = {"Computation of gradients", "Line detection", "Homography estimation"};
-    EXPECT_EQ(progress.captions, captions);
+    const std::vector<CorrectionPhase> phases = {CorrectionPhase::Labelling, CorrectionPhase::LineDetection,
+                                                 CorrectionPhase::Estimation};
+    EXPECT_EQ(progress.phases, phases);
+    EXPECT_TRUE(progress.captions.empty());
+}
+
+// A run that writes files (the command line, a batch) has no view: it renders no preview,
+// and its progress range holds no steps for one.
+TEST(AutomaticCorrection, WithoutAViewRendersNoPreview)
+{
+    TiltorSession session;
+    LoadWarpedFacade(session, 0.03, 0.25);
+    test::RecordingProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_TRUE(std::all_of(session.image.previewBits.begin(), session.image.previewBits.end(),
+                            [](std::uint8_t value) { return value == 0; }));
+    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360, Preview::Skip));
+    EXPECT_LT(progress.range, AutomaticCorrectionSteps(360, Preview::Render));
+    EXPECT_EQ(progress.steps, progress.range);
+    EXPECT_EQ(progress.phases.size(), 3u);
+
+    // The same correction for a view fills the preview.
+    ASSERT_EQ(OnAutomaticCorrection(session, progress, Preview::Render), CorrectionOutcome::Corrected);
+    EXPECT_FALSE(std::all_of(session.image.previewBits.begin(), session.image.previewBits.end(),
+                             [](std::uint8_t value) { return value == 0; }));
 }
 
 TEST(AutomaticCorrection, SecondRunFindsTheSameRegionsAndEndPoints)
 {
     TiltorSession session;
-    session.settings.language = 0;
     LoadWarpedFacade(session, -0.02, 0.15);
     test::RecordingProgress progress;
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
-    EXPECT_EQ(progress.captions.back(), "Homographiesch\u00e4tzung");
     std::vector<std::int32_t> first(session.image.lineList.begin(),
                                     session.image.lineList.begin() + session.image.lineListLength);
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
@@ -200,8 +220,7 @@ TEST(AutomaticCorrection, OutcomesWithoutEnoughLines)
         test::RecordingProgress progress;
         EXPECT_EQ(OnAutomaticCorrection(session, progress), c.outcome);
         EXPECT_EQ(session.image.lineListLength, 0);
-        EXPECT_EQ(session.correctionValid, 0);
-        EXPECT_EQ(session.showCorrected + session.showLines, 0);
+        EXPECT_FALSE(session.correctionValid);
         EXPECT_EQ(progress.closed, 1);
     }
     TiltorSession empty;
@@ -224,14 +243,14 @@ TEST(ReOptimize, KeepsTheListAndExcludedLines)
     });
     const std::int32_t length = session.image.lineListLength;
     test::RecordingProgress progress;
-    EXPECT_EQ(OnReOptimize(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_EQ(OnReOptimize(session, progress, Preview::Render), CorrectionOutcome::Corrected);
     EXPECT_EQ(session.image.lineListLength, length);
     EXPECT_EQ(progress.range, (360 - 1) / PreviewStride(360) + 4);
-    EXPECT_TRUE(progress.captions.empty());
+    EXPECT_TRUE(progress.phases.empty());
     int usable = 0;
     ForEachLineRecord(session.image.lineList, length, [&](std::int32_t t) { usable += session.image.lineList[t] > 0; });
     EXPECT_EQ(usable, 2);
-    EXPECT_EQ(session.showCorrected + session.showLines, 2);
+    EXPECT_TRUE(session.correctionValid);
 }
 
 TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
@@ -242,9 +261,7 @@ TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
     ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{}, progress));
     EXPECT_EQ(session.image.lineListLength, 0);
-    EXPECT_EQ(session.correctionValid, 1);
-    EXPECT_EQ(session.showCorrected, 1);
-    EXPECT_EQ(session.showLines, 0);
+    EXPECT_TRUE(session.correctionValid);
     EXPECT_EQ(session.correction.rotation, 0);
     EXPECT_EQ(session.correction.perspective, 0);
     EXPECT_EQ(session.image.previewBits, session.image.pictureBits);
@@ -311,7 +328,7 @@ TEST(ParameterDialog, ConfirmingWithACorrectionRunsItAgain)
     std::string error;
     ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
     EXPECT_EQ(session.settings.effectiveMinLineLength, 40);
-    EXPECT_EQ(session.correctionValid, 1);
+    EXPECT_TRUE(session.correctionValid);
     ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
         const std::int32_t* record = session.image.lineList.data() + t;
         if (record[R::kStatus] == kShort) return;

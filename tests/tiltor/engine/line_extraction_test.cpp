@@ -128,7 +128,7 @@ struct LabelledPicture {
         p.minLineLength = 3;
         p.minLineContrast = minLineContrast;
         NullProgress progress;
-        return ExtractLines(session.image, p, progress, "");
+        return ExtractLines(session.image, p, progress);
     }
     // Records as (start word) in list order.
     std::vector<std::int32_t> Records()

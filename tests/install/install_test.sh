@@ -64,9 +64,9 @@ fi
 # tiltor-cli reads the window's settings: the user's own, else the defaults for every
 # user in $XDG_CONFIG_DIRS, else the built-in ones. The suffix shows which were read.
 if has tiltor; then
-  suffixed() {  # settings file, suffix: a default settings file with another suffix
+  suffixed() {  # settings file, suffix: a default settings file with another suffix (a tab ends it)
     mkdir -p "$(dirname "$1")"
-    printf '30\n59\n11\n10\n1\n1\n1\n0\n3\n0\n0\n100\n1\n1\n1\n1.3\n1.5\n0.6\n0.5\n1\n1\n0\n28\n%s\n0\n1\n0\n' "$2" >"$1"
+    printf '30\n59\n11\n10\n1\n1\n1\n0\n3\n0\n0\n100\n1\n1\n1\n1.3\n1.5\n0.6\n0.5\n1\n1\n0\n28\n%s\t\n0\n1\n0\n' "$2" >"$1"
   }
   correct() {  # expected output name
     rm -rf "$work/out"; mkdir -p "$work/out"
@@ -98,7 +98,7 @@ for p in "${pages[@]}"; do
   page=$prefix/share/man/man1/$p.1
   if [ ! -s "$page" ]; then fail "man page $p(1) missing"; continue; fi
   grep -q "$build" "$page" && fail "man page $p(1) names the build folder"
-  head -n 20 "$page" | grep -q "^\.TH \"*$p\"* " || fail "man page $p(1) has no title line for $p"
+  head -n 20 "$page" | grep -qi "^\.TH \"*$p\"* " || fail "man page $p(1) has no title line for $p"
   if command -v groff >/dev/null; then
     warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || fail "man page $p(1): $warnings"

@@ -17,6 +17,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Reading a device needs UDisks at run time; the window asks it over D-Bus.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udisks2")
+# The package carries the programs without their debugging symbols.
+set(CPACK_STRIP_FILES ON)
 # Installed files owned by root with the usual modes, whatever the build folder's umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -27,27 +27,20 @@ bool parseThumbnails(const std::string& text, ThumbnailOption& out) {
 }
 
 // The folder part of the destination must exist (it is created when missing) and be writable.
-bool prepareDestination(const std::string& destination, std::string& error) {
+Status prepareDestination(const std::string& destination) {
     fs::path folder = fs::path(destination).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);
-        if (ec) {
-            error = "Cannot create the destination folder " + folder.string() + ": " + ec.message();
-            return false;
-        }
+        if (ec) return Status::Failure("Cannot create the destination folder " + folder.string() + ": " + ec.message());
         std::cerr << "Created the destination folder " << folder.string() << "\n";
     }
-    if (!fs::is_directory(folder, ec)) {
-        error = "The destination folder " + folder.string() + " is not a folder.";
-        return false;
-    }
-    if (::access(folder.c_str(), W_OK) != 0) {
-        error = "The destination folder " + folder.string() + " is not writable.";
-        return false;
-    }
-    return true;
+    if (!fs::is_directory(folder, ec))
+        return Status::Failure("The destination folder " + folder.string() + " is not a folder.");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return Status::Failure("The destination folder " + folder.string() + " is not writable.");
+    return Status::Success();
 }
 
 // The base name must give visible file names that the destination can hold, up
@@ -142,9 +135,8 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
         std::cerr << problem << "\n";
         return kBadInput;
     }
-    std::string error;
-    if (!prepareDestination(o.destination, error)) {
-        std::cerr << error << "\n";
+    if (Status prepared = prepareDestination(o.destination); !prepared) {
+        std::cerr << prepared.error << "\n";
         return kBadInput;
     }
     if (!engine.checkFreeDiskSpace() && !listener.ask(freeSpaceQuestion(engine))) {

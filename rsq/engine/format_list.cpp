@@ -76,22 +76,24 @@ std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
         out = Trim(c.child_value());
         return true;
     };
-    std::string dummy, arrlength, strlength, selectable, postCheck;
+    std::string dummyText, arrlengthText, strlengthText, selectableText, postCheckText;
     if (!child("name", r.name) || r.name.empty()) return "no name";
-    if (!child("dummy", dummy) || !child("ext", r.ext) || !child("arrlength", arrlength) ||
-        !child("strlength", strlength) || !child("selectable", selectable) || !child("postCheck", postCheck))
+    if (!child("dummy", dummyText) || !child("ext", r.ext) || !child("arrlength", arrlengthText) ||
+        !child("strlength", strlengthText) || !child("selectable", selectableText) ||
+        !child("postCheck", postCheckText))
         return "a required element is missing";
-    auto d = parseBoolean(dummy), pc = parseBoolean(postCheck);
-    auto al = parseShort(arrlength), sl = parseShort(strlength), sel = parseShort(selectable);
-    if (!d || !pc) return "dummy or postCheck is not a Boolean";
-    if (!al || !sl || !sel) return "a number is missing or out of range";
-    if (*al < 0 || *al > kMaxSignatureLength) return "arrlength is out of range";
+    auto dummy = parseBoolean(dummyText), postCheck = parseBoolean(postCheckText);
+    auto arrlength = parseShort(arrlengthText), strlength = parseShort(strlengthText);
+    auto selectable = parseShort(selectableText);
+    if (!dummy || !postCheck) return "dummy or postCheck is not a Boolean";
+    if (!arrlength || !strlength || !selectable) return "a number is missing or out of range";
+    if (*arrlength < 0 || *arrlength > kMaxSignatureLength) return "arrlength is out of range";
     if (!safeExtension(r.ext)) return "the extension must be 1 to 8 letters or digits";
-    r.dummy = *d;
-    r.postCheck = *pc;
-    r.arrlength = *al;
-    r.strlength = *sl;
-    r.selectable = *sel;
+    r.dummy = *dummy;
+    r.postCheck = *postCheck;
+    r.arrlength = *arrlength;
+    r.strlength = *strlength;
+    r.selectable = *selectable;
 
     r.string.assign(static_cast<std::size_t>(r.arrlength) + 1, std::string());
     for (pugi::xpath_node xv : node.select_nodes("string/val")) {
@@ -103,15 +105,15 @@ std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
     r.signatureBytes.resize(static_cast<std::size_t>(r.arrlength));
     for (std::size_t p = 0; p < r.signatureBytes.size(); ++p) r.signatureBytes[p] = SignatureByteValue(r.string[p]);
     if (r.postCheck) {
-        std::string endLength;
-        if (!child("endStringLength", endLength)) return "endStringLength is missing";
-        auto el = parseShort(endLength);
-        if (!el || *el < 0) return "endStringLength is out of range";
-        r.endString.assign(static_cast<std::size_t>(*el) + 1, std::string());
+        std::string endLengthText;
+        if (!child("endStringLength", endLengthText)) return "endStringLength is missing";
+        auto lastEndIndex = parseShort(endLengthText);  // the list gives the marker's last index, not its length
+        if (!lastEndIndex || *lastEndIndex < 0) return "endStringLength is out of range";
+        r.endString.assign(static_cast<std::size_t>(*lastEndIndex) + 1, std::string());
         for (pugi::xpath_node xv : node.select_nodes("endString/val")) {
             pugi::xml_node val = xv.node();
             auto pos = parseShort(Trim(val.attribute("pos").value()));
-            if (!pos || *pos < 0 || *pos > *el) return "an end-marker position lies outside its array";
+            if (!pos || *pos < 0 || *pos > *lastEndIndex) return "an end-marker position lies outside its array";
             std::string byte = Trim(val.child_value());
             auto value = HexToNumber(byte);
             if (byte.empty() || byte.size() > 2 || !value) return "an end-marker byte is not hexadecimal";

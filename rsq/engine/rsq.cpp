@@ -166,29 +166,34 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         // Every file of the run either ended where its structure ends or did not.
         if (!plainCarving) outcome.endNotFound = outcome.files.size() - outcome.exactEnds;
         runFiles_ = outcome.files;
-        std::string error;
-        if (!file->close(error) && status != SearchStatus::Failed) {
+        if (Status closed = file->close(); !closed && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
-            outcome.error = error;
+            outcome.error = closed.error;
         }
         outcome.status = status;
         outcome.readErrors = volume.readErrorCount();
         return outcome;
     };
 
+    // Ends the run on a file that could not be written, saying which and why.
+    auto fail = [&](const Status& failure) {
+        outcome.error = failure.error;
+        return finish(SearchStatus::Failed);
+    };
+
     // Appends a unit to the open file; when the file's structure ends inside it,
     // only the bytes up to that end, and the file is closed there.
-    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit, std::string& error) {
-        if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size(), error);
+    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit) {
+        if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size());
         const std::uint64_t before = file->size();
         if (finder->feed(unit) != WalkStatus::Ended || finder->end() <= before)
-            return file->append(unit.data(), unit.size(), error);
+            return file->append(unit.data(), unit.size());
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
-        if (!file->append(unit.data(), keep, error)) return false;
+        if (Status appended = file->append(unit.data(), keep); !appended) return appended;
         fileOpen = false;
         ++outcome.exactEnds;
         runExact_.back() = true;
-        return file->close(error);
+        return file->close();
     };
 
     for (std::uint64_t s = plan.firstSector; s < endSector; s += chunkSectors) {
@@ -213,7 +218,6 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         std::uint64_t usable = std::min(sectors * plan.sectorBytes, sourceBytes - s * plan.sectorBytes);
         for (std::uint64_t p = 0; p < usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));
-            std::string error;
             bool start = false, matched = false;
             if (prefilter.mayStart(unit))
                 start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match,
@@ -234,28 +238,18 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                     path = RecoveredFileName(destination, ++number, match.CurrentFormat.ext);
                 } while (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
                          !ec);
-                if (!file->begin(path, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
-                }
+                if (Status begun = file->begin(path); !begun) return fail(begun);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
                 fileOpen = true;
                 if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
-                if (!appendUpToEnd(unit, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
-                }
+                if (Status appended = appendUpToEnd(unit); !appended) return fail(appended);
             } else if (fileOpen) {
                 if (file->size() >= MaxFileSize) {
                     fileOpen = false;
-                    if (!file->close(error)) {
-                        outcome.error = error;
-                        return finish(SearchStatus::Failed);
-                    }
-                } else if (!appendUpToEnd(unit, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
+                    if (Status closed = file->close(); !closed) return fail(closed);
+                } else if (Status appended = appendUpToEnd(unit); !appended) {
+                    return fail(appended);
                 }
             }
         }

@@ -33,9 +33,9 @@ enum class SearchMethod { Fast, Intensive };
 struct SearchOutcome {
     SearchStatus status = SearchStatus::Finished;
     SearchMethod method = SearchMethod::Fast;  // the search that produced the result
-    std::uint64_t found = 0;
-    std::uint64_t readErrors = 0;
-    std::string error;
+    std::uint64_t found = 0;       // pictures begun
+    std::uint64_t readErrors = 0;  // sectors that could not be read and were taken as zeros
+    std::string error;             // for Failed: which file and why
     std::vector<std::string> files;  // paths of the files this search wrote, in order
     // Unless the carving is plain: files closed at the end their structure gives,
     // and files whose end was not found (broken structure, the size limit, the
@@ -87,8 +87,12 @@ public:
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
+    // The fast search, cluster by cluster over the data area a FAT boot sector
+    // lays out; FormatType holds the candidate names. Without such a layout it
+    // asks the listener whether to run the intensive search instead; when it
+    // finds nothing it tells the listener and runs the intensive search.
     SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
-    // Steps by the source's own logical sector size (512 for an image file),
+    // The intensive search, sector by sector. Steps by the source's own logical sector size (512 for an image file),
     // whatever the boot sector claims, and reads the source to its last byte.
     SearchOutcome SectorSearch(const std::vector<std::string>& FormatType);
     // The files the last search wrote (paths, in the order they were begun). A

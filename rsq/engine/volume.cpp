@@ -20,7 +20,7 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
                 g.tracksPerCylinder = heads;
                 g.sectorsPerTrack = spt;
                 g.bytesPerSector = sectorSize;
-                g.mediaType = removable ? 11 : 12;
+                g.mediaType = removable ? kRemovableMedium : kFixedMedium;
                 return g;
             }
         }
@@ -29,16 +29,15 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
 }
 
 Status Volume::OpenVolume(const std::string& path) {
-    std::string message;
-    auto source = OpenRawSource(path, message);
-    if (!source) {
+    Result<std::unique_ptr<RawSource>> opened = OpenRawSource(path);
+    if (!opened) {
         source_.reset();
         path_ = path;
         boot_ = {};
         geometry_ = {};
-        return Status::Failure(message);
+        return opened.status();
     }
-    Attach(std::move(source), path);
+    Attach(std::move(opened.value), path);
     return Status::Success();
 }
 

@@ -13,9 +13,13 @@
 
 namespace recovery {
 
+// The medium kinds a drive geometry reports (0 while the geometry is unknown).
+constexpr std::uint32_t kRemovableMedium = 11;
+constexpr std::uint32_t kFixedMedium = 12;
+
 struct DriveGeometry {
     std::int64_t cylinders = 0;
-    std::uint32_t mediaType = 0;  // 11 removable medium, 12 fixed medium
+    std::uint32_t mediaType = 0;  // kRemovableMedium or kFixedMedium
     std::uint32_t tracksPerCylinder = 0;
     std::uint32_t sectorsPerTrack = 0;
     std::uint32_t bytesPerSector = 0;
@@ -31,9 +35,9 @@ struct ClusterFigures {
 
 struct ByteFigures {
     bool ok = false;
-    std::uint64_t availableToCaller = 0;
+    std::uint64_t availableToCaller = 0;  // part of the figures' layout; never filled, nothing needs it
     std::uint64_t totalBytes = 0;
-    std::uint64_t totalFree = 0;
+    std::uint64_t totalFree = 0;  // part of the figures' layout; never filled, nothing needs it
 };
 
 // Splits a sector count into cylinders x tracks x sectors so that the product is exact.

@@ -71,8 +71,9 @@ public:
 
     // The engine, its settings and its current source.
     recovery::rsq RSQ;
-    // The message texts in the window's language, set by SetLanguage.
-    recovery::InterfaceTexts texts;
+    // The message texts in the window's language; SetLanguage sets them again
+    // with the configured website.
+    recovery::InterfaceTexts texts = recovery::DutchInterfaceTexts();
 
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }

@@ -107,16 +107,15 @@ void RSQ_UI::openDriveEntry(int index) {
                 if (fd >= 0) ::close(fd);
                 return;
             }
-            std::string message;
-            std::unique_ptr<recovery::RawSource> source;
-            if (fd >= 0) source = recovery::RawSourceFromDescriptor(fd, entry.device.toStdString(), message);
+            recovery::Result<std::unique_ptr<recovery::RawSource>> source;
+            if (fd >= 0) source = recovery::RawSourceFromDescriptor(fd, entry.device.toStdString());
             if (source) {
-                RSQ.volume.Attach(std::move(source), entry.device.toStdString());
+                RSQ.volume.Attach(std::move(source.value), entry.device.toStdString());
                 lblDriveNote->setText(QStringLiteral("Alleen-lezen geopend via het systeem."));
                 showDriveInfo(true);
             } else {
                 lblDriveNote->setText(QStringLiteral("Kan %1 niet openen: %2")
-                                          .arg(entry.device, why.isEmpty() ? ToQString(message) : why));
+                                          .arg(entry.device, why.isEmpty() ? ToQString(source.error) : why));
                 showDriveInfo(false);
             }
         });

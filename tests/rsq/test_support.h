@@ -134,19 +134,16 @@ struct FillingWriter : RecoveredFileWriter {
     std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
     std::uint64_t* budget;
     explicit FillingWriter(std::uint64_t* b) : budget(b) {}
-    bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
-    bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
-        if (n > *budget) {
-            e = "Cannot write rec: No space left on device";
-            return false;
-        }
+    Status begin(const std::string& p) override { return real->begin(p); }
+    Status append(const std::uint8_t* d, std::size_t n) override {
+        if (n > *budget) return Status::Failure("Cannot write rec: No space left on device");
         *budget -= n;
-        return real->append(d, n, e);
+        return real->append(d, n);
     }
     bool stillExists() override { return real->stillExists(); }
     std::uint64_t size() const override { return real->size(); }
     bool isOpen() const override { return real->isOpen(); }
-    bool close(std::string& e) override { return real->close(e); }
+    Status close() override { return real->close(); }
 };
 
 // A fresh, empty folder under the test's temporary directory.

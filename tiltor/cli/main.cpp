@@ -6,7 +6,7 @@
 
 #include "tiltor/engine/settings.h"
 
-#include "pending_file.h"
+#include "tiltor/engine/pending_file.h"
 
 #include <CLI/CLI.hpp>
 
@@ -70,7 +70,7 @@ std::filesystem::path ExecutableFolder()
 // 128 + the signal number (130 for Ctrl+C).
 extern "C" void StopOnSignal(int signal)
 {
-    imaging::RemovePendingFilesNow();
+    RemovePendingFilesNow();
     ::_exit(128 + signal);
 }
 

@@ -8,20 +8,22 @@
 #include "tiltor/engine/gradient_labels.h"
 #include "tiltor/engine/line_extraction.h"
 #include "tiltor/engine/preview.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 
 int EffectiveMinLineLength(int minLineLength, int width, int height)
 {
-    const int length = minLineLength != 0 ? minLineLength : std::min(width, height) / 36;
-    return std::max(length, 3);
+    const int length =
+        minLineLength != 0 ? minLineLength : std::min(width, height) / tuning::kShorterSidePerMinLineLength;
+    return std::max(length, tuning::kSmallestMinLineLength);
 }
 
 RunValues ComputeRunValues(const Settings& settings, int width, int height)
 {
     RunValues values;
     values.minLineLength = EffectiveMinLineLength(settings.minLineLength, width, height);
-    values.minRegionSize = 2 * values.minLineLength;
+    values.minRegionSize = tuning::kRegionPixelsPerLineLength * values.minLineLength;
     values.progressStride = PreviewStride(width);
     values.distortion = settings.distortion;
     return values;
@@ -53,7 +55,7 @@ int AutomaticCorrectionSteps(int width, Preview preview)
 
 namespace {
 
-ExtractionParameters ExtractionFor(const Settings& settings)
+ExtractionParameters ExtractionParametersFrom(const Settings& settings)
 {
     ExtractionParameters p;
     p.segments = settings.orientationSegments;
@@ -99,8 +101,8 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     progress.Advance();
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
-    const int usable = ExtractLines(image, ExtractionFor(settings), progress);
-    if (image.lineListLength != 0) {
+    const int usable = ExtractLines(image, ExtractionParametersFrom(settings), progress);
+    if (!image.lineList.empty()) {
         session.correctionValid = true;
         if (usable < 2) {
             FreeLineList(image);
@@ -118,7 +120,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
 
 CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview)
 {
-    if (session.image.lineListLength == 0 || !session.pictureLoaded) {
+    if (session.image.lineList.empty() || !session.pictureLoaded) {
         return OnAutomaticCorrection(session, progress, preview);
     }
     progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));
@@ -134,7 +136,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // trunc(value) when it lies on the slider, otherwise a value off the slider.
-int SliderTrunc(double value)
+int TruncateToSlider(double value)
 {
     if (!(value > -kAdjustSliderLimit - 1 && value < kAdjustSliderLimit + 1)) return kAdjustSliderLimit + 1;
     return static_cast<int>(value);
@@ -144,28 +146,28 @@ int SliderTrunc(double value)
 AdjustPositions AdjustStartPositions(const CorrectionState& state)
 {
     AdjustPositions p;
-    p.shift = SliderTrunc(state.perspective * 1250);
-    p.rotation = SliderTrunc(state.rotation * 45000 / kPi);
-    p.distortion = SliderTrunc(state.currentDistortion * 1250);
+    p.shift = TruncateToSlider(state.perspective * tuning::kSliderStepsPerKeystone);
+    p.rotation = TruncateToSlider(state.rotation * tuning::kSliderStepsPerHalfTurn / kPi);
+    p.distortion = TruncateToSlider(state.currentDistortion * tuning::kSliderStepsPerKeystone);
     for (int position : {p.shift, p.rotation, p.distortion}) {
         if (position < -kAdjustSliderLimit || position > kAdjustSliderLimit) return AdjustPositions{};
     }
     return p;
 }
 
-double ShiftFromPosition(int position) { return position / 1250.0; }
-double RotationFromPosition(int position) { return position * kPi / 45000; }
-double DistortionFromPosition(int position) { return position / 1250.0; }
-double RotationDegreesFromPosition(int position) { return position / 250.0; }
+double ShiftFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
+double RotationFromPosition(int position) { return position * kPi / tuning::kSliderStepsPerHalfTurn; }
+double DistortionFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
+double RotationDegreesFromPosition(int position) { return position / tuning::kSliderStepsPerDegree; }
 
 int PositionFromShiftValue(double value)
 {
-    return std::clamp(SliderTrunc(value * 1250), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 int PositionFromRotationDegrees(double degrees)
 {
-    return std::clamp(SliderTrunc(degrees * 250), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)
@@ -235,7 +237,7 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     s.minLineLength = v.minLineLength;
     s.minLineContrast = v.minLineContrast;
     // The gradient threshold follows the contrast every time the dialog is confirmed.
-    s.minGradientMagnitude = v.minLineContrast * 0.5;
+    s.minGradientMagnitude = v.minLineContrast * tuning::kGradientPerLineContrast;
     s.maxTangentialDeviation = std::sin(v.maxDeviationDegrees * kPi / 180);
     s.correctionAmount = v.correctionPercent * 0.01;
     s.horizontalParameter = v.horizontalParameter;
@@ -248,9 +250,9 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     if (session.pictureLoaded) {
         s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
     } else {
-        s.effectiveMinLineLength = std::max(s.minLineLength, 3);
+        s.effectiveMinLineLength = std::max(s.minLineLength, tuning::kSmallestMinLineLength);
     }
-    s.minRegionSize = 2 * s.effectiveMinLineLength;
+    s.minRegionSize = tuning::kRegionPixelsPerLineLength * s.effectiveMinLineLength;
     if (session.correctionValid) {
         DiscardDetection(session);
         OnAutomaticCorrection(session, progress, preview);

@@ -43,8 +43,7 @@ void FinishPictureLoad(TiltorSession& session)
 
 void FreeLineList(WorkingImage& image)
 {
-    std::vector<std::int32_t>().swap(image.lineList);
-    image.lineListLength = 0;
+    image.lineList.Release();
 }
 
 void ReleaseWorkingImage(TiltorSession& session)
@@ -67,7 +66,7 @@ void DiscardDetection(TiltorSession& session)
     image.extentPlaneB.Fill(0);
     session.correctionValid = false;
     session.selectionResetPending = true;
-    if (image.lineListLength != 0) FreeLineList(image);
+    if (!image.lineList.empty()) FreeLineList(image);
 }
 
 }  // namespace tiltor

@@ -1,5 +1,7 @@
 #include "tiltor/engine/settings.h"
 
+#include "tiltor/engine/pending_file.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,12 +301,14 @@ bool WriteSettings(const std::filesystem::path& file, const Settings& settings, 
     const std::string text = FormatSettings(settings);
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    std::string temporary = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "Could not save the settings to " + file.string() + ": " + std::strerror(errno);
+    const auto failed = [&](int reason) {
+        error = "Could not save the settings to " + file.string() + ": " + std::strerror(reason);
         return false;
-    }
+    };
+    PendingFile pending(file.string());
+    const Result<int> created = pending.Create();
+    if (!created) return failed(errno);
+    const int fd = created.value();
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -313,16 +317,12 @@ bool WriteSettings(const std::filesystem::path& file, const Settings& settings, 
         written += static_cast<std::size_t>(n);
     }
     const int savedErrno = errno;
-    const bool complete = written == text.size() && ::fsync(fd) == 0;
+    const bool complete = written == text.size();
     ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || !complete) {
-        ::unlink(temporary.c_str());
-        error = "Could not save the settings to " + file.string() + ": " + std::strerror(complete ? errno : savedErrno);
-        return false;
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = "Could not save the settings to " + file.string() + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
+    if (::close(fd) != 0 || !complete) return failed(complete ? errno : savedErrno);
+    // The temporary file is removed when it cannot take the settings file's place.
+    if (const Status committed = pending.Commit(); !committed) {
+        error = "Could not save the settings to " + file.string() + ": " + committed.error();
         return false;
     }
     return true;

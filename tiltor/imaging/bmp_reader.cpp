@@ -1,20 +1,18 @@
 // Uncompressed Windows bitmaps with a 40-byte header and 8 or 24 bits per pixel.
 #include "picture_loader.h"
 
-#include "loader_internal.h"
+#include "bmp_header.h"
+
+#include "tiltor/engine/pixel_index.h"
 
 #include <array>
 #include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
 namespace tiltor::imaging {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Sequential reader. A byte past the end of the file repeats the last byte read, so a
 // truncated bitmap still loads with its missing part filled.
@@ -49,18 +47,6 @@ public:
             count -= take;
         }
     }
-    std::uint32_t U32()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(Byte()) << (8 * i);
-        return value;
-    }
-    std::uint16_t U16()
-    {
-        const std::uint16_t low = Byte();
-        return static_cast<std::uint16_t>(low | (Byte() << 8));
-    }
-
 private:
     void Refill()
     {
@@ -75,44 +61,6 @@ private:
     std::uint8_t last_ = 0;
 };
 
-struct BmpHeader {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    int bitsPerPixel = 0;
-    int paletteEntries = 0;  // 8-bit only
-};
-
-// Reads the 54 header bytes; false when the file is no bitmap of the supported kind.
-bool ReadHeader(BmpStream& stream, BmpHeader& header)
-{
-    const std::uint8_t b = stream.Byte();
-    const std::uint8_t m = stream.Byte();
-    if (b != 'B' || m != 'M') return false;
-    stream.Skip(12);  // file size, reserved, pixel-data offset: not used
-    const std::uint32_t headerSize = stream.U32();
-    header.width = static_cast<std::int32_t>(stream.U32());
-    header.height = static_cast<std::int32_t>(stream.U32());
-    const int planes = stream.U16();
-    header.bitsPerPixel = stream.U16();
-    const std::uint32_t compression = stream.U32();
-    stream.Skip(12);  // image size, resolutions
-    const std::uint32_t coloursUsed = stream.U32();
-    stream.Skip(4);  // important colours
-    if (headerSize != 40 || planes != 1 || (header.bitsPerPixel != 8 && header.bitsPerPixel != 24) ||
-        compression != 0) {
-        return false;
-    }
-    const int low = static_cast<int>(coloursUsed & 0xFF);
-    header.paletteEntries = low == 0 ? 256 : low;
-    return true;
-}
-
-std::size_t FileRowBytes(std::int64_t width, int bitsPerPixel)
-{
-    const std::int64_t bytes = width * (bitsPerPixel / 8);
-    return static_cast<std::size_t>((bytes + 3) / 4 * 4);
-}
-
 long FileSize(std::FILE* file)
 {
     const long here = std::ftell(file);
@@ -125,87 +73,77 @@ long FileSize(std::FILE* file)
 // A header can claim a huge picture in a tiny file. Missing bytes are tolerated (a cut
 // transfer still shows its first part), but not a file that holds next to nothing of
 // what its header claims: that would allocate gigabytes for a few bytes of input.
-bool PlausibleLength(long fileSize, const BmpHeader& header, std::string& error)
+Status PlausibleLength(long fileSize, const BmpInfoHeader& header)
 {
-    if (fileSize < 0) return true;
-    const std::int64_t declared = static_cast<std::int64_t>(FileRowBytes(header.width, header.bitsPerPixel)) *
+    if (fileSize < 0) return {};
+    const std::int64_t declared = static_cast<std::int64_t>(BmpRowBytes(header.width, header.bitsPerPixel)) *
                                   header.height;
     const std::int64_t available = fileSize;
     constexpr std::int64_t kSlack = 1 << 20;
     if (declared > 16 * available + kSlack) {
-        error = "The bitmap claims " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-                " pixels but the file holds only " + std::to_string(fileSize) + " bytes; it is damaged.";
-        return false;
+        return Status::Failure("The bitmap claims " + std::to_string(header.width) + " x " +
+                               std::to_string(header.height) + " pixels but the file holds only " +
+                               std::to_string(fileSize) + " bytes; it is damaged.");
     }
-    return true;
-}
-
-BmpStatus DecodeBmpFile(std::FILE* file, TiltorSession& session, Progress& progress, std::string& error)
-{
-    const long fileSize = FileSize(file);
-    BmpStream stream(file);
-    BmpHeader header;
-    if (!ReadHeader(stream, header)) return BmpStatus::NotBitmap;
-
-    const std::int64_t width = header.width;
-    const std::int64_t height = header.height;
-    if (width < 1 || height < 1 || width * height > kMaxPicturePixels) {
-        error = height < 0 ? "Bitmaps with top-down rows (negative height) are not supported."
-                           : "The bitmap's size " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " is not supported.";
-        return BmpStatus::Failed;
-    }
-    if (!PlausibleLength(fileSize, header, error)) return BmpStatus::Failed;
-
-    // Palette: blue, green, red, reserved; entries beyond the stored ones stay black.
-    std::array<std::array<std::uint8_t, 3>, 256> palette{};
-    if (header.bitsPerPixel == 8) {
-        for (int i = 0; i < header.paletteEntries; ++i) {
-            std::uint8_t entry[4];
-            stream.Read(entry, 4);
-            palette[i] = {entry[0], entry[1], entry[2]};
-        }
-    }
-
-    if (!detail::StartWorkingImage(session, header.width, header.height, error)) return BmpStatus::Failed;
-    detail::PixelWriter writer(session);
-    const int w = header.width;
-    const int h = header.height;
-    const std::size_t rowBytes = FileRowBytes(w, header.bitsPerPixel);
-    std::vector<std::uint8_t> row(rowBytes);
-    progress.Open(h + 1);
-    progress.Advance();
-    // The first row in the file is the bottom row, which is also row 0 of the buffers.
-    for (int y = 0; y < h; ++y) {
-        stream.Read(row.data(), rowBytes);
-        const std::size_t start = writer.RowStart(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint8_t* bgr = header.bitsPerPixel == 24 ? &row[3 * static_cast<std::size_t>(x)]
-                                                                : palette[row[x]].data();
-            writer.Put(start + 3 * static_cast<std::size_t>(x), bgr[2], bgr[1], bgr[0]);
-        }
-        progress.Advance();
-    }
-    detail::DeriveGray(session);
-    progress.Close();
-    return BmpStatus::Loaded;
+    return {};
 }
 
 }  // namespace
 
-BmpStatus DecodeBmp(const std::string& path, TiltorSession& session, Progress& progress, std::string& error)
+Status ReadBmp(std::FILE* file, PictureSink& sink, Progress& progress)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = "Cannot open '" + path + "' for reading.";
-        return BmpStatus::Failed;
+    const long fileSize = FileSize(file);
+    BmpStream stream(file);
+    std::array<std::uint8_t, kBmpFileHeaderSize + kBmpInfoHeaderSize> headerBytes{};
+    stream.Read(headerBytes.data(), headerBytes.size());
+    const BmpInfoHeader header = ReadBmpInfoHeader(headerBytes.data() + kBmpFileHeaderSize);
+    // The file header's size and pixel offset are not used: the rows follow the palette.
+    if (headerBytes[0] != 'B' || headerBytes[1] != 'M' || !header.Supported()) {
+        return Status::Failure(
+            "this is not a bitmap Tiltor can read: only uncompressed bitmaps of 8 or 24 bits per pixel with a "
+            "40-byte header are supported.");
     }
-    return DecodeBmpFile(file.get(), session, progress, error);
-}
 
-BmpStatus DecodeBmpStream(std::FILE* file, TiltorSession& session, Progress& progress, std::string& error)
-{
-    return DecodeBmpFile(file, session, progress, error);
+    const std::int64_t width = header.width;
+    const std::int64_t height = header.height;
+    if (width < 1 || height < 1 || width * height > kMaxPicturePixels) {
+        return Status::Failure(height < 0 ? "Bitmaps with top-down rows (negative height) are not supported."
+                                          : "The bitmap's size " + std::to_string(width) + " x " +
+                                                std::to_string(height) + " is not supported.");
+    }
+    if (Status plausible = PlausibleLength(fileSize, header); !plausible) return plausible;
+
+    // Palette: blue, green, red, reserved; entries beyond the stored ones stay black.
+    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    if (header.bitsPerPixel == 8) {
+        for (int i = 0; i < header.PaletteEntries(); ++i) {
+            std::uint8_t entry[4];
+            stream.Read(entry, 4);
+            palette[static_cast<std::size_t>(i)] = {entry[0], entry[1], entry[2]};
+        }
+    }
+
+    const int w = header.width;
+    const int h = header.height;
+    if (Status begun = sink.Begin(w, h); !begun) return begun;
+    const std::size_t rowBytes = BmpRowBytes(w, header.bitsPerPixel);
+    std::vector<std::uint8_t> row(rowBytes);
+    progress.Open(h + 1);
+    progress.Advance();
+    // The first row in the file is the bottom row.
+    for (int y = 0; y < h; ++y) {
+        stream.Read(row.data(), rowBytes);
+        std::uint8_t* out = sink.Row(h - 1 - y);
+        if (header.bitsPerPixel == 24) {
+            std::copy_n(row.data(), 3 * static_cast<std::size_t>(w), out);
+        } else {
+            for (int x = 0; x < w; ++x) std::copy_n(palette[row[static_cast<std::size_t>(x)]].data(), 3, out + 3 * x);
+        }
+        progress.Advance();
+    }
+    sink.End();
+    progress.Close();
+    return {};
 }
 
 }  // namespace tiltor::imaging

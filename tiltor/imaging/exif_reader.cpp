@@ -122,7 +122,16 @@ private:
     bool takeEntryBudget();
     std::optional<Entry> readEntry(std::size_t pos);
     void walkDirectory(std::size_t dir, int level);
+    // What a tag of a directory does: stores its value, or runs its rule.
     void applyTag(const Entry& entry, int level);
+    struct TagRule {
+        unsigned tag;
+        void (*apply)(ExifBlockParser& parser, const Entry& entry, int level);
+    };
+    static const std::vector<TagRule>& tagRules();
+    void takeApexAperture(const Entry& entry);
+    void takeExifImageSide(const Entry& entry);
+    void followSubDirectory(const Entry& entry, int level);
     void takeOrientation(const Entry& entry);
     void takeDate(const Entry& entry);
     void takeUserComment(const Entry& entry);
@@ -387,151 +396,162 @@ void ExifBlockParser::walkDirectory(std::size_t dir, int level)
     }
 }
 
+// Tags whose number is stored as it stands, as a float or truncated to an integer.
+struct FloatTag {
+    unsigned tag;
+    float ExifInfo::*field;
+};
+constexpr FloatTag kFloatTags[] = {
+    {kTagExposureTime, &ExifInfo::exposureTime},
+    {kTagFNumber, &ExifInfo::aperture},
+    {kTagFocalLength, &ExifInfo::focalLength},
+    {kTagSubjectDistance, &ExifInfo::subjectDistance},
+    {kTagExposureBiasValue, &ExifInfo::exposureBias},
+    {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
+};
+
+struct IntegerTag {
+    unsigned tag;
+    int ExifInfo::*field;
+};
+constexpr IntegerTag kIntegerTags[] = {
+    {kTagFlash, &ExifInfo::flash},
+    {kTagMeteringMode, &ExifInfo::meteringMode},
+    {kTagLightSource, &ExifInfo::lightSource},
+    {kTagExposureProgram, &ExifInfo::exposureProgram},
+    {kTagExposureMode, &ExifInfo::exposureMode},
+    {kTagWhiteBalance, &ExifInfo::whiteBalance},
+    {kTagFocalLengthIn35mmFilm, &ExifInfo::focalLength35mm},
+};
+
+// Millimetres per unit of the focal-plane resolution, by the unit code 1 to 5 (inch,
+// inch, centimetre, millimetre, micrometre); 0 for codes that name no unit.
+double FocalPlaneUnitMillimetres(int code)
+{
+    switch (code) {
+    case 1:
+    case 2: return 25.4;
+    case 3: return 10;
+    case 4: return 1;
+    case 5: return 0.001;
+    default: return 0;
+    }
+}
+
+// Tags that need more than storing their value.
+const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
+{
+    static const std::vector<TagRule> rules = {
+        {kTagMake, [](ExifBlockParser& p, const Entry& e, int) {
+             p.info_.cameraMake = p.text(e.value, std::min(e.byteCount, kMaxMake));
+         }},
+        {kTagModel, [](ExifBlockParser& p, const Entry& e, int) {
+             p.info_.cameraModel = p.text(e.value, std::min(e.byteCount, kMaxModel));
+         }},
+        {kTagOrientation, [](ExifBlockParser& p, const Entry& e, int) { p.takeOrientation(e); }},
+        {kTagDateTimeOriginal, [](ExifBlockParser& p, const Entry& e, int) {
+             p.info_.dateTime = p.text(e.value, std::min(e.byteCount, kDateLength));
+             p.takeDate(e);
+         }},
+        {kTagDateTime, [](ExifBlockParser& p, const Entry& e, int) { p.takeDate(e); }},
+        {kTagDateTimeDigitized, [](ExifBlockParser& p, const Entry& e, int) { p.takeDate(e); }},
+        // The APEX aperture (2·log2 of the f-number) and shutter speed (−log2 of the
+        // exposure time) stand in only when the direct values are missing.
+        {kTagApertureValue, [](ExifBlockParser& p, const Entry& e, int) { p.takeApexAperture(e); }},
+        {kTagMaxApertureValue, [](ExifBlockParser& p, const Entry& e, int) { p.takeApexAperture(e); }},
+        {kTagShutterSpeedValue, [](ExifBlockParser& p, const Entry& e, int) {
+             if (p.info_.exposureTime == 0) {
+                 p.info_.exposureTime = toFloat(1.0 / std::exp(p.convert(e.value, e.format) * std::log(2.0)));
+             }
+         }},
+        // Whether the ISO speed is scaled is decided when the whole block has been read:
+        // the version tag follows this one in the directory.
+        {kTagIsoSpeedRatings, [](ExifBlockParser& p, const Entry& e, int) {
+             p.info_.isoEquivalent = truncateToInt(p.convert(e.value, e.format));
+             p.isoFromSpeedTag_ = true;
+         }},
+        {kTagExposureIndex, [](ExifBlockParser& p, const Entry& e, int) {
+             if (p.info_.isoEquivalent == 0) {
+                 p.info_.isoEquivalent = truncateToInt(p.convert(e.value, e.format));
+                 p.isoFromSpeedTag_ = false;
+             }
+         }},
+        // Four ASCII digits, "0220" for version 2.2.
+        {kTagExifVersion, [](ExifBlockParser& p, const Entry& e, int) {
+             if (e.byteCount < 4) return;
+             const std::string digits = p.text(e.value, 4);
+             if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                     return std::isdigit(static_cast<unsigned char>(c)) != 0;
+                 })) {
+                 p.exifVersion_ = std::stoi(digits);
+             }
+         }},
+        {kTagFocalPlaneXResolution, [](ExifBlockParser& p, const Entry& e, int) {
+             p.focalPlaneXResolution_ = p.convert(e.value, e.format);
+         }},
+        {kTagFocalPlaneResolutionUnit, [](ExifBlockParser& p, const Entry& e, int) {
+             const double millimetres = FocalPlaneUnitMillimetres(truncateToInt(p.convert(e.value, e.format)));
+             if (millimetres != 0) p.focalPlaneUnit_ = millimetres;
+         }},
+        // The larger of the two picture sides the block states.
+        {kTagExifImageWidth, [](ExifBlockParser& p, const Entry& e, int) { p.takeExifImageSide(e); }},
+        {kTagExifImageLength, [](ExifBlockParser& p, const Entry& e, int) { p.takeExifImageSide(e); }},
+        {kTagUserComment, [](ExifBlockParser& p, const Entry& e, int) { p.takeUserComment(e); }},
+        {kTagExifOffset, [](ExifBlockParser& p, const Entry& e, int level) { p.followSubDirectory(e, level); }},
+        {kTagInteropOffset, [](ExifBlockParser& p, const Entry& e, int level) { p.followSubDirectory(e, level); }},
+        {kTagGpsInfo, [](ExifBlockParser& p, const Entry& e, int) {
+             const std::size_t target = kTiffBase + p.get32(e.value);
+             if (target > p.length_) {
+                 p.diagnostics_.nonfatal("Illegal GPS directory link");
+             } else {
+                 p.walkGps(target);
+             }
+         }},
+    };
+    return rules;
+}
+
 void ExifBlockParser::applyTag(const Entry& entry, int level)
 {
-    const auto number = [&] { return convert(entry.value, entry.format); };
-    const auto integer = [&] { return truncateToInt(number()); };
-    switch (entry.tag) {
-    case kTagMake:
-        info_.cameraMake = text(entry.value, std::min(entry.byteCount, kMaxMake));
-        break;
-    case kTagModel:
-        info_.cameraModel = text(entry.value, std::min(entry.byteCount, kMaxModel));
-        break;
-    case kTagOrientation:
-        takeOrientation(entry);
-        break;
-    case kTagDateTimeOriginal:
-        info_.dateTime = text(entry.value, std::min(entry.byteCount, kDateLength));
-        takeDate(entry);
-        break;
-    case kTagDateTime:
-    case kTagDateTimeDigitized:
-        takeDate(entry);
-        break;
-    case kTagExposureTime:
-        info_.exposureTime = toFloat(number());
-        break;
-    case kTagFNumber:
-        info_.aperture = toFloat(number());
-        break;
-    case kTagApertureValue:
-    case kTagMaxApertureValue:
-        if (info_.aperture == 0) {
-            info_.aperture = toFloat(std::exp(number() * std::log(2.0) * 0.5));
+    for (const FloatTag& rule : kFloatTags) {
+        if (rule.tag == entry.tag) {
+            info_.*rule.field = toFloat(convert(entry.value, entry.format));
+            return;
         }
-        break;
-    case kTagShutterSpeedValue:
-        if (info_.exposureTime == 0) {
-            info_.exposureTime = toFloat(1.0 / std::exp(number() * std::log(2.0)));
-        }
-        break;
-    case kTagFocalLength:
-        info_.focalLength = toFloat(number());
-        break;
-    case kTagSubjectDistance:
-        info_.subjectDistance = toFloat(number());
-        break;
-    case kTagFlash:
-        info_.flash = integer();
-        break;
-    case kTagMeteringMode:
-        info_.meteringMode = integer();
-        break;
-    case kTagLightSource:
-        info_.lightSource = integer();
-        break;
-    case kTagExposureBiasValue:
-        info_.exposureBias = toFloat(number());
-        break;
-    case kTagExposureProgram:
-        info_.exposureProgram = integer();
-        break;
-    case kTagIsoSpeedRatings:
-        // Whether the value is scaled is decided when the whole block has been read: the
-        // version tag follows this one in the directory.
-        info_.isoEquivalent = integer();
-        isoFromSpeedTag_ = true;
-        break;
-    case kTagExifVersion:
-        // Four ASCII digits, "0220" for version 2.2.
-        if (entry.byteCount >= 4) {
-            const std::string digits = text(entry.value, 4);
-            if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
-                    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-                })) {
-                exifVersion_ = std::stoi(digits);
-            }
-        }
-        break;
-    case kTagExposureIndex:
-        if (info_.isoEquivalent == 0) {
-            info_.isoEquivalent = integer();
-            isoFromSpeedTag_ = false;
-        }
-        break;
-    case kTagExposureMode:
-        info_.exposureMode = integer();
-        break;
-    case kTagWhiteBalance:
-        info_.whiteBalance = integer();
-        break;
-    case kTagDigitalZoomRatio:
-        info_.digitalZoomRatio = toFloat(number());
-        break;
-    case kTagFocalLengthIn35mmFilm:
-        info_.focalLength35mm = integer();
-        break;
-    case kTagFocalPlaneXResolution:
-        focalPlaneXResolution_ = number();
-        break;
-    case kTagFocalPlaneResolutionUnit:
-        switch (integer()) {
-        case 1:
-        case 2:
-            focalPlaneUnit_ = 25.4;
-            break;
-        case 3:
-            focalPlaneUnit_ = 10;
-            break;
-        case 4:
-            focalPlaneUnit_ = 1;
-            break;
-        case 5:
-            focalPlaneUnit_ = 0.001;
-            break;
-        default:
-            break;
-        }
-        break;
-    case kTagExifImageWidth:
-    case kTagExifImageLength:
-        exifImageWidth_ = std::max(exifImageWidth_, integer());
-        break;
-    case kTagUserComment:
-        takeUserComment(entry);
-        break;
-    case kTagExifOffset:
-    case kTagInteropOffset: {
-        const std::size_t target = kTiffBase + get32(entry.value);
-        if (target > length_) {
-            diagnostics_.nonfatal("Illegal exif or interop ofset directory link");
-        } else {
-            walkDirectory(target, level + 1);
-        }
-        break;
     }
-    case kTagGpsInfo: {
-        const std::size_t target = kTiffBase + get32(entry.value);
-        if (target > length_) {
-            diagnostics_.nonfatal("Illegal GPS directory link");
-        } else {
-            walkGps(target);
+    for (const IntegerTag& rule : kIntegerTags) {
+        if (rule.tag == entry.tag) {
+            info_.*rule.field = truncateToInt(convert(entry.value, entry.format));
+            return;
         }
-        break;
     }
-    default:
-        break;
+    for (const TagRule& rule : tagRules()) {
+        if (rule.tag == entry.tag) {
+            rule.apply(*this, entry, level);
+            return;
+        }
+    }
+}
+
+void ExifBlockParser::takeApexAperture(const Entry& entry)
+{
+    if (info_.aperture == 0) {
+        info_.aperture = toFloat(std::exp(convert(entry.value, entry.format) * std::log(2.0) * 0.5));
+    }
+}
+
+void ExifBlockParser::takeExifImageSide(const Entry& entry)
+{
+    exifImageWidth_ = std::max(exifImageWidth_, truncateToInt(convert(entry.value, entry.format)));
+}
+
+void ExifBlockParser::followSubDirectory(const Entry& entry, int level)
+{
+    const std::size_t target = kTiffBase + get32(entry.value);
+    if (target > length_) {
+        diagnostics_.nonfatal("Illegal exif or interop ofset directory link");
+    } else {
+        walkDirectory(target, level + 1);
     }
 }
 

@@ -3,14 +3,12 @@
 #include "picture_loader.h"
 
 #include "focal_length.h"
-#include "icc_profile.h"
-#include "loader_internal.h"
 
-#include "tiltor/engine/memory_budget.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -71,10 +69,13 @@ struct Decoder {
     bool created = false;
     bool allRowsRead = false;
     // Owned here, outside the functions a libjpeg error leaves by longjmp.
-    std::vector<std::uint8_t> grayScratch;
+    std::vector<std::uint8_t*> rows;  // the sink's rows, top-down
+    JOCTET* iccProfile = nullptr;  // the joined APP2 profile chunks, allocated by libjpeg with malloc
+    unsigned iccLength = 0;
 
     ~Decoder()
     {
+        std::free(iccProfile);
         if (created) jpeg_destroy_decompress(&info);
         if (file) std::fclose(file);
     }
@@ -91,6 +92,11 @@ bool ReadHeader(Decoder& decoder)
     jpeg_stdio_src(&info, decoder.file);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    // A profile whose chunks are incomplete or inconsistent is left out.
+    if (!jpeg_read_icc_profile(&info, &decoder.iccProfile, &decoder.iccLength)) {
+        decoder.iccProfile = nullptr;
+        decoder.iccLength = 0;
+    }
     return true;
 }
 
@@ -127,39 +133,26 @@ bool PlausibleSize(const Decoder& decoder)
     return pixels <= size * kMaxPixelsPerFileByte;
 }
 
-std::optional<std::vector<std::uint8_t>> SavedIccProfile(const jpeg_decompress_struct& info)
-{
-    std::vector<std::span<const std::uint8_t>> payloads;
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 2) payloads.emplace_back(marker->data, marker->data_length);
-    }
-    return AssembleIccProfile(payloads);
-}
-
-// Upright colour pictures: libjpeg writes blue, green, red straight into the rows of
-// pictureBits, a band at a time, and the gray values of each band are derived while its
-// rows are still in the cache.
-bool DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, std::vector<std::uint8_t>& grayScratch,
+// Upright colour pictures: libjpeg writes blue, green, red straight into the sink's rows,
+// a band at a time, and each band is reported while its rows are still in the cache.
+bool DecodeUprightColour(jpeg_decompress_struct& info, const std::vector<std::uint8_t*>& rows, PictureSink& sink,
                          Progress& progress)
 {
     constexpr int kBand = 32;
-    WorkingImage& image = session.image;
-    const GrayFormula formula(session.settings.redWeight, session.settings.greenWeight, session.settings.blueWeight);
-    const int h = image.height;
-    auto* rows = static_cast<JSAMPARRAY>(
+    const int h = static_cast<int>(rows.size());
+    auto* band = static_cast<JSAMPARRAY>(
         (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, kBand * sizeof(JSAMPROW)));
     while (info.output_scanline < info.output_height) {
         const int first = static_cast<int>(info.output_scanline);
         const int count = std::min(kBand, h - first);
-        for (int j = 0; j < count; ++j) rows[j] = image.pictureBits.data() + image.rowOffset[h - 1 - first - j];
+        for (int j = 0; j < count; ++j) band[j] = rows[static_cast<std::size_t>(first + j)];
         int done = 0;
         while (done < count) {
-            const auto got = jpeg_read_scanlines(&info, rows + done, static_cast<JDIMENSION>(count - done));
+            const auto got = jpeg_read_scanlines(&info, band + done, static_cast<JDIMENSION>(count - done));
             if (got == 0) return false;  // only a suspending source returns no row; never loop on it
             done += static_cast<int>(got);
         }
-        // Top-down rows first..first+count-1 are buffer rows h-first-count..h-first-1.
-        DeriveGrayRows(image, formula, h - first - count, h - first, grayScratch);
+        sink.RowsDone(first, count);
         for (int j = 0; j < count; ++j) progress.Advance();
     }
     return true;
@@ -169,12 +162,11 @@ bool DecodeUprightColour(jpeg_decompress_struct& info, TiltorSession& session, s
 // where its orientation puts it. For quarter turns a source row becomes a destination
 // column, so the band is walked column by column: the pixels of one column of the band
 // land next to each other in one destination row.
-bool DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int orientation, Progress& progress)
+bool DecodeOriented(jpeg_decompress_struct& info, const std::vector<std::uint8_t*>& rows, int width,
+                    int orientation, Progress& progress)
 {
     constexpr int kBand = 32;
-    detail::PixelWriter writer(session);
-    const int w = session.image.width;
-    const int h = session.image.height;
+    const int height = static_cast<int>(rows.size());
     const int components = info.output_components;
     const int sourceWidth = static_cast<int>(info.output_width);
     const int sourceHeight = static_cast<int>(info.output_height);
@@ -191,12 +183,15 @@ bool DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int or
         }
         const auto place = [&](int x, int j) {
             const JSAMPLE* sample = band[j] + static_cast<std::size_t>(x) * components;
-            const Position at = OrientedPosition(orientation, x, first + j, w, h);
+            const Position at = OrientedPosition(orientation, x, first + j, width, height);
+            std::uint8_t* out = rows[static_cast<std::size_t>(at.t)] + 3 * static_cast<std::size_t>(at.x);
             // Colour rows arrive as blue, green, red.
             if (components == 3) {
-                writer.Put(at.x, at.t, sample[2], sample[1], sample[0]);
+                out[0] = sample[0];
+                out[1] = sample[1];
+                out[2] = sample[2];
             } else {
-                writer.Put(at.x, at.t, sample[0], sample[0], sample[0]);
+                out[0] = out[1] = out[2] = sample[0];
             }
         };
         if (orientation >= 5) {
@@ -210,18 +205,17 @@ bool DecodeOriented(jpeg_decompress_struct& info, TiltorSession& session, int or
         }
         for (int j = 0; j < count; ++j) progress.Advance();
     }
-    detail::DeriveGray(session);
     return true;
 }
 
-bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progress& progress)
+bool DecodeRows(Decoder& decoder, PictureSink& sink, int width, int orientation, Progress& progress)
 {
     jpeg_decompress_struct& info = decoder.info;
     if (setjmp(decoder.errors.jump)) return false;
     if (orientation == 1 && info.output_components == 3) {
-        if (!DecodeUprightColour(info, session, decoder.grayScratch, progress)) return false;
+        if (!DecodeUprightColour(info, decoder.rows, sink, progress)) return false;
     } else {
-        if (!DecodeOriented(info, session, orientation, progress)) return false;
+        if (!DecodeOriented(info, decoder.rows, width, orientation, progress)) return false;
     }
     // Every row is in place: an error while reading what follows the last row (a broken
     // marker before the end) no longer costs any pixel, so it does not fail the load.
@@ -232,15 +226,12 @@ bool DecodeRows(Decoder& decoder, TiltorSession& session, int orientation, Progr
 
 }  // namespace
 
-bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
-                std::string& error, const MetadataContext& context)
+Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& source, bool applyOrientation,
+                Progress& progress, const MetadataContext& context)
 {
     Decoder decoder;
     decoder.file = std::fopen(path.c_str(), "rb");
-    if (!decoder.file) {
-        error = "cannot open the file.";
-        return false;
-    }
+    if (!decoder.file) return Status::Failure("cannot open the file.");
     decoder.info.err = jpeg_std_error(&decoder.errors.base);
     decoder.errors.base.error_exit = ErrorExit;
     decoder.errors.base.output_message = OutputMessage;
@@ -249,50 +240,40 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     decoder.errors.context = &context;
     decoder.errors.path = path;
 
-    if (!ReadHeader(decoder)) {
-        error = decoder.errors.lastMessage + ".";
-        return false;
-    }
+    if (!ReadHeader(decoder)) return Status::Failure(decoder.errors.lastMessage + ".");
     if (!PlausibleSize(decoder)) {
-        error = "the header claims " + std::to_string(decoder.info.image_width) + " x " +
-                std::to_string(decoder.info.image_height) + " pixels, far more than the file's " +
-                std::to_string(FileSize(decoder.file)) + " bytes can hold.";
-        return false;
+        return Status::Failure("the header claims " + std::to_string(decoder.info.image_width) + " x " +
+                               std::to_string(decoder.info.image_height) + " pixels, far more than the file's " +
+                               std::to_string(FileSize(decoder.file)) + " bytes can hold.");
     }
     // Progressive and multi-scan pictures keep every coefficient (2 bytes per sample)
     // while they are decoded: the picture's share covers them beside the working image.
-    if (session.reserveMemory) {
+    {
         const auto width = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_width, 65535));
         const auto height = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_height, 65535));
         const std::uint64_t coefficients = decoder.info.progressive_mode || decoder.info.buffered_image
                                                ? static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
                                                      2 * static_cast<std::uint64_t>(decoder.info.num_components)
                                                : 0;
-        session.reserveMemory(PictureMemoryBytes(width, height) + coefficients);
+        sink.Reserve(width, height, coefficients);
     }
-    std::optional<std::vector<std::uint8_t>> icc = SavedIccProfile(decoder.info);
     // Colour rows in the buffers' own byte order, so that they need no reordering.
     if (decoder.info.out_color_space == JCS_RGB) decoder.info.out_color_space = JCS_EXT_BGR;
-    if (!StartDecompress(decoder)) {
-        error = decoder.errors.lastMessage + ".";
-        return false;
-    }
+    if (!StartDecompress(decoder)) return Status::Failure(decoder.errors.lastMessage + ".");
     const jpeg_decompress_struct& info = decoder.info;
     if (info.output_components != 3 && info.output_components != 1) {
-        error = "only colour (3 components) and grayscale JPEG pictures can be read, this one has " +
-                std::to_string(info.output_components) + " components.";
-        return false;
+        return Status::Failure("only colour (3 components) and grayscale JPEG pictures can be read, this one has " +
+                               std::to_string(info.output_components) + " components.");
     }
     const std::int64_t sourceWidth = info.output_width;
     const std::int64_t sourceHeight = info.output_height;
     if (sourceWidth < 1 || sourceHeight < 1 || sourceWidth * sourceHeight > kMaxPicturePixels) {
-        error = "the picture size " + std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
-                " is not supported.";
-        return false;
+        return Status::Failure("the picture size " + std::to_string(sourceWidth) + " x " +
+                               std::to_string(sourceHeight) + " is not supported.");
     }
 
-    if (icc) {
-        source.iccProfile = std::move(*icc);
+    if (decoder.iccProfile) {
+        source.iccProfile.assign(decoder.iccProfile, decoder.iccProfile + decoder.iccLength);
         source.iccPresent = true;
     }
     source.sourceIsJpeg = true;
@@ -301,29 +282,30 @@ bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& 
     source.exifFocal35 = metadata.exifFocal35;
     source.focalOrigin = metadata.info.focal35Origin;
     int orientation = metadata.loadOrientation;
-    if (orientation < 1 || orientation > 8 || session.settings.useExifOrientation == 0) orientation = 1;
+    if (orientation < 1 || orientation > 8 || !applyOrientation) orientation = 1;
     source.loadOrientation = orientation;
 
     const bool turned = orientation >= 5;
     const int width = static_cast<int>(turned ? sourceHeight : sourceWidth);
     const int height = static_cast<int>(turned ? sourceWidth : sourceHeight);
-    if (!detail::StartWorkingImage(session, width, height, error)) return false;
-    const FocalChoice focal = chooseFocalLength(source.exifFocal35, session.settings.defaultFocalLength);
-    session.settings.currentFocalLength = focal.currentFocalLength;
-    session.settings.focalFromExif = focal.focalFromExif;
+    if (Status begun = sink.Begin(width, height); !begun) return begun;
+    decoder.rows.resize(static_cast<std::size_t>(height));
+    for (int t = 0; t < height; ++t) decoder.rows[static_cast<std::size_t>(t)] = sink.Row(t);
 
     progress.Open(static_cast<int>(sourceHeight) + 1);
     progress.Advance();
-    const bool decoded = DecodeRows(decoder, session, orientation, progress);
-    progress.Close();
+    const bool decoded = DecodeRows(decoder, sink, width, orientation, progress);
     if (!decoded && !decoder.allRowsRead) {
+        progress.Close();
         const std::string& reason = decoder.errors.lastMessage;
-        error = (reason.empty() ? std::string("the decoder stopped") : reason) + " (after " +
-                std::to_string(info.output_scanline) + " of " + std::to_string(sourceHeight) + " rows).";
-        return false;
+        return Status::Failure((reason.empty() ? std::string("the decoder stopped") : reason) + " (after " +
+                               std::to_string(info.output_scanline) + " of " + std::to_string(sourceHeight) +
+                               " rows).");
     }
+    sink.End();
+    progress.Close();
     source.damaged = decoder.errors.damaged;
-    return true;
+    return {};
 }
 
 }  // namespace tiltor::imaging

@@ -1,6 +1,6 @@
 #include "jpeg_sections.h"
 
-#include "pending_file.h"
+#include "tiltor/engine/pending_file.h"
 
 #include <algorithm>
 #include <array>
@@ -306,54 +306,44 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count)
 
 // Writes the list into the open, new file `fd` with the original's permission bits and
 // its modification time as both file times.
-bool writeReplacement(const SectionList& list, int fd, const std::string& path, const struct stat& original,
-                      std::string& error)
+Status writeReplacement(const SectionList& list, int fd, const std::string& path, const struct stat& original)
 {
     if (!writeJpegSections(list,
                            [fd](const std::uint8_t* bytes, std::size_t count) { return writeAll(fd, bytes, count); })) {
-        error = "Could not write '" + path + "': " + std::strerror(errno);
-        return false;
+        return Status::Failure("Could not write '" + path + "': " + std::strerror(errno));
     }
     if (::fchmod(fd, original.st_mode & 07777) != 0) {
-        error = "Could not set the permissions of '" + path + "': " + std::strerror(errno);
-        return false;
+        return Status::Failure("Could not set the permissions of '" + path + "': " + std::strerror(errno));
     }
     const struct timespec times[2] = {original.st_mtim, original.st_mtim};
     if (::futimens(fd, times) != 0) {
-        error = "Could not set the file time of '" + path + "': " + std::strerror(errno);
-        return false;
+        return Status::Failure("Could not set the file time of '" + path + "': " + std::strerror(errno));
     }
-    if (::fsync(fd) != 0) {
-        error = "Could not write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool rewriteInPlace(const SectionList& list, const std::string& path, std::string& error)
+Status rewriteInPlace(const SectionList& list, const std::string& path)
 {
-    if (!list.haveAll) {
-        error = "Incomplete jpeg section list for '" + path + "'";
-        return false;
-    }
+    if (!list.haveAll) return Status::Failure("Incomplete jpeg section list for '" + path + "'");
     struct stat original {};
     if (::stat(path.c_str(), &original) != 0) {
-        error = "Could not read the status of '" + path + "': " + std::strerror(errno);
-        return false;
+        return Status::Failure("Could not read the status of '" + path + "': " + std::strerror(errno));
     }
     // The new contents go to a fresh file beside the picture, which then replaces it in
     // one step: the picture is never missing, and no other file is touched.
     PendingFile replacement(path);
-    const int fd = replacement.Create(error);
-    if (fd < 0) return false;
-    bool ok = writeReplacement(list, fd, path, original, error);
-    if (::close(fd) != 0 && ok) {
-        error = "Could not write '" + path + "': " + std::strerror(errno);
-        ok = false;
+    const Result<int> created = replacement.Create();
+    if (!created) return created.status();
+    const int fd = created.value();
+    Status written = writeReplacement(list, fd, path, original);
+    if (::close(fd) != 0 && written) {
+        written = Status::Failure("Could not write '" + path + "': " + std::strerror(errno));
     }
-    return ok && replacement.Commit(error);
+    if (!written) return written;
+    // Commit flushes the file to the disk before it takes the picture's place.
+    return replacement.Commit();
 }
 
 }  // namespace tiltor::imaging

@@ -4,6 +4,8 @@
 
 #include "diagnostics.h"
 
+#include "tiltor/engine/status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -104,7 +106,6 @@ bool canOpenForWriting(const std::string& path);
 // it the old modification time as access and modification time. The list is written
 // to a new file beside it that is renamed over the original once complete; if anything
 // fails the original is left as it was.
-// Returns false with a readable `error`.
-bool rewriteInPlace(const SectionList& list, const std::string& path, std::string& error);
+Status rewriteInPlace(const SectionList& list, const std::string& path);
 
 }  // namespace tiltor::imaging

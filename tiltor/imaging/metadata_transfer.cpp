@@ -18,34 +18,31 @@ const CameraTable& tableOf(const MetadataContext& context)
     return context.cameraTable ? *context.cameraTable : CameraTable::standard();
 }
 
-MetadataOutcome failure(std::string error)
+Result<MetadataChange> failure(std::string error)
 {
-    return {MetadataStatus::Failed, std::move(error)};
+    return Status::Failure(std::move(error));
 }
 
-MetadataOutcome notWritable(const std::string& path)
+Result<MetadataChange> notWritable(const std::string& path)
 {
     return failure("Cannot open '" + path + "' for writing");
 }
 
 // Appends the output's own segments (image mode) and replaces the output with the list.
-MetadataOutcome rewriteWithImage(SectionList& list, const std::string& outputPath, Diagnostics& diagnostics)
+Result<MetadataChange> rewriteWithImage(SectionList& list, const std::string& outputPath, Diagnostics& diagnostics)
 {
     if (!readJpegSections(outputPath, kReadImage, list, diagnostics)) {
         return failure("Could not read '" + outputPath + "' as JPEG");
     }
-    std::string error;
-    if (!rewriteInPlace(list, outputPath, error)) {
-        return failure(error);
-    }
-    return {MetadataStatus::Changed, {}};
+    if (const Status rewritten = rewriteInPlace(list, outputPath); !rewritten) return rewritten;
+    return MetadataChange::Changed;
 }
 
 // The metadata of a written picture, read for a command that changes it in place.
 struct WrittenMetadata {
     SectionList list;
     ParsedMetadata parsed;
-    std::optional<MetadataOutcome> failed;  // the outcome to report when it cannot be done
+    std::optional<Result<MetadataChange>> failed;  // the outcome to report when it cannot be done
 };
 
 WrittenMetadata readWrittenMetadata(const std::string& outputPath, const MetadataContext& context,
@@ -92,43 +89,40 @@ bool storeNormalOrientation(std::vector<std::uint8_t>& block, std::size_t offset
 
 }  // namespace
 
-SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context)
+Result<SectionList> captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context)
 {
-    SourceMetadata source;
+    SectionList sections;
     Diagnostics diagnostics(sourcePath, context.sink);
-    if (!readJpegSections(sourcePath, kReadMetadata, source.sections, diagnostics)) {
-        source.error = "Could not read the metadata of '" + sourcePath + "'";
-        return source;
+    if (!readJpegSections(sourcePath, kReadMetadata, sections, diagnostics)) {
+        return Status::Failure("Could not read the metadata of '" + sourcePath + "'");
     }
     // Parsing clears trailing blanks of a UserComment inside the block, which the
     // output then carries.
-    parseMetadataSections(source.sections, tableOf(context), diagnostics);
-    keepOnlyMetadata(source.sections);
-    source.ok = true;
-    return source;
+    parseMetadataSections(sections, tableOf(context), diagnostics);
+    keepOnlyMetadata(sections);
+    return sections;
 }
 
-MetadataOutcome transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const SectionList& captured, const std::string& outputPath,
                                  const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
     }
-    if (!source.ok) {
-        return failure(source.error.empty() ? "No source metadata" : source.error);
-    }
     Diagnostics diagnostics(outputPath, context.sink);
-    SectionList list = source.sections;
+    SectionList list = captured;
     return rewriteWithImage(list, outputPath, diagnostics);
 }
 
-MetadataOutcome transferMetadata(const std::string& sourcePath, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const std::string& sourcePath, const std::string& outputPath,
                                  const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
     }
-    return transferMetadata(captureSourceMetadata(sourcePath, context), outputPath, context);
+    const Result<SectionList> captured = captureSourceMetadata(sourcePath, context);
+    if (!captured) return captured.status();
+    return transferMetadata(captured.value(), outputPath, context);
 }
 
 namespace {
@@ -145,67 +139,90 @@ bool IsCalendarMoment(const struct tm& t)
            t.tm_min <= 59 && t.tm_sec >= 0 && t.tm_sec <= 59;
 }
 
+// Sets an Orientation tag of 2..8 in the list's first EXIF block to 1; false when there
+// is none to reset there (later EXIF blocks do not survive a rewrite).
+bool resetOrientationInList(SectionList& list, const ParsedMetadata& parsed)
+{
+    const OrientationLocation& where = parsed.orientation;
+    if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
+        return false;
+    }
+    const auto firstExif = std::find_if(list.sections.begin(), list.sections.end(),
+                                        [](const JpegSection& s) { return s.marker == kMarkerApp1; });
+    if (firstExif - list.sections.begin() != where.section) {
+        return false;
+    }
+    std::vector<std::uint8_t>& block = firstExif->data;
+    const bool motorola = block.size() > 9 && block[8] == 'M';
+    return storeNormalOrientation(block, where.offset, where.format, motorola);
+}
+
 }  // namespace
 
-MetadataOutcome setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
+CarriedMetadata prepareCarriedMetadata(const SectionList& captured, bool resetOrientation)
+{
+    SectionList list = captured;
+    // Parsed again on its own: the output holds only these segments, and the source's
+    // reports were given when it was captured.
+    Diagnostics quiet(std::string(), nullptr);
+    ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), quiet);
+    if (resetOrientation) resetOrientationInList(list, parsed);
+    CarriedMetadata carried;
+    carried.startsWithExif = !list.sections.empty() && list.sections.front().marker == kMarkerApp1;
+    carried.segments = std::move(list.sections);
+    carried.info = std::move(parsed.info);
+    return carried;
+}
+
+Result<MetadataChange> setFileTimeFromMetadata(const std::string& outputPath, const MetadataContext& context)
 {
     Diagnostics diagnostics(outputPath, context.sink);
     const WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
     if (written.failed) {
         return *written.failed;
     }
-    const ExifInfo& info = written.parsed.info;
+    return setFileTimeFromRecording(outputPath, written.parsed.info);
+}
+
+Result<MetadataChange> setFileTimeFromRecording(const std::string& outputPath, const ExifInfo& info)
+{
     if (info.dateFieldOffsets.empty()) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     struct tm local {};
     if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon,
                     &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     if (!IsCalendarMoment(local)) {
-        return {};  // "9999:99:99 99:99:99", a 13th month, a 31st of June: no moment to set
+        return MetadataChange::Unchanged;  // "9999:99:99 99:99:99", a 13th month, a 31st of June: no moment to set
     }
     local.tm_year -= 1900;
     local.tm_mon -= 1;
     local.tm_isdst = -1;  // the system decides whether daylight saving applied
     const std::time_t when = std::mktime(&local);
     if (when == static_cast<std::time_t>(-1)) {
-        return {};
+        return MetadataChange::Unchanged;
     }
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     if (::utimensat(AT_FDCWD, outputPath.c_str(), times, 0) != 0) {
         return failure("Could not set the file time of '" + outputPath + "': " + std::strerror(errno));
     }
-    return {MetadataStatus::Changed, {}};
+    return MetadataChange::Changed;
 }
 
-MetadataOutcome resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
+Result<MetadataChange> resetOrientationTag(const std::string& outputPath, const MetadataContext& context)
 {
     Diagnostics diagnostics(outputPath, context.sink);
     WrittenMetadata written = readWrittenMetadata(outputPath, context, diagnostics);
     if (written.failed) {
         return *written.failed;
     }
-    SectionList& list = written.list;
-    const ParsedMetadata& parsed = written.parsed;
-    const OrientationLocation& where = parsed.orientation;
-    if (parsed.info.orientation < 2 || parsed.info.orientation > 8 || !where.known()) {
-        return {};
+    if (!resetOrientationInList(written.list, written.parsed)) {
+        return MetadataChange::Unchanged;
     }
-    // Only the first EXIF block survives the rewrite.
-    const auto firstExif = std::find_if(list.sections.begin(), list.sections.end(),
-                                        [](const JpegSection& s) { return s.marker == kMarkerApp1; });
-    if (firstExif - list.sections.begin() != where.section) {
-        return {};
-    }
-    std::vector<std::uint8_t>& block = firstExif->data;
-    const bool motorola = block.size() > 9 && block[8] == 'M';
-    if (!storeNormalOrientation(block, where.offset, where.format, motorola)) {
-        return {};
-    }
-    keepOnlyMetadata(list);
-    return rewriteWithImage(list, outputPath, diagnostics);
+    keepOnlyMetadata(written.list);
+    return rewriteWithImage(written.list, outputPath, diagnostics);
 }
 
 }  // namespace tiltor::imaging

@@ -7,11 +7,11 @@
 
 namespace tiltor::imaging {
 
-// G columns by R rows, rows top-down, three bytes per pixel (blue, green, red), no
+// The rendered picture: rows top-down, three bytes per pixel (blue, green, red), no
 // row padding.
 struct OutputPicture {
-    int width = 0;   // G
-    int height = 0;  // R
+    int width = 0;
+    int height = 0;
     std::vector<std::uint8_t> bgr;
 
     void Allocate(int w, int h)
@@ -20,20 +20,24 @@ struct OutputPicture {
         height = h;
         bgr.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
     }
-    std::uint8_t* Pixel(int r, int j) { return bgr.data() + (static_cast<std::size_t>(r) * width + j) * 3; }
-    const std::uint8_t* Pixel(int r, int j) const
+    std::uint8_t* Pixel(int row, int column)
     {
-        return bgr.data() + (static_cast<std::size_t>(r) * width + j) * 3;
+        return bgr.data() + (static_cast<std::size_t>(row) * width + column) * 3;
+    }
+    const std::uint8_t* Pixel(int row, int column) const
+    {
+        return bgr.data() + (static_cast<std::size_t>(row) * width + column) * 3;
     }
 };
 
-// One channel of output pixel (r, j) after unsharp masking with a 1-2-1 × 1-2-1 blur:
-// blur + parameter·(value − blur), limited to 0.1 … 255.9 and truncated. Pixels of the
+// One channel of an output pixel after unsharp masking: the pixel is pushed away from
+// the blurred value of its 3 × 3 neighbourhood (weights 1-2-1 in each direction) by
+// `parameter` times their difference, limited to 0.1 … 255.9 and truncated. Pixels of the
 // first and last row and column are returned unchanged. Depends only on unsharpened
 // neighbours, so rows can be sharpened in any order.
-std::uint8_t SharpenPixel(const OutputPicture& picture, int r, int j, int channel, double parameter);
+std::uint8_t SharpenPixel(const OutputPicture& picture, int row, int column, int channel, double parameter);
 
-// Output row r as blue, green, red bytes, sharpened when `sharpen` is set.
-void OutputRowBgr(const OutputPicture& picture, int r, bool sharpen, double parameter, std::uint8_t* out);
+// One output row as blue, green, red bytes, sharpened when `sharpen` is set.
+void OutputRowBgr(const OutputPicture& picture, int row, bool sharpen, double parameter, std::uint8_t* out);
 
 }  // namespace tiltor::imaging

@@ -1,25 +1,40 @@
 #include "picture_loader.h"
 
-#include "loader_internal.h"
+#include "focal_length.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 
 namespace tiltor::imaging {
 
-namespace detail {
+namespace {
 
-void DeriveGray(TiltorSession& session)
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix)
 {
-    DeriveRawGray(session.image, session.settings.redWeight, session.settings.greenWeight,
-                  session.settings.blueWeight);
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-bool StartWorkingImage(TiltorSession& session, int width, int height, std::string& error)
-{
-    return BeginPictureLoad(session, width, height, error);
-}
+}  // namespace
 
-}  // namespace detail
+PictureFormat SniffPictureFormat(std::span<const std::uint8_t> firstBytes)
+{
+    if (StartsWith(firstBytes, {'B', 'M'})) return PictureFormat::Bmp;
+    if (StartsWith(firstBytes, {0xFF, 0xD8, 0xFF})) return PictureFormat::Jpeg;
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (StartsWith(firstBytes, {'I', 'I', 42, 0}) || StartsWith(firstBytes, {'M', 'M', 0, 42}) ||
+        StartsWith(firstBytes, {'I', 'I', 43, 0}) || StartsWith(firstBytes, {'M', 'M', 0, 43})) {
+        return PictureFormat::Tiff;
+    }
+    return PictureFormat::None;
+}
 
 void ResetPictureSource(PictureSource& source)
 {
@@ -47,8 +62,40 @@ Position OrientedPosition(int orientation, int x, int t, int width, int height)
     }
 }
 
-LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
-                       const MetadataContext& context)
+namespace {
+
+// Runs the reader the file's first bytes call for; the file is closed before readers
+// that open it by name.
+Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, PictureSink& sink,
+                   PictureSource& source, bool applyOrientation, Progress& progress, const MetadataContext& context)
+{
+    switch (format) {
+    case PictureFormat::Bmp: {
+        std::rewind(file.get());
+        const Status status = ReadBmp(file.get(), sink, progress);
+        return status ? status : Status::Failure("'" + path + "': " + status.error());
+    }
+    case PictureFormat::Jpeg: {
+        file.reset();
+        const Status status = ReadJpeg(path, sink, source, applyOrientation, progress, context);
+        return status ? status : Status::Failure("'" + path + "' could not be read as a JPEG picture: " + status.error());
+    }
+    case PictureFormat::Tiff: {
+        file.reset();
+        const Status status = ReadTiff(path, sink, progress);
+        return status ? status : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
+    }
+    case PictureFormat::None:
+        break;
+    }
+    return Status::Failure("'" + path + "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG and TIFF "
+                           "files can be loaded.");
+}
+
+}  // namespace
+
+Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source,
+                                  Progress& progress, const MetadataContext& context)
 {
     ResetPictureSource(source);
     source.picturePath = path;
@@ -56,52 +103,33 @@ LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureS
     session.settings.focalFromExif = false;
     ReleaseWorkingImage(session);
 
-    LoadResult result;
-    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        result.error = "Cannot open '" + path + "' for reading.";
-        return result;
-    }
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) return Status::Failure("Cannot open '" + path + "' for reading.");
+    std::array<std::uint8_t, 4> firstBytes{};
+    const std::size_t got = std::fread(firstBytes.data(), 1, firstBytes.size(), file.get());
+    const PictureFormat format = SniffPictureFormat(std::span(firstBytes).first(got));
 
-    std::string bmpError;
-    switch (DecodeBmp(path, session, progress, bmpError)) {
-    case BmpStatus::Loaded:
-        result.ok = true;
-        result.format = PictureFormat::Bmp;
-        break;
-    case BmpStatus::Failed:
-        result.error = "'" + path + "': " + bmpError;
-        break;
-    case BmpStatus::NotBitmap: {
-        std::string jpegError;
-        std::string tiffError;
-        if (DecodeJpeg(path, session, source, progress, jpegError, context)) {
-            result.ok = true;
-            result.format = PictureFormat::Jpeg;
-        } else if (DecodeTiff(path, session, progress, tiffError)) {
-            result.ok = true;
-            result.format = PictureFormat::Tiff;
-        } else {
-            result.error = "'" + path + "' could not be read as BMP (8 or 24 bits), JPEG or TIFF picture. JPEG: " +
-                           jpegError + " TIFF: " + tiffError;
-        }
-        break;
-    }
-    }
-
-    if (!result.ok) {
+    SessionPictureSink sink(session);
+    const Status status = ReadPicture(path, format, std::move(file), sink, source,
+                                      session.settings.useExifOrientation != 0, progress, context);
+    if (!status) {
         // A reader that failed half way may have left rows behind; a failed load leaves
         // no picture, so nothing half-read can be corrected and saved as if it were whole.
         ReleaseWorkingImage(session);
         ResetPictureSource(source);
         session.settings.currentFocalLength = session.settings.defaultFocalLength;
         session.settings.focalFromExif = false;
-        return result;
+        return status;
     }
-    if (result.format != PictureFormat::Jpeg) ResetPictureSource(source);
+    if (format == PictureFormat::Jpeg) {
+        const FocalChoice focal = chooseFocalLength(source.exifFocal35, session.settings.defaultFocalLength);
+        session.settings.currentFocalLength = focal.currentFocalLength;
+        session.settings.focalFromExif = focal.focalFromExif;
+    } else {
+        ResetPictureSource(source);
+    }
     FinishPictureLoad(session);
-    return result;
+    return format;
 }
 
 }  // namespace tiltor::imaging

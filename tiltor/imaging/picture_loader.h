@@ -5,11 +5,14 @@
 
 #include "exif_reader.h"
 
+#include "tiltor/engine/picture_sink.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
+#include "tiltor/engine/status.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,36 +37,32 @@ void ResetPictureSource(PictureSource& source);
 
 enum class PictureFormat { None, Bmp, Jpeg, Tiff };
 
-enum class BmpStatus {
-    NotBitmap,  // not a bitmap of the supported kind: try the other readers
-    Loaded,
-    Failed,     // a supported bitmap that cannot be loaded; no other reader is tried
-};
-
-struct LoadResult {
-    bool ok = false;
-    PictureFormat format = PictureFormat::None;
-    std::string error;  // readable reason when !ok
-};
+// The kind of picture a file's first bytes announce: "BM" a bitmap, FF D8 FF a JPEG,
+// "II*\0" or "MM\0*" (or their BigTIFF forms) a TIFF; None for anything else.
+PictureFormat SniffPictureFormat(std::span<const std::uint8_t> firstBytes);
 
 // Loads the picture at `path` into `session` (releasing the previous one) and fills
-// `source`. Readers are tried in the order BMP, JPEG, TIFF. On success the working image
-// holds the picture and rawGray (grayBits follows on first use, see PrepareGrayBits),
-// pictureLoaded is set and currentFocalLength follows the metadata; the caller then runs
-// DeriveAnalysisGray. Progress advances once per source row. Never shows anything; library messages go to the metadata sink.
-LoadResult LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
-                       const MetadataContext& context = {});
+// `source`. The reader is chosen by the file's first bytes; a file of any other kind
+// fails with a readable reason. On success the working image holds the picture and
+// rawGray (grayBits follows on first use, see PrepareGrayBits), pictureLoaded is set and
+// currentFocalLength follows the metadata; the caller then runs DeriveAnalysisGray.
+// Progress advances once per source row. Never shows anything; library messages go to
+// the metadata sink. On failure no picture is left loaded.
+Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source,
+                                  Progress& progress, const MetadataContext& context = {});
 
-// The single readers, for tests and tools. Each releases everything it opened.
-BmpStatus DecodeBmp(const std::string& path, TiltorSession& session, Progress& progress, std::string& error);
-// The bitmap reader on an open stream (positioned at the start of the file).
-BmpStatus DecodeBmpStream(std::FILE* file, TiltorSession& session, Progress& progress, std::string& error);
-bool DecodeJpeg(const std::string& path, TiltorSession& session, PictureSource& source, Progress& progress,
-                std::string& error, const MetadataContext& context = {});
-bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progress, std::string& error);
+// The single readers, for tests and tools. Each hands the picture to `sink` and releases
+// everything it opened.
+// A bitmap from an open stream positioned at the start of the file.
+Status ReadBmp(std::FILE* file, PictureSink& sink, Progress& progress);
+// A JPEG, with its profile, metadata summary and focal length in `source`; with
+// `applyOrientation` the pixels are turned upright as the metadata orientation says.
+Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& source, bool applyOrientation,
+                Progress& progress, const MetadataContext& context = {});
+Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress);
 
-// Where source column x, source row t (top-down) of a W × H picture lands under an
-// orientation of 1..8; W and H are the destination's size.
+// Where source column x, source row t (top-down) lands in a picture turned or mirrored by
+// a metadata orientation of 1..8; width and height are those of the turned picture.
 struct Position {
     int x = 0;
     int t = 0;

@@ -1,15 +1,18 @@
 #include "picture_writers.h"
 
-#include "icc_profile.h"
+#include "bmp_header.h"
 #include "metadata_transfer.h"
 #include "output_names.h"
-#include "pending_file.h"
 #include "tiff_file.h"
+
+#include "tiltor/engine/pending_file.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,37 +34,10 @@ WriteOptions WriteOptions::FromSettings(const Settings& settings)
 
 int BmpStride(int width)
 {
-    return (3 * width + 3) / 4 * 4;
+    return static_cast<int>(BmpRowBytes(width, 24));
 }
 
 namespace {
-
-void Put16(std::uint8_t* at, unsigned value)
-{
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// The 40-byte bitmap information header.
-void FillInfoHeader(std::uint8_t* header, const OutputPicture& picture)
-{
-    const std::uint32_t imageSize = static_cast<std::uint32_t>(BmpStride(picture.width)) *
-                                    static_cast<std::uint32_t>(picture.height);
-    std::memset(header, 0, 40);
-    Put32(header, 40);
-    Put32(header + 4, static_cast<std::uint32_t>(picture.width));
-    Put32(header + 8, static_cast<std::uint32_t>(picture.height));
-    Put16(header + 12, 1);
-    Put16(header + 14, 24);
-    Put32(header + 20, imageSize);
-    Put32(header + 24, 3780);
-    Put32(header + 28, 3780);
-}
 
 WrittenFile Failed(WrittenFile file, std::string error)
 {
@@ -75,10 +51,11 @@ WrittenFile Failed(WrittenFile file, std::string error)
 std::vector<std::uint8_t> BuildClipboardDib(const OutputPicture& picture, const WriteOptions& options)
 {
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
-    std::vector<std::uint8_t> block(40 + stride * static_cast<std::size_t>(picture.height), 0);
-    FillInfoHeader(block.data(), picture);
+    std::vector<std::uint8_t> block(kBmpInfoHeaderSize + stride * static_cast<std::size_t>(picture.height), 0);
+    WriteBmpInfoHeader(BmpInfoHeaderFor24Bit(picture.width, picture.height), block.data());
     for (int r = picture.height - 1; r >= 0; --r) {
-        std::uint8_t* row = block.data() + 40 + static_cast<std::size_t>(picture.height - 1 - r) * stride;
+        std::uint8_t* row =
+            block.data() + kBmpInfoHeaderSize + static_cast<std::size_t>(picture.height - 1 - r) * stride;
         OutputRowBgr(picture, r, options.sharpen, options.sharpenParameter, row);
     }
     return block;
@@ -91,14 +68,15 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     result.path = name;
     result.type = kOutputBmp;
     PendingFile pending(name);
-    std::string error;
-    std::FILE* file = pending.CreateStream(error);
-    if (!file) return Failed(result, error);
+    const Result<std::FILE*> stream = pending.CreateStream();
+    if (!stream) return Failed(result, stream.error());
+    std::FILE* file = stream.value();
     const std::size_t stride = static_cast<std::size_t>(BmpStride(picture.width));
-    std::uint8_t header[54] = {'B', 'M'};
-    Put32(header + 2, static_cast<std::uint32_t>(54 + stride * static_cast<std::size_t>(picture.height)));
-    Put32(header + 10, 54);
-    FillInfoHeader(header + 14, picture);
+    constexpr std::size_t kPixelOffset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    std::uint8_t header[kPixelOffset];
+    WriteBmpFileHeader(static_cast<std::uint32_t>(kPixelOffset + stride * static_cast<std::size_t>(picture.height)),
+                       kPixelOffset, header);
+    WriteBmpInfoHeader(BmpInfoHeaderFor24Bit(picture.width, picture.height), header + kBmpFileHeaderSize);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
     std::vector<std::uint8_t> row(stride, 0);
     for (int r = picture.height - 1; r >= 0 && ok; --r) {
@@ -109,7 +87,7 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     const int savedErrno = errno;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     return result;
 }
@@ -123,10 +101,9 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
     result.path = name;
     result.type = kOutputTiff;
     PendingFile pending(name);
-    std::string error;
-    const int fd = pending.Create(error);
-    if (fd < 0) return Failed(result, error);
-    ::close(fd);
+    const Result<int> fd = pending.Create();
+    if (!fd) return Failed(result, fd.error());
+    ::close(fd.value());
 
     TiffFile file(pending.TempName(), "w");
     TIFF* tiff = file.get();
@@ -165,7 +142,7 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
         const std::string& why = file.FirstError();
         return Failed(result, "Cannot write '" + name + "'" + (why.empty() ? "" : ": " + why) + ".");
     }
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     return result;
 }
@@ -198,9 +175,24 @@ struct Compressor {
     bool created = false;
 };
 
+// libjpeg splits a profile into APP2 markers of at most 65519 bytes each and numbers
+// them in one byte: a larger profile cannot be stored and is left out.
+constexpr std::size_t kMaxIccProfileBytes = std::size_t{255} * 65519;
+
+// The file starts with the carried EXIF block, or with a JFIF header at 300 dots per inch
+// when there is none. libjpeg writes the header; the segments follow it in their order.
+void WriteCarriedMetadata(jpeg_compress_struct& info, const CarriedMetadata& carried)
+{
+    for (const JpegSection& segment : carried.segments) {
+        jpeg_write_marker(&info, segment.marker, segment.data.data() + 2,
+                          static_cast<unsigned>(segment.data.size() - 2));
+    }
+}
+
 // Holds no objects with destructors: a compressor error leaves it by longjmp.
 bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& picture, const WriteOptions& options,
-              const std::vector<std::vector<std::uint8_t>>& iccMarkers, std::uint8_t* rowBuffer, Progress& progress)
+              const CarriedMetadata* carried, std::span<const std::uint8_t> iccProfile, std::uint8_t* rowBuffer,
+              Progress& progress)
 {
     jpeg_compress_struct& info = compressor.info;
     if (setjmp(compressor.errors.jump)) return false;
@@ -213,10 +205,18 @@ bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& pict
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, options.jpegQuality, TRUE);
+    if (carried) {
+        info.write_JFIF_header = carried->startsWithExif ? FALSE : TRUE;
+        info.JFIF_major_version = 1;
+        info.JFIF_minor_version = 1;
+        info.density_unit = 1;  // dots per inch
+        info.X_density = 300;
+        info.Y_density = 300;
+    }
     jpeg_start_compress(&info, TRUE);
-    for (const std::vector<std::uint8_t>& marker : iccMarkers) {
-        jpeg_write_m_header(&info, JPEG_APP0 + 2, static_cast<unsigned>(marker.size()));
-        for (std::uint8_t byte : marker) jpeg_write_m_byte(&info, byte);
+    if (carried) WriteCarriedMetadata(info, *carried);
+    if (!iccProfile.empty()) {
+        jpeg_write_icc_profile(&info, iccProfile.data(), static_cast<unsigned>(iccProfile.size()));
     }
     JSAMPROW row[1] = {rowBuffer};
     const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
@@ -232,24 +232,6 @@ bool Compress(Compressor& compressor, std::FILE* file, const OutputPicture& pict
 
 }  // namespace
 
-std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
-                                            const WriteOptions& options, int loadOrientation,
-                                            const MetadataContext& context)
-{
-    std::vector<std::string> problems;
-    const MetadataOutcome transfer = transferMetadata(captured, name, context);
-    if (transfer.failed()) problems.push_back("copying the metadata: " + transfer.error);
-    if (options.useExifDate) {
-        const MetadataOutcome time = setFileTimeFromMetadata(name, context);
-        if (time.failed()) problems.push_back("setting the file time: " + time.error);
-    }
-    if (loadOrientation > 1) {
-        const MetadataOutcome orientation = resetOrientationTag(name, context);
-        if (orientation.failed()) problems.push_back("resetting the orientation: " + orientation.error);
-    }
-    return problems;
-}
-
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context)
 {
@@ -257,22 +239,32 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     result.path = name;
     result.type = kOutputJpeg;
     // Read before anything is written: the output may replace the source.
-    SourceMetadata captured;
-    if (source.sourceIsJpeg) captured = captureSourceMetadata(source.picturePath, context);
+    std::vector<std::string> metadataProblems;
+    std::optional<CarriedMetadata> carried;
+    if (source.sourceIsJpeg) {
+        const Result<SectionList> captured = captureSourceMetadata(source.picturePath, context);
+        if (captured) {
+            // The pixels were turned upright at load, so an orientation tag would turn them again.
+            carried = prepareCarriedMetadata(captured.value(), source.loadOrientation > 1);
+        } else {
+            metadataProblems.push_back("copying the metadata: " + captured.error());
+        }
+    }
 
     PendingFile pending(name);
-    std::string error;
-    std::FILE* file = pending.CreateStream(error);
-    if (!file) return Failed(result, error);
-    std::vector<std::vector<std::uint8_t>> iccMarkers;
-    if (source.iccPresent) iccMarkers = SplitIccProfile(source.iccProfile);
+    const Result<std::FILE*> stream = pending.CreateStream();
+    if (!stream) return Failed(result, stream.error());
+    std::FILE* file = stream.value();
+    std::span<const std::uint8_t> iccProfile;
+    if (source.iccPresent && source.iccProfile.size() <= kMaxIccProfileBytes) iccProfile = source.iccProfile;
     std::vector<std::uint8_t> rowBuffer(static_cast<std::size_t>(picture.width) * 3);
 
     Compressor compressor;
     compressor.info.err = jpeg_std_error(&compressor.errors.base);
     compressor.errors.base.error_exit = JpegErrorExit;
     compressor.errors.base.output_message = KeepJpegMessage;
-    bool ok = Compress(compressor, file, picture, options, iccMarkers, rowBuffer.data(), progress);
+    bool ok = Compress(compressor, file, picture, options, carried ? &*carried : nullptr, iccProfile,
+                       rowBuffer.data(), progress);
     if (compressor.created) jpeg_destroy_compress(&compressor.info);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int savedErrno = errno;
@@ -282,12 +274,13 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
         return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
     }
 
-    if (source.sourceIsJpeg) {
-        result.metadataProblems = FinishJpegMetadata(captured, pending.TempName(), options, source.loadOrientation,
-                                                     context);
+    if (carried && options.useExifDate) {
+        const Result<MetadataChange> time = setFileTimeFromRecording(pending.TempName(), carried->info);
+        if (!time) metadataProblems.push_back("setting the file time: " + time.error());
     }
-    if (!pending.Commit(error)) return Failed(result, error);
+    if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
+    result.metadataProblems = std::move(metadataProblems);
     return result;
 }
 

@@ -32,15 +32,17 @@ struct WrittenFile {
     int type = 0;    // one OutputTypeBits value
     bool ok = false;
     std::string error;  // why the file could not be written
-    // Metadata steps after a JPEG write that failed; the picture itself is written.
+    // What could not be carried from a JPEG source (its metadata, its recording time as
+    // file time); the picture itself is written.
     std::vector<std::string> metadataProblems;
 };
 
-// Bytes per BMP row: 3·G rounded up to a multiple of 4.
+// Bytes of one stored row of a 24-bit bitmap `width` pixels wide: three per pixel,
+// padded to a multiple of four.
 int BmpStride(int width);
 
-// The 40-byte bitmap header followed by the rows, bottom row first: the clipboard's
-// device-independent bitmap, 40 + S·R bytes.
+// The 40-byte bitmap header followed by the rows, bottom row first, each padded as
+// BmpStride says: the clipboard's device-independent bitmap.
 std::vector<std::uint8_t> BuildClipboardDib(const OutputPicture& picture, const WriteOptions& options);
 
 // Each writer advances `progress` once per output row.
@@ -54,11 +56,5 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
 // written, so an output that replaces its source keeps it.
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context = {});
-
-// The metadata steps that follow a JPEG write from a JPEG source, on the file `name`.
-// Returns the problems met (each step still runs when an earlier one failed).
-std::vector<std::string> FinishJpegMetadata(const SourceMetadata& captured, const std::string& name,
-                                            const WriteOptions& options, int loadOrientation,
-                                            const MetadataContext& context = {});
 
 }  // namespace tiltor::imaging

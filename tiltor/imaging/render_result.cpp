@@ -90,7 +90,7 @@ TrimRectangle FindTrimRectangle(const CorrectionMatrices& matrices, int width, i
     }
     if (!std::isfinite(centre.row) || !std::isfinite(centre.col)) return best;
     // Each step widens the rectangle by at least 0.01 on every side, so from a centre
-    // inside the picture every side is stopped after (W + H) / 0.01 steps at most. A
+    // inside the picture every side is stopped after (width + height) / 0.01 steps at most. A
     // centre far outside would take longer than any picture warrants: its rectangle is
     // dropped once the bound is reached.
     const double maxSteps = (w + h) / 0.01 + 16;

@@ -31,16 +31,20 @@ struct SelectionInput {
 
 inline constexpr int kViewOrigin = 13;
 
-// A part of the corrected picture, in corrected coordinates, and the output scale s.
+// A part of the corrected picture, in corrected coordinates (top-down rows), and the
+// scale at which it is written: output pixels per corrected pixel.
 struct OutputRegion {
-    int top = 0;     // t0
-    int left = 0;    // x0
-    int height = 0;  // h
-    int width = 0;   // w
+    int top = 0;
+    int left = 0;
+    int height = 0;
+    int width = 0;
     double scale = 1.0;
 
-    int OutputWidth() const;   // G = trunc(w·s + 0.0005)
-    int OutputHeight() const;  // R = trunc(h·s + 0.0005)
+    // The written picture's size: the region's size times the scale, truncated, after
+    // adding 0.0005 so that a product that should be whole but comes out a hair below it
+    // in floating point does not lose a pixel.
+    int OutputWidth() const;
+    int OutputHeight() const;
 };
 
 struct TrimRectangle {
@@ -68,7 +72,8 @@ double SampleBilinear(const WorkingImage& image, int channel, double x, double t
 double SampleBicubic(const WorkingImage& image, int channel, double x, double t);
 
 // Resamples the region into `out` (bicubic or bilinear by the settings); positions
-// outside the loaded picture are white. Advances `progress` G times in all. Rows are
+// outside the loaded picture are white. Advances `progress` once per output column in
+// all. Rows are
 // split among `threads` worker threads (1 = the calling thread only).
 void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out,
                     Progress& progress, int threads = 1);
@@ -85,8 +90,9 @@ struct RenderRequest {
 };
 
 struct RenderOutcome {
-    int width = 0;   // G, or W when nothing was rendered
-    int height = 0;  // R, or H when nothing was rendered
+    // The written picture's size; the loaded picture's size when nothing was rendered.
+    int width = 0;
+    int height = 0;
     OutputRegion region;
     std::vector<WrittenFile> files;          // one per selected type, in writing order
     std::vector<std::uint8_t> clipboardDib;  // filled when toFile is false

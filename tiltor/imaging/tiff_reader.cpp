@@ -2,9 +2,7 @@
 // compression it can convert loads.
 #include "picture_loader.h"
 
-#include "loader_internal.h"
-
-#include "tiltor/engine/memory_budget.h"
+#include "tiltor/engine/pixel_index.h"
 #include "tiff_file.h"
 
 #include <memory>
@@ -23,12 +21,11 @@ constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 31;
 
 }  // namespace
 
-bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progress, std::string& error)
+Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress)
 {
     TiffFile tiff(path, "r", kMaxSingleAllocation);
     if (!tiff.get()) {
-        error = tiff.FirstError().empty() ? "not a TIFF file." : tiff.FirstError() + ".";
-        return false;
+        return Status::Failure(tiff.FirstError().empty() ? "not a TIFF file." : tiff.FirstError() + ".");
     }
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -36,46 +33,43 @@ bool DecodeTiff(const std::string& path, TiltorSession& session, Progress& progr
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
     if (width < 1 || height < 1 || pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) {
-        error = "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not supported.";
-        return false;
+        return Status::Failure("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
+                               " is not supported.");
     }
-    // The raster comes on top of the working image: the picture's share covers both.
-    if (session.reserveMemory) {
-        session.reserveMemory(PictureMemoryBytes(static_cast<int>(width), static_cast<int>(height)) + pixels * 4);
-    }
+    // The raster comes on top of the picture itself.
+    sink.Reserve(static_cast<int>(width), static_cast<int>(height), pixels * 4);
     std::unique_ptr<std::uint32_t, RasterFree> raster(
         static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * 4))));
     if (!raster) {
-        error = "not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels.";
-        return false;
+        return Status::Failure("not enough memory for a picture of " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels.");
     }
-    // The conversion runs before the working image is made, so a file whose header
-    // lies about its size fails here without the large allocation.
+    // The conversion runs before the picture's own buffers are made, so a file whose
+    // header lies about its size fails here without the large allocation.
     if (TIFFReadRGBAImage(tiff.get(), width, height, raster.get(), 0) == 0) {
-        error = tiff.FirstError().empty() ? "libtiff cannot convert this picture." : tiff.FirstError() + ".";
-        return false;
+        return Status::Failure(tiff.FirstError().empty() ? "libtiff cannot convert this picture."
+                                                         : tiff.FirstError() + ".");
     }
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
-    if (!detail::StartWorkingImage(session, w, h, error)) return false;
-    detail::PixelWriter writer(session);
+    if (Status begun = sink.Begin(w, h); !begun) return begun;
     progress.Open(h + 1);
     progress.Advance();
-    // Raster row 0 is the bottom row, as in the working image.
+    // Raster row 0 is the bottom row.
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* packed = raster.get() + static_cast<std::size_t>(y) * width;
-        const std::size_t start = writer.RowStart(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
+        std::uint8_t* out = sink.Row(h - 1 - y);
+        for (int x = 0; x < w; ++x, out += 3) {
             const std::uint32_t value = packed[x];
-            writer.Put(start + 3 * static_cast<std::size_t>(x), static_cast<int>(TIFFGetR(value)),
-                       static_cast<int>(TIFFGetG(value)), static_cast<int>(TIFFGetB(value)));
+            out[0] = static_cast<std::uint8_t>(TIFFGetB(value));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(value));
+            out[2] = static_cast<std::uint8_t>(TIFFGetR(value));
         }
         progress.Advance();
     }
-    detail::DeriveGray(session);
+    sink.End();
     progress.Close();
-    return true;
+    return {};
 }
 
 }  // namespace tiltor::imaging

@@ -177,37 +177,37 @@ void ParamDlg::Show(const ParameterValues& v)
 
 void ParamDlg::accept()
 {
-    ParameterValues v;
+    ParameterValues entered;
     struct IntField {
         QLineEdit* field;
         int low, high;
         int* value;
     };
-    const IntField ints[] = {{minLength_, 0, 32767, &v.minLineLength},
-                             {contrast_, 1, 255, &v.minLineContrast},
-                             {deviation_, 5, 45, &v.maxDeviationDegrees},
-                             {amount_, 0, 200, &v.correctionPercent}};
-    for (const IntField& f : ints) {
-        if (!ReadIntField(f.field->text(), f.low, f.high, *f.value)) {
-            RefuseField(this, f.field, IntRangeMessage(f.low, f.high, language_), language_);
+    const IntField ints[] = {{minLength_, 0, 32767, &entered.minLineLength},
+                             {contrast_, 1, 255, &entered.minLineContrast},
+                             {deviation_, 5, 45, &entered.maxDeviationDegrees},
+                             {amount_, 0, 200, &entered.correctionPercent}};
+    for (const IntField& entry : ints) {
+        if (!ReadIntField(entry.field->text(), entry.low, entry.high, *entry.value)) {
+            RefuseField(this, entry.field, IntRangeMessage(entry.low, entry.high, language_), language_);
             return;
         }
     }
-    if (!ReadRealField(horizontal_->text(), -5, 5, v.horizontalParameter)) {
+    if (!ReadRealField(horizontal_->text(), -5, 5, entered.horizontalParameter)) {
         RefuseField(this, horizontal_, RealRangeMessage(-5, 5, language_), language_);
         return;
     }
-    if (!ReadRealField(distortion_->text(), -1, 1, v.distortion)) {
+    if (!ReadRealField(distortion_->text(), -1, 1, entered.distortion)) {
         RefuseField(this, distortion_, RealRangeMessage(-1, 1, language_), language_);
         return;
     }
-    if (!ReadIntField(focal_->text(), 8, 200, v.focalLength)) {
+    if (!ReadIntField(focal_->text(), 8, 200, entered.focalLength)) {
         RefuseField(this, focal_, IntRangeMessage(8, 200, language_), language_);
         return;
     }
-    v.correctRotations = rotations_->isChecked() ? 1 : 0;
-    v.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
-    values_ = v;
+    entered.correctRotations = rotations_->isChecked() ? 1 : 0;
+    entered.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
+    values_ = entered;
     QDialog::accept();
 }
 

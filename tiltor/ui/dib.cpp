@@ -5,31 +5,17 @@
 #include <new>
 
 #include "tiltor/engine/working_image.h"
+#include "tiltor/imaging/bmp_header.h"
 
 namespace tiltor::ui {
 namespace {
 
-constexpr std::size_t kHeaderSize = 40;
-constexpr std::size_t kFileHeaderSize = 14;
+using imaging::BmpInfoHeader;
+using imaging::BmpRowBytes;
+using imaging::ReadBmpInfoHeader;
+constexpr std::size_t kHeaderSize = imaging::kBmpInfoHeaderSize;
+constexpr std::size_t kFileHeaderSize = imaging::kBmpFileHeaderSize;
 constexpr std::int64_t kMaxPixels = 134217727;
-
-std::int32_t ReadInt32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    const std::uint32_t v = static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-                            static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-    return static_cast<std::int32_t>(v);
-}
-
-void WriteInt32(std::uint8_t* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::size_t RowBytes(std::int64_t width, int bitsPerPixel)
-{
-    const std::int64_t bytes = width * (bitsPerPixel / 8);
-    return static_cast<std::size_t>((bytes + 3) / 4 * 4);
-}
 
 }  // namespace
 
@@ -40,20 +26,20 @@ DibStatus ReadDib(std::span<const std::uint8_t> block, TiltorSession& session, i
     imaging::ResetPictureSource(source);
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
 
-    if (block.size() < kHeaderSize || block[0] != 40 || block[12] != 1 || (block[14] != 8 && block[14] != 24) ||
-        block[16] != 0) {
+    if (block.size() < kHeaderSize || !ReadBmpInfoHeader(block.data()).Supported()) {
         error = "the clipboard holds no uncompressed 8- or 24-bit bitmap";
         return DibStatus::FormatError;
     }
-    const std::int32_t width = ReadInt32(block, 4);
-    const std::int32_t height = ReadInt32(block, 8);
+    const BmpInfoHeader header = ReadBmpInfoHeader(block.data());
+    const std::int32_t width = header.width;
+    const std::int32_t height = header.height;
     if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxPixels) {
         error = "the clipboard bitmap has an unusable size";
         return DibStatus::SizeError;
     }
-    const int bits = block[14];
-    const std::size_t colours = bits == 8 ? (block[32] == 0 ? 256 : block[32]) : 0;
-    const std::size_t rowBytes = RowBytes(width, bits);
+    const int bits = header.bitsPerPixel;
+    const std::size_t colours = bits == 8 ? static_cast<std::size_t>(header.PaletteEntries()) : 0;
+    const std::size_t rowBytes = BmpRowBytes(width, bits);
     const std::size_t pixelsAt = kHeaderSize + 4 * colours;
     if (block.size() < pixelsAt || (block.size() - pixelsAt) / rowBytes < static_cast<std::size_t>(height)) {
         error = "the clipboard bitmap is shorter than its header says";
@@ -92,17 +78,9 @@ std::vector<std::uint8_t> DibFromImage(const QImage& image)
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const int width = rgb.width();
     const int height = rgb.height();
-    const std::size_t rowBytes = RowBytes(width, 24);
+    const std::size_t rowBytes = BmpRowBytes(width, 24);
     std::vector<std::uint8_t> dib(kHeaderSize + rowBytes * static_cast<std::size_t>(height), 0);
-    std::uint8_t* h = dib.data();
-    WriteInt32(h, 40);
-    WriteInt32(h + 4, static_cast<std::uint32_t>(width));
-    WriteInt32(h + 8, static_cast<std::uint32_t>(height));
-    h[12] = 1;
-    h[14] = 24;
-    WriteInt32(h + 20, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(height)));
-    WriteInt32(h + 24, 3780);
-    WriteInt32(h + 28, 3780);
+    imaging::WriteBmpInfoHeader(imaging::BmpInfoHeaderFor24Bit(width, height), dib.data());
     for (int r = 0; r < height; ++r) {
         const uchar* src = rgb.constScanLine(r);
         std::uint8_t* out = dib.data() + kHeaderSize + rowBytes * static_cast<std::size_t>(height - 1 - r);
@@ -119,12 +97,12 @@ QByteArray BmpFileFromDib(std::span<const std::uint8_t> dib)
 {
     QByteArray file(static_cast<qsizetype>(kFileHeaderSize + dib.size()), '\0');
     auto* out = reinterpret_cast<std::uint8_t*>(file.data());
-    out[0] = 'B';
-    out[1] = 'M';
-    WriteInt32(out + 2, static_cast<std::uint32_t>(file.size()));
     std::uint32_t offset = kFileHeaderSize + kHeaderSize;
-    if (dib.size() >= kHeaderSize && dib[14] == 8) offset += 4 * (dib[32] == 0 ? 256u : dib[32]);
-    WriteInt32(out + 10, offset);
+    if (dib.size() >= kHeaderSize) {
+        const BmpInfoHeader header = ReadBmpInfoHeader(dib.data());
+        if (header.bitsPerPixel == 8) offset += 4 * static_cast<std::uint32_t>(header.PaletteEntries());
+    }
+    imaging::WriteBmpFileHeader(static_cast<std::uint32_t>(file.size()), offset, out);
     if (!dib.empty()) std::memcpy(out + kFileHeaderSize, dib.data(), dib.size());
     return file;
 }
@@ -141,11 +119,13 @@ std::span<const std::uint8_t> DibFromBmpFile(const QByteArray& data)
 
 QImage ImageFromDib(std::span<const std::uint8_t> dib)
 {
-    if (dib.size() < kHeaderSize || dib[14] != 24) return {};
-    const std::int32_t width = ReadInt32(dib, 4);
-    const std::int32_t height = ReadInt32(dib, 8);
+    if (dib.size() < kHeaderSize) return {};
+    const BmpInfoHeader header = ReadBmpInfoHeader(dib.data());
+    if (header.bitsPerPixel != 24) return {};
+    const std::int32_t width = header.width;
+    const std::int32_t height = header.height;
     if (width <= 0 || height <= 0) return {};
-    const std::size_t rowBytes = RowBytes(width, 24);
+    const std::size_t rowBytes = BmpRowBytes(width, 24);
     if ((dib.size() - kHeaderSize) / rowBytes < static_cast<std::size_t>(height)) return {};
     QImage image(width, height, QImage::Format_RGB888);
     for (int r = 0; r < height; ++r) {

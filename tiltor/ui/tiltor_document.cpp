@@ -41,10 +41,10 @@ void TiltorDocument::WriteSettings()
 bool TiltorDocument::Load(const QString& path, Progress& progress, std::string& error)
 {
     Release();
-    const imaging::LoadResult result = imaging::LoadPicture(LocalPath(path), session, source, progress);
-    if (!result.ok) {
+    const Result<imaging::PictureFormat> result = imaging::LoadPicture(LocalPath(path), session, source, progress);
+    if (!result) {
         ReleaseWorkingImage(session);
-        error = result.error;
+        error = result.error();
         return false;
     }
     DeriveAnalysisGray(session.image, session.settings.preprocessing);

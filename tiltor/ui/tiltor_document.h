@@ -59,7 +59,7 @@ public:
     void UpdateDisplayFlags()
     {
         showCorrected = session.correctionValid;
-        showLines = session.image.lineListLength != 0;
+        showLines = !session.image.lineList.empty();
     }
 
     // Base name for Save and Save and exit: the command-line destination as given, or the

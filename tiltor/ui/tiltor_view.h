@@ -114,7 +114,7 @@ private:
     void DrawGrid(QImage& scene);
     void DrawTexts(QImage& scene);
     void DrawLineOverlay(QImage& scene);
-    void DrawLine(QImage& scene, int record, QColor colour);
+    void DrawLine(QImage& scene, const DetectedLine& line, QColor colour);
     void DrawFrames(QImage& scene);
     void InvertSelection(QImage& scene);
     // The picture, flipped to top-down rows and scaled to the panel.

@@ -45,7 +45,7 @@ void CTiltorView::AfterCorrection(CorrectionOutcome outcome)
 void CTiltorView::OnReOptimize()
 {
     if (Busy()) return;
-    if (document_.session.image.lineListLength == 0) {
+    if (document_.session.image.lineList.empty()) {
         OnAutomaticCorrection();
         return;
     }

@@ -146,26 +146,23 @@ void CTiltorView::DrawTexts(QImage& scene)
     }
 }
 
-void CTiltorView::DrawLine(QImage& scene, int record, QColor colour)
+void CTiltorView::DrawLine(QImage& scene, const DetectedLine& line, QColor colour)
 {
-    const std::vector<std::int32_t>& list = document_.session.image.lineList;
-    const PixelIndex end1 = list[record + LineRecord::kEnd1];
-    const PixelIndex end2 = list[record + LineRecord::kEnd2];
-    const ViewPoint from = LinePointOnScreen(PixelX(end1), PixelY(end1), layout_);
-    const ViewPoint to = LinePointOnScreen(PixelX(end2), PixelY(end2), layout_);
+    const ViewPoint from = LinePointOnScreen(PixelX(line.end1), PixelY(line.end1), layout_);
+    const ViewPoint to = LinePointOnScreen(PixelX(line.end2), PixelY(line.end2), layout_);
     const QRgb rgb = colour.rgb();
     for (const ViewPoint& pixel : LinePixels(from, to)) SetPixel(scene, pixel.x, pixel.y, rgb);
 }
 
 void CTiltorView::DrawLineOverlay(QImage& scene)
 {
-    const WorkingImage& image = document_.session.image;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t record) {
-        const std::int32_t status = image.lineList[record + LineRecord::kStatus];
-        if (status == 0) return;
-        const QColor colour = status > 0 ? kUsableColour : (status == kExcluded ? kExcludedColour : kOtherLineColour);
-        DrawLine(scene, record, colour);
-    });
+    for (const DetectedLine& line : document_.session.image.lineList.lines) {
+        if (line.status == LineStatus::Rejected) continue;
+        const QColor colour = line.status == LineStatus::Usable
+                                  ? kUsableColour
+                                  : (line.status == LineStatus::Excluded ? kExcludedColour : kOtherLineColour);
+        DrawLine(scene, line, colour);
+    }
 }
 
 void CTiltorView::DrawFrames(QImage& scene)

@@ -13,7 +13,7 @@ namespace tiltor::ui {
 bool CTiltorView::LineEditingPossible(QPoint p) const
 {
     const ViewRect& overlay = layout_.secondPanel;
-    return layout_.visible && document_.session.image.lineListLength != 0 && document_.showLines &&
+    return layout_.visible && !document_.session.image.lineList.empty() && document_.showLines &&
            overlay.Width() > 20 && overlay.Height() > 20 && layout_.zoom > 0.0001 && p.x() >= overlay.left &&
            p.x() <= overlay.right && p.y() >= overlay.top && p.y() <= overlay.bottom;
 }
@@ -31,22 +31,18 @@ bool CTiltorView::SelectionPossible(QPoint p) const
 void CTiltorView::EditLines(QPoint p, bool exclude)
 {
     if (!LineEditingPossible(p) || !ColourAround(p, exclude ? kUsableColour : kExcludedColour)) return;
-    WorkingImage& image = document_.session.image;
     const ViewPoint mouse{p.x(), p.y()};
     bool changed = false;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t record) {
-        std::int32_t& status = image.lineList[record + LineRecord::kStatus];
-        if (exclude ? status <= 0 : status != kExcluded) return;
-        const PixelIndex end1 = image.lineList[record + LineRecord::kEnd1];
-        const PixelIndex end2 = image.lineList[record + LineRecord::kEnd2];
-        if (!LineNearPoint(LinePointOnScreen(PixelX(end1), PixelY(end1), layout_),
-                           LinePointOnScreen(PixelX(end2), PixelY(end2), layout_), mouse)) {
-            return;
+    for (DetectedLine& line : document_.session.image.lineList.lines) {
+        if (line.status != (exclude ? LineStatus::Usable : LineStatus::Excluded)) continue;
+        if (!LineNearPoint(LinePointOnScreen(PixelX(line.end1), PixelY(line.end1), layout_),
+                           LinePointOnScreen(PixelX(line.end2), PixelY(line.end2), layout_), mouse)) {
+            continue;
         }
-        status = exclude ? kExcluded : kUsable;
-        DrawLine(scene_, record, exclude ? kExcludedColour : kUsableColour);
+        line.status = exclude ? LineStatus::Excluded : LineStatus::Usable;
+        DrawLine(scene_, line, exclude ? kExcludedColour : kUsableColour);
         changed = true;
-    });
+    }
     if (changed) update();
 }
 

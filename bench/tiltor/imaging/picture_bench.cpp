@@ -93,8 +93,8 @@ void LoadPictureJpeg(benchmark::State& state)
     PictureSource source;
     NullProgress progress;
     for (auto _ : state) {
-        const LoadResult result = LoadPicture(FacadeFile(), session, source, progress);
-        if (!result.ok) state.SkipWithError(result.error.c_str());
+        const Result<PictureFormat> result = LoadPicture(FacadeFile(), session, source, progress);
+        if (!result) state.SkipWithError(result.error().c_str());
     }
 }
 BENCHMARK(LoadPictureJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -106,8 +106,8 @@ void LoadPictureJpegTurned(benchmark::State& state)
     NullProgress progress;
     session.settings.useExifOrientation = 1;
     for (auto _ : state) {
-        const LoadResult result = LoadPicture(TurnedFacadeFile(), session, source, progress);
-        if (!result.ok || session.image.width != kHeight) state.SkipWithError("not loaded turned");
+        const Result<PictureFormat> result = LoadPicture(TurnedFacadeFile(), session, source, progress);
+        if (!result || session.image.width != kHeight) state.SkipWithError("not loaded turned");
     }
 }
 BENCHMARK(LoadPictureJpegTurned)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -127,9 +127,9 @@ void LoadVersusPlainDecode(benchmark::State& state)
         const auto start = Clock::now();
         DecodePlain(pixels);
         const auto middle = Clock::now();
-        const LoadResult result = LoadPicture(FacadeFile(), session, source, progress);
+        const Result<PictureFormat> result = LoadPicture(FacadeFile(), session, source, progress);
         const auto end = Clock::now();
-        if (!result.ok) state.SkipWithError(result.error.c_str());
+        if (!result) state.SkipWithError(result.error().c_str());
         plainBest = std::min(plainBest, std::chrono::duration<double, std::milli>(middle - start).count());
         const double load = std::chrono::duration<double, std::milli>(end - middle).count();
         loadBest = std::min(loadBest, load);
@@ -160,7 +160,8 @@ TiltorSession& LoadedSession()
         auto* s = new TiltorSession;
         PictureSource source;
         NullProgress progress;
-        LoadPicture(FacadeFile(), *s, source, progress);
+        const Result<PictureFormat> loaded = LoadPicture(FacadeFile(), *s, source, progress);
+        if (!loaded) std::fprintf(stderr, "%s\n", loaded.error().c_str());
         BuildFinalCorrection(s->matrices, s->Model(), 0.02, 0.15);
         s->correctionValid = 1;
         return s;

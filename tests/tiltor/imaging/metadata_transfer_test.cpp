@@ -103,9 +103,10 @@ TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
     // A file of the user's that happens to carry the picture's name plus ".t" is not touched.
     const std::string bystander = write("output.jpg.t", Bytes{'m', 'i', 'n', 'e'});
 
-    const MetadataOutcome outcome = transferMetadata(source, output, reports_.context());
+    const Result<MetadataChange> outcome = transferMetadata(source, output, reports_.context());
 
-    EXPECT_EQ(outcome.status, MetadataStatus::Changed) << outcome.error;
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), MetadataChange::Changed);
     const struct stat status = statusOf(output);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(status.st_mtime, kOldTime);
@@ -127,7 +128,7 @@ TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
         "source.jpg", testing::buildJpeg({{kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")}}));
     const std::string output = write("output.jpg", writtenOutput());
 
-    EXPECT_EQ(transferMetadata(source, output, reports_.context()).status, MetadataStatus::Changed);
+    EXPECT_EQ(transferMetadata(source, output, reports_.context()).value(), MetadataChange::Changed);
 
     const Bytes written = testing::readFile(output);
     const Bytes jfif = {0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
@@ -142,11 +143,11 @@ TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
 TEST_F(MetadataFiles, OverwrittenSourceKeepsItsMetadataWhenCapturedFirst)
 {
     const std::string path = write("house.jpg", testing::buildJpeg({{kMarkerApp1, sourceExif("x")}}));
-    const SourceMetadata captured = captureSourceMetadata(path, reports_.context());
-    ASSERT_TRUE(captured.ok);
+    const Result<SectionList> captured = captureSourceMetadata(path, reports_.context());
+    ASSERT_TRUE(captured.ok());
     write("house.jpg", writtenOutput());
 
-    EXPECT_EQ(transferMetadata(captured, path, reports_.context()).status, MetadataStatus::Changed);
+    EXPECT_EQ(transferMetadata(captured.value(), path, reports_.context()).value(), MetadataChange::Changed);
 
     const PictureMetadata metadata = readPictureMetadata(path, reports_.context());
     EXPECT_EQ(metadata.info.cameraMake, "Source");
@@ -177,9 +178,9 @@ TEST_F(MetadataFiles, FailuresLeaveTheOutputAsItWas)
         if (c.outputExists) {
             write("output.jpg", c.output);
         }
-        const MetadataOutcome outcome = transferMetadata(source, path, reports_.context());
-        EXPECT_EQ(outcome.status, MetadataStatus::Failed);
-        EXPECT_FALSE(outcome.error.empty());
+        const Result<MetadataChange> outcome = transferMetadata(source, path, reports_.context());
+        EXPECT_FALSE(outcome.ok());
+        EXPECT_FALSE(outcome.error().empty());
         EXPECT_EQ(std::filesystem::exists(path), c.outputExists);
         if (c.outputExists) {
             EXPECT_EQ(testing::readFile(path), c.output);
@@ -203,13 +204,12 @@ TEST_F(MetadataFiles, FailedRewriteRestoresTheOriginal)
     tiny.rlim_cur = 16;  // no new file may grow beyond 16 bytes
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    std::string error;
-    const bool rewritten = rewriteInPlace(list, path, error);
+    const Status rewritten = rewriteInPlace(list, path);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_FALSE(rewritten);
-    EXPECT_NE(error.find("Could not write"), std::string::npos) << error;
+    EXPECT_FALSE(rewritten.ok());
+    EXPECT_NE(rewritten.error().find("Could not write"), std::string::npos) << rewritten.error();
     EXPECT_EQ(testing::readFile(path), original);
     EXPECT_FALSE(backupLeft(path));
 }
@@ -219,19 +219,19 @@ TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
     struct Case {
         const char* name;
         std::function<void(Ifd&)> fill;
-        MetadataStatus status;
+        MetadataChange status;
         std::time_t time;
     };
     const Case cases[] = {
-        {"original date", [](Ifd& ifd) { ifd.ascii(0x9003, "2005:06:07 08:09:10"); }, MetadataStatus::Changed,
+        {"original date", [](Ifd& ifd) { ifd.ascii(0x9003, "2005:06:07 08:09:10"); }, MetadataChange::Changed,
          1118131750},
-        {"other separators", [](Ifd& ifd) { ifd.ascii(0x0132, "2005-06-07T08:09:10"); }, MetadataStatus::Changed,
+        {"other separators", [](Ifd& ifd) { ifd.ascii(0x0132, "2005-06-07T08:09:10"); }, MetadataChange::Changed,
          1118131750},
-        {"digitized date only", [](Ifd& ifd) { ifd.ascii(0x9004, "2005/06/07 08:09:10"); }, MetadataStatus::Changed,
+        {"digitized date only", [](Ifd& ifd) { ifd.ascii(0x9004, "2005/06/07 08:09:10"); }, MetadataChange::Changed,
          1118131750},
-        {"no date", [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataStatus::Unchanged, kOldTime},
-        {"unreadable date", [](Ifd& ifd) { ifd.ascii(0x9003, "not a date"); }, MetadataStatus::Unchanged, kOldTime},
-        {"leap day", [](Ifd& ifd) { ifd.ascii(0x9003, "2004:02:29 00:00:00"); }, MetadataStatus::Changed,
+        {"no date", [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataChange::Unchanged, kOldTime},
+        {"unreadable date", [](Ifd& ifd) { ifd.ascii(0x9003, "not a date"); }, MetadataChange::Unchanged, kOldTime},
+        {"leap day", [](Ifd& ifd) { ifd.ascii(0x9003, "2004:02:29 00:00:00"); }, MetadataChange::Changed,
          1078012800},
     };
     // Dates that read as six numbers but name no moment leave the file time alone.
@@ -243,7 +243,7 @@ TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (const char* date : invalidDates) {
-        all.push_back({date, [date](Ifd& ifd) { ifd.ascii(0x9003, date); }, MetadataStatus::Unchanged, kOldTime});
+        all.push_back({date, [date](Ifd& ifd) { ifd.ascii(0x9003, date); }, MetadataChange::Unchanged, kOldTime});
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.name);
@@ -252,10 +252,11 @@ TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
         const Bytes bytes = testing::buildJpeg({{kMarkerApp1, testing::exifPayload(ifd0, false)}});
         const std::string path = write("output.jpg", bytes);
         setFileTime(path, kOldTime);
-        const MetadataOutcome outcome = setFileTimeFromMetadata(path, reports_.context());
-        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        const Result<MetadataChange> outcome = setFileTimeFromMetadata(path, reports_.context());
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome.value(), c.status);
         EXPECT_EQ(statusOf(path).st_mtime, c.time);
-        if (c.status == MetadataStatus::Changed) {
+        if (c.status == MetadataChange::Changed) {
             EXPECT_EQ(statusOf(path).st_atime, c.time);
         }
         EXPECT_EQ(testing::readFile(path), bytes);
@@ -268,19 +269,19 @@ TEST_F(MetadataFiles, OrientationResetInPlaceInItsOwnFormat)
         const char* name;
         bool motorola;
         std::function<void(Ifd&)> fill;
-        MetadataStatus status;
+        MetadataChange status;
     };
     const Case cases[] = {
-        {"short, Intel", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataStatus::Changed},
-        {"short, Motorola", true, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataStatus::Changed},
-        {"long, Motorola", true, [](Ifd& ifd) { ifd.longValue(0x0112, 8); }, MetadataStatus::Changed},
-        {"byte", false, [](Ifd& ifd) { ifd.bytes(0x0112, testing::kByte, {3}); }, MetadataStatus::Changed},
+        {"short, Intel", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataChange::Changed},
+        {"short, Motorola", true, [](Ifd& ifd) { ifd.shortValue(0x0112, 6); }, MetadataChange::Changed},
+        {"long, Motorola", true, [](Ifd& ifd) { ifd.longValue(0x0112, 8); }, MetadataChange::Changed},
+        {"byte", false, [](Ifd& ifd) { ifd.bytes(0x0112, testing::kByte, {3}); }, MetadataChange::Changed},
         {"two tags, first reset", true, [](Ifd& ifd) { ifd.shortValue(0x0112, 6).shortValue(0x0112, 3); },
-         MetadataStatus::Changed},
+         MetadataChange::Changed},
         {"signed short kept", false, [](Ifd& ifd) { ifd.number(0x0112, testing::kSShort, {6}); },
-         MetadataStatus::Unchanged},
-        {"already normal", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataStatus::Unchanged},
-        {"no orientation", false, [](Ifd& ifd) { ifd.ascii(0x010F, "Maker"); }, MetadataStatus::Unchanged},
+         MetadataChange::Unchanged},
+        {"already normal", false, [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataChange::Unchanged},
+        {"no orientation", false, [](Ifd& ifd) { ifd.ascii(0x010F, "Maker"); }, MetadataChange::Unchanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,10 +297,11 @@ TEST_F(MetadataFiles, OrientationResetInPlaceInItsOwnFormat)
         ASSERT_TRUE(readJpegSections(path, kReadMetadata, before, diagnostics));
         const OrientationLocation where = parseMetadataSections(before, CameraTable(), diagnostics).orientation;
 
-        const MetadataOutcome outcome = resetOrientationTag(path, reports_.context());
-        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        const Result<MetadataChange> outcome = resetOrientationTag(path, reports_.context());
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome.value(), c.status);
         EXPECT_EQ(statusOf(path).st_mtime, kOldTime);
-        if (c.status != MetadataStatus::Changed) {
+        if (c.status != MetadataChange::Changed) {
             EXPECT_EQ(testing::readFile(path), bytes);
             continue;
         }
@@ -317,8 +319,8 @@ TEST_F(MetadataFiles, OrientationResetInPlaceInItsOwnFormat)
 TEST_F(MetadataFiles, UnwritableOutputIsLeftAlone)
 {
     const std::string missing = dir_.file("missing.jpg");
-    EXPECT_TRUE(resetOrientationTag(missing, reports_.context()).failed());
-    EXPECT_TRUE(setFileTimeFromMetadata(missing, reports_.context()).failed());
+    EXPECT_FALSE(resetOrientationTag(missing, reports_.context()).ok());
+    EXPECT_FALSE(setFileTimeFromMetadata(missing, reports_.context()).ok());
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

@@ -1,6 +1,5 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
-#include "icc_profile.h"
 #include "picture_fixtures.h"
 #include "picture_loader.h"
 #include "test_support.h"
@@ -15,7 +14,7 @@ namespace {
 struct Loaded {
     TiltorSession session;
     PictureSource source;
-    LoadResult result;
+    Result<PictureFormat> result = PictureFormat::None;
 };
 
 std::unique_ptr<Loaded> Load(const std::string& path, int useExifOrientation = 1)
@@ -54,8 +53,8 @@ TEST_F(LoaderFiles, TwentyFourBitRowsKeepFileOrderAndPadding)
     Bytes body;
     for (int i = 0; i < 24; ++i) body.push_back(static_cast<std::uint8_t>(i % 12 < 9 ? 10 + i : 0xEE));
     const auto loaded = Load(Write("a.bmp", BuildBmpFile({.width = 3, .height = 2}, body)));
-    ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
-    EXPECT_EQ(loaded->result.format, PictureFormat::Bmp);
+    ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
+    EXPECT_EQ(loaded->result.value(), PictureFormat::Bmp);
     const WorkingImage& image = loaded->session.image;
     ASSERT_EQ(image.stride, 12);
     for (int y = 0; y < 2; ++y) {
@@ -93,7 +92,7 @@ TEST_F(LoaderFiles, PalettesAndTheirLength)
         body.insert(body.end(), {c.index, 0, 0, 0});  // one pixel, padded to 4 bytes
         const auto loaded =
             Load(Write("p.bmp", BuildBmpFile({.bitsPerPixel = 8, .coloursUsed = c.coloursUsed}, body)));
-        ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
+        ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
         EXPECT_EQ(Bgr(loaded->session.image, 0, 0), c.expected);
     }
 }
@@ -121,16 +120,16 @@ TEST_F(LoaderFiles, BitmapHeadersThatAreRefusedOrHandedOn)
         Bytes body(c.bodySize);
         for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i + 1);
         const auto loaded = Load(Write("h.bmp", BuildBmpFile(c.fields, body)));
-        EXPECT_EQ(loaded->result.ok, c.ok) << loaded->result.error;
+        EXPECT_EQ(loaded->result.ok(), c.ok) << loaded->result.error();
         EXPECT_EQ(loaded->session.pictureLoaded, c.ok ? 1 : 0);
         if (!c.ok) {
-            EXPECT_FALSE(loaded->result.error.empty());
+            EXPECT_FALSE(loaded->result.error().empty());
         }
     }
     // The truncated bitmap: bytes 1..5, then 5 repeated.
     Bytes body = {1, 2, 3, 4, 5};
     const auto loaded = Load(Write("t.bmp", BuildBmpFile({.width = 2, .height = 2}, body)));
-    ASSERT_TRUE(loaded->result.ok);
+    ASSERT_TRUE(loaded->result.ok());
     EXPECT_EQ(Bgr(loaded->session.image, 1, 1), (std::array<int, 3>{4, 5, 5}));
     EXPECT_EQ(Bgr(loaded->session.image, 0, 0), (std::array<int, 3>{5, 5, 5}));
 }
@@ -179,7 +178,7 @@ TEST_F(LoaderFiles, OrientationTurnsThePixelsWhileDecoding)
         SCOPED_TRACE("orientation " + std::to_string(c.orientation));
         const auto loaded =
             Load(Write("o.jpg", EncodeJpeg(Asymmetric(), 100, {{0xE1, OrientationExif(c.orientation)}})));
-        ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
+        ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
         const WorkingImage& image = loaded->session.image;
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);
@@ -197,7 +196,7 @@ TEST_F(LoaderFiles, OrientationTurnsThePixelsWhileDecoding)
     }
     // Switched off, the picture stays as stored.
     const auto plain = Load(Write("o6.jpg", EncodeJpeg(Asymmetric(), 100, {{0xE1, OrientationExif(6, true)}})), 0);
-    ASSERT_TRUE(plain->result.ok);
+    ASSERT_TRUE(plain->result.ok());
     EXPECT_EQ(plain->session.image.width, 32);
     EXPECT_EQ(plain->source.loadOrientation, 1);
 }
@@ -214,11 +213,11 @@ TEST_F(LoaderFiles, TurnedLoadsPlaceEveryPixel)
         }
         const auto upright =
             Load(Write("u.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(1)}})));
-        ASSERT_TRUE(upright->result.ok) << upright->result.error;
+        ASSERT_TRUE(upright->result.ok()) << upright->result.error();
         for (int orientation = 2; orientation <= 8; ++orientation) {
             SCOPED_TRACE("orientation " + std::to_string(orientation) + ", components " + std::to_string(components));
             const auto turned = Load(Write("t.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(orientation)}})));
-            ASSERT_TRUE(turned->result.ok) << turned->result.error;
+            ASSERT_TRUE(turned->result.ok()) << turned->result.error();
             const WorkingImage& image = turned->session.image;
             int mismatches = 0;
             for (int t = 0; t < 70; ++t) {
@@ -258,7 +257,7 @@ TEST_F(LoaderFiles, GrayscaleJpegHasEqualChannelsAndItsOwnGray)
     RawPicture gray = MakeRaw(16, 8, 1);
     for (std::size_t i = 0; i < gray.samples.size(); ++i) gray.samples[i] = static_cast<std::uint8_t>(i * 2);
     const auto loaded = Load(Write("g.jpg", EncodeJpeg(gray, 100)));
-    ASSERT_TRUE(loaded->result.ok);
+    ASSERT_TRUE(loaded->result.ok());
     const WorkingImage& image = loaded->session.image;
     for (int t = 0; t < 8; ++t) {
         for (int x = 0; x < 16; ++x) {
@@ -274,13 +273,13 @@ TEST_F(LoaderFiles, CmykJpegFailsButCmykTiffLoads)
 {
     RawPicture cmyk = MakeRaw(8, 8, 4);
     std::fill(cmyk.samples.begin(), cmyk.samples.end(), std::uint8_t{40});
-    EXPECT_FALSE(Load(Write("c.jpg", EncodeJpeg(cmyk, 90)))->result.ok);
+    EXPECT_FALSE(Load(Write("c.jpg", EncodeJpeg(cmyk, 90)))->result.ok());
 
     const std::string tiffPath = dir.file("c.tif");
     ASSERT_TRUE(WriteTiffFile(tiffPath, cmyk));
     const auto loaded = Load(tiffPath);
-    ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
-    EXPECT_EQ(loaded->result.format, PictureFormat::Tiff);
+    ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
+    EXPECT_EQ(loaded->result.value(), PictureFormat::Tiff);
 }
 
 TEST_F(LoaderFiles, RgbTiffLoadsBottomRowFirst)
@@ -295,7 +294,7 @@ TEST_F(LoaderFiles, RgbTiffLoadsBottomRowFirst)
     const std::string path = dir.file("rgb.tif");
     ASSERT_TRUE(WriteTiffFile(path, picture));
     const auto loaded = Load(path);
-    ASSERT_TRUE(loaded->result.ok) << loaded->result.error;
+    ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
     for (int t = 0; t < 3; ++t) {
         for (int x = 0; x < 5; ++x) EXPECT_EQ(Bgr(loaded->session.image, x, t), (std::array<int, 3>{200, 0, 10 * t + x}));
     }
@@ -312,7 +311,7 @@ Bytes IccChunk(int sequence, int count, const Bytes& payload)
     return chunk;
 }
 
-TEST(IccProfile, ChunksAreJoinedOnlyWhenComplete)
+TEST_F(LoaderFiles, ProfileChunksAreJoinedOnlyWhenComplete)
 {
     const Bytes a = {1, 2}, b = {3}, c = {4, 5, 6};
     const Bytes other = {'X', 'M', 'P'};
@@ -332,30 +331,18 @@ TEST(IccProfile, ChunksAreJoinedOnlyWhenComplete)
         {"empty payloads", {IccChunk(1, 1, {})}, std::nullopt},
         {"no chunk", {other}, std::nullopt},
     };
+    const RawPicture picture = Asymmetric();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<std::span<const std::uint8_t>> spans(test.payloads.begin(), test.payloads.end());
-        EXPECT_EQ(AssembleIccProfile(spans), test.expected);
-    }
-}
-
-TEST(IccProfile, SplitsIntoChunksOfAtMost65519Bytes)
-{
-    for (std::size_t size : {std::size_t{65519}, std::size_t{65520}}) {
-        const Bytes profile(size, 7);
-        const auto markers = SplitIccProfile(profile);
-        const std::size_t count = size == 65519 ? 1 : 2;
-        ASSERT_EQ(markers.size(), count);
-        EXPECT_EQ(markers[0].size(), 65519 + kIccHeaderSize);
-        for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(markers[i][12], i + 1);
-            EXPECT_EQ(markers[i][13], count);
-        }
-        if (count == 2) {
-            EXPECT_EQ(markers[1].size(), 1 + kIccHeaderSize);
+        std::vector<Segment> segments;
+        for (const Bytes& payload : test.payloads) segments.push_back({0xE2, payload});
+        const auto loaded = Load(Write("icc.jpg", EncodeJpeg(picture, 90, segments)));
+        ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
+        EXPECT_EQ(loaded->source.iccPresent, test.expected.has_value());
+        if (test.expected) {
+            EXPECT_EQ(loaded->source.iccProfile, *test.expected);
         }
     }
-    EXPECT_TRUE(SplitIccProfile(Bytes(65519 * 255 + 1, 1)).empty());
 }
 
 TEST_F(LoaderFiles, ProfileFromThreeMarkersAndNoneWithOneMissing)
@@ -364,12 +351,12 @@ TEST_F(LoaderFiles, ProfileFromThreeMarkersAndNoneWithOneMissing)
     const RawPicture picture = Asymmetric();
     const auto whole = Load(Write("icc.jpg", EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(2, 3, b)},
                                                                      {0xE2, IccChunk(3, 3, c)}})));
-    ASSERT_TRUE(whole->result.ok);
+    ASSERT_TRUE(whole->result.ok());
     EXPECT_TRUE(whole->source.iccPresent);
     EXPECT_EQ(whole->source.iccProfile.size(), 160u);
 
     const auto broken = Load(Write("icc2.jpg", EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(3, 3, c)}})));
-    ASSERT_TRUE(broken->result.ok);
+    ASSERT_TRUE(broken->result.ok());
     EXPECT_FALSE(broken->source.iccPresent);
 }
 
@@ -380,10 +367,10 @@ TEST_F(LoaderFiles, NextLoadClearsWhatAJpegLeft)
     CollectedReports reports;
     const Bytes a(100, 1);
     const std::string jpeg = Write("j.jpg", EncodeJpeg(Asymmetric(), 90, {{0xE2, IccChunk(1, 1, a)}}));
-    ASSERT_TRUE(LoadPicture(jpeg, session->session, session->source, progress, reports.context()).ok);
+    ASSERT_TRUE(LoadPicture(jpeg, session->session, session->source, progress, reports.context()).ok());
     EXPECT_TRUE(session->source.sourceIsJpeg);
     const std::string bmp = Write("b.bmp", BuildBmpFile({.width = 1, .height = 1}, {1, 2, 3, 0}));
-    ASSERT_TRUE(LoadPicture(bmp, session->session, session->source, progress, reports.context()).ok);
+    ASSERT_TRUE(LoadPicture(bmp, session->session, session->source, progress, reports.context()).ok());
     EXPECT_FALSE(session->source.sourceIsJpeg);
     EXPECT_FALSE(session->source.iccPresent);
     EXPECT_EQ(session->source.picturePath, bmp);
@@ -418,14 +405,66 @@ TEST_F(LoaderFiles, DamagedFilesFailCleanlyOrLoadWhatIsThere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto loaded = Load(Write("d.bin", c.bytes));
-        EXPECT_EQ(loaded->result.ok, c.ok) << loaded->result.error;
-        if (!loaded->result.ok) {
+        EXPECT_EQ(loaded->result.ok(), c.ok) << loaded->result.error();
+        if (!loaded->result.ok()) {
             EXPECT_EQ(loaded->session.pictureLoaded, 0);
             EXPECT_TRUE(loaded->session.image.pictureBits.empty()) << "a failed load leaves no half picture";
             EXPECT_FALSE(loaded->source.sourceIsJpeg);
         }
     }
-    EXPECT_FALSE(Load(dir.file("missing.jpg"))->result.ok);
+    EXPECT_FALSE(Load(dir.file("missing.jpg"))->result.ok());
+}
+
+TEST_F(LoaderFiles, TheReaderIsChosenByTheFirstBytes)
+{
+    RawPicture picture = MakeRaw(3, 2, 3);
+    const std::string tiff = dir.file("tiff-named.jpg");
+    ASSERT_TRUE(WriteTiffFile(tiff, picture));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ok;
+        PictureFormat format;
+        const char* errorPart;  // in the error when the load fails
+    };
+    const Case cases[] = {
+        {"a TIFF named .jpg", tiff, true, PictureFormat::Tiff, ""},
+        {"a JPEG named .bmp", Write("jpeg.bmp", EncodeJpeg(picture, 90)), true, PictureFormat::Jpeg, ""},
+        {"a PNG", Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}), false, PictureFormat::None,
+         "only BMP (8 or 24 bits), JPEG and TIFF files can be loaded"},
+        {"a text file", Write("t.txt", {'h', 'e', 'l', 'l', 'o'}), false, PictureFormat::None, "is not a picture"},
+        {"one byte", Write("b.bmp", {'B'}), false, PictureFormat::None, "is not a picture"},
+        {"a 32-bit bitmap", Write("x.bmp", BuildBmpFile({.width = 1, .height = 1, .bitsPerPixel = 32}, Bytes(4, 0))),
+         false, PictureFormat::None, "only uncompressed bitmaps of 8 or 24 bits per pixel"},
+        {"a JPEG start and nothing else", Write("s.jpg", {0xFF, 0xD8, 0xFF}), false, PictureFormat::None,
+         "could not be read as a JPEG picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = Load(c.path);
+        ASSERT_EQ(loaded->result.ok(), c.ok) << loaded->result.error();
+        if (c.ok) {
+            EXPECT_EQ(loaded->result.value(), c.format);
+        } else {
+            EXPECT_NE(loaded->result.error().find(c.errorPart), std::string::npos) << loaded->result.error();
+            EXPECT_NE(loaded->result.error().find(c.path), std::string::npos) << "the error names the file";
+        }
+    }
+}
+
+TEST_F(LoaderFiles, ATiffLoadsWithoutAWordOnStandardError)
+{
+    const std::string tiff = dir.file("quiet.tif");
+    ASSERT_TRUE(WriteTiffFile(tiff, MakeRaw(4, 3, 3)));
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    ::testing::internal::CaptureStderr();
+    const Result<PictureFormat> result = LoadPicture(tiff, session, source, progress);  // messages to standard error
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), PictureFormat::Tiff);
+    EXPECT_EQ(printed, "");
 }
 
 // The frame header's height and width replaced by the given ones.
@@ -469,9 +508,9 @@ TEST_F(LoaderFiles, SizeClaimsFarBeyondTheFileAreRefusedAndCutPhotosStillLoad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + (" (" + std::to_string(c.bytes.size()) + " bytes)"));
         const auto loaded = Load(Write("claim.jpg", c.bytes));
-        EXPECT_EQ(loaded->result.ok, c.ok) << loaded->result.error;
+        EXPECT_EQ(loaded->result.ok(), c.ok) << loaded->result.error();
         if (!c.ok) {
-            EXPECT_NE(loaded->result.error.find("far more than"), std::string::npos) << loaded->result.error;
+            EXPECT_NE(loaded->result.error().find("far more than"), std::string::npos) << loaded->result.error();
             EXPECT_TRUE(loaded->session.image.pictureBits.empty());
         }
     }

@@ -175,20 +175,117 @@ TEST_F(JpegOutput, OutputReplacingItsSourceKeepsTheSourceMetadata)
     EXPECT_EQ(metadata.info.dateTime, "2021:03:04 05:06:07");
 }
 
-TEST_F(JpegOutput, ProfileIsWrittenInChunksAndReadBack)
+TEST_F(JpegOutput, ProfileIsWrittenInChunksOfAtMost65519Bytes)
 {
-    PictureSource source;
-    source.picturePath = dir.file("none.bmp");
-    source.iccPresent = true;
-    source.iccProfile.assign(65520, 0x42);
-    const std::string out = dir.file("icc.jpg");
-    ASSERT_TRUE(WriteJpeg(Pattern(8, 8), out, {}, source, progress, reports.context()).ok);
-    const Bytes bytes = readFile(out);
-    int app2 = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xE2) ++app2;
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> chunkSizes;  // payload bytes after the 14-byte chunk header
+    };
+    const Case cases[] = {
+        {65519, {65519}},
+        {65520, {65519, 1}},
+        {255 * 65519 + 1, {}},  // more than 255 chunks cannot be numbered: left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PictureSource source;
+        source.picturePath = dir.file("none.bmp");
+        source.iccPresent = true;
+        source.iccProfile.assign(c.size, 0x42);
+        const std::string out = dir.file("icc.jpg");
+        ASSERT_TRUE(WriteJpeg(Pattern(8, 8), out, {}, source, progress, reports.context()).ok);
+        const Bytes bytes = readFile(out);
+        std::vector<std::size_t> chunkSizes;
+        // Walk the segments up to the start of scan.
+        for (std::size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA;) {
+            const std::size_t length = static_cast<std::size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+            if (bytes[at + 1] == 0xE2) {
+                ASSERT_GE(length, 16u);
+                EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 15)),
+                          "ICC_PROFILE");
+                EXPECT_EQ(bytes[at + 16], chunkSizes.size() + 1) << "chunk number";
+                EXPECT_EQ(bytes[at + 17], c.chunkSizes.size()) << "chunk count";
+                chunkSizes.push_back(length - 2 - 14);
+            }
+            at += 2 + length;
+        }
+        EXPECT_EQ(chunkSizes, c.chunkSizes);
     }
-    EXPECT_EQ(app2, 2);
+}
+
+// The exact bytes of JPEG files written from JPEG sources. The digests were taken from
+// files made by writing the picture first and then rewriting it with the source's
+// metadata; writing the metadata while compressing must give the same files, segment
+// order, JFIF header and orientation value included.
+std::uint64_t Fnv1a(const Bytes& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+TEST_F(JpegOutput, FilesFromJpegSourcesKeepTheirExactBytes)
+{
+    enum Metadata : unsigned { kExif = 1, kComment = 2, kIcc = 4, kIntel = 8 };
+    struct Case {
+        const char* name;
+        unsigned metadata;
+        int fileOrientation;
+        int loadOrientation;
+        bool sourceIsJpeg;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {"exif and comment, turned at load", kExif | kComment, 6, 6, true, 0x79506ca5558bb7aaull},
+        {"exif in Intel order, turned at load", kExif | kIntel, 8, 8, true, 0xd0d5621ef73ba112ull},
+        {"exif, not turned at load", kExif | kComment, 6, 1, true, 0xac92873742ccec1full},
+        {"exif and a profile of three chunks", kExif | kIcc, 3, 3, true, 0x33027a17c0a1cab2ull},
+        {"profile without exif", kIcc, 1, 1, true, 0xed2db0ef5d59ebd0ull},
+        {"comment only", kComment, 1, 1, true, 0x9d4a791145a47b18ull},
+        {"no metadata at all", 0, 1, 1, true, 0xaf56a76e150f118aull},
+        {"not a JPEG source", kExif | kComment, 6, 1, false, 0xd3ff28c34b66688dull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = makeIfd();
+        first->ascii(0x010F, "Maker")
+            .shortValue(0x0112, static_cast<std::uint16_t>(c.fileOrientation))
+            .ascii(0x0132, "2019:11:12 13:14:15")
+            .bytes(0x9286, kUndefined, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'n', 'o', 't', 'e', ' ', ' ', ' '});
+        std::vector<Segment> segments;
+        if (c.metadata & kExif) segments.push_back({0xE1, exifPayload(*first, (c.metadata & kIntel) == 0)});
+        if (c.metadata & kComment) segments.push_back({0xFE, comPayload("the comment")});
+        const std::string sourcePath = dir.file("source.jpg");
+        ASSERT_TRUE(writeFile(sourcePath, EncodeJpeg(FacadePicture(40, 30, 0, 0), 85, segments)));
+        PictureSource source = Source(sourcePath, c.loadOrientation);
+        source.sourceIsJpeg = c.sourceIsJpeg;
+        if (c.metadata & kIcc) {
+            source.iccPresent = true;
+            source.iccProfile.resize(150000);
+            for (std::size_t i = 0; i < source.iccProfile.size(); ++i) {
+                source.iccProfile[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+            }
+        }
+        const std::string out = dir.file("out.jpg");
+        const WrittenFile file = WriteJpeg(Pattern(33, 21), out, {}, source, progress, reports.context());
+        ASSERT_TRUE(file.ok) << file.error;
+        EXPECT_TRUE(file.metadataProblems.empty());
+        EXPECT_EQ(Fnv1a(readFile(out)), c.digest) << std::hex << "0x" << Fnv1a(readFile(out));
+        if ((c.metadata & kExif) && c.sourceIsJpeg) {
+            struct stat status {};
+            ASSERT_EQ(::stat(out.c_str(), &status), 0);
+            struct tm local {};
+            const time_t mtime = status.st_mtime;
+            localtime_r(&mtime, &local);
+            EXPECT_EQ(local.tm_year + 1900, 2019) << "file time from the recording date";
+            EXPECT_EQ(local.tm_min, 14);
+        }
+        std::filesystem::remove(out);
+    }
 }
 
 TEST(WriteFailures, NothingIsLeftUnderTheFinalName)

@@ -12,20 +12,19 @@ using test::WidgetAccess;
 
 namespace {
 
-// Appends a record without region pixels whose end points are (x, y1) and (x, y2).
+// Appends a line without region pixels whose end points are (x1, y1) and (x2, y2).
 void AddLine(WorkingImage& image, int x1, int y1, int x2, int y2, LineStatus status)
 {
-    const std::size_t at = image.lineList.size();
-    image.lineList.resize(at + LineRecord::kHeaderWords, 0);
-    image.lineList[at + LineRecord::kStatus] = status;
-    image.lineList[at + LineRecord::kEnd1] = MakePixelIndex(x1, y1);
-    image.lineList[at + LineRecord::kEnd2] = MakePixelIndex(x2, y2);
-    image.lineListLength = static_cast<std::int32_t>(image.lineList.size());
+    DetectedLine line;
+    line.status = status;
+    line.end1 = MakePixelIndex(x1, y1);
+    line.end2 = MakePixelIndex(x2, y2);
+    image.lineList.lines.push_back(line);
 }
 
-std::int32_t Status(const WorkingImage& image, int record)
+LineStatus StatusOf(const WorkingImage& image, int line)
 {
-    return image.lineList[record * LineRecord::kHeaderWords + LineRecord::kStatus];
+    return image.lineList.lines[static_cast<std::size_t>(line)].status;
 }
 
 QPoint OnScreen(const PanelLayout& layout, int x, int y)
@@ -48,10 +47,10 @@ private slots:
         });
         test::SetIdentityCorrection(*document_);
         WorkingImage& image = document_->session.image;
-        AddLine(image, 50, 10, 50, 90, kUsable);    // record 0
-        AddLine(image, 40, 40, 60, 60, kUsable);    // record 1, crossing record 0 at (50, 50)
-        AddLine(image, 150, 10, 150, 90, kUsable);  // record 2
-        AddLine(image, 100, 20, 110, 80, kOblique); // record 3, drawn light blue
+        AddLine(image, 50, 10, 50, 90, LineStatus::Usable);    // line 0
+        AddLine(image, 40, 40, 60, 60, LineStatus::Usable);    // line 1, crossing line 0 at (50, 50)
+        AddLine(image, 150, 10, 150, 90, LineStatus::Usable);  // line 2
+        AddLine(image, 100, 20, 110, 80, LineStatus::Oblique); // line 3, drawn light blue
         document_->UpdateDisplayFlags();
         view_ = std::make_unique<CTiltorView>(*document_);
         view_->resize(1000, 800);
@@ -79,15 +78,15 @@ private slots:
         const PanelLayout& layout = WidgetAccess::Layout(*view_);
         QTest::mouseClick(view_.get(), Qt::LeftButton, {}, OnScreen(layout, 50, 50));
         // Both lines through the click are excluded at once, the far one stays.
-        QCOMPARE(Status(image, 0), std::int32_t(kExcluded));
-        QCOMPARE(Status(image, 1), std::int32_t(kExcluded));
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
-        QCOMPARE(Status(image, 3), std::int32_t(kOblique));
+        QCOMPARE(StatusOf(image, 0), LineStatus::Excluded);
+        QCOMPARE(StatusOf(image, 1), LineStatus::Excluded);
+        QCOMPARE(StatusOf(image, 2), LineStatus::Usable);
+        QCOMPARE(StatusOf(image, 3), LineStatus::Oblique);
         QCOMPARE(WidgetAccess::Compose(*view_).pixelColor(OnScreen(layout, 50, 50)), kExcludedColour);
 
         QTest::mouseClick(view_.get(), Qt::RightButton, {}, OnScreen(layout, 50, 50));
-        QCOMPARE(Status(image, 0), std::int32_t(kUsable));
-        QCOMPARE(Status(image, 1), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 0), LineStatus::Usable);
+        QCOMPARE(StatusOf(image, 1), LineStatus::Usable);
     }
 
     void ClickAwayFromLinesChangesNothing()
@@ -96,10 +95,10 @@ private slots:
         const PanelLayout& layout = WidgetAccess::Layout(*view_);
         const QPoint line = OnScreen(layout, 150, 50);
         QTest::mouseClick(view_.get(), Qt::LeftButton, {}, line + QPoint(4, 0));
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 2), LineStatus::Usable);
         // Right-clicking a green line includes nothing (the colour test looks for red).
         QTest::mouseClick(view_.get(), Qt::RightButton, {}, line);
-        QCOMPARE(Status(image, 2), std::int32_t(kUsable));
+        QCOMPARE(StatusOf(image, 2), LineStatus::Usable);
     }
 
     void GridInvertsThePicture()

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file) return 0;
     tiltor::TiltorSession session;
     tiltor::NullProgress progress;
-    std::string error;
-    const tiltor::imaging::BmpStatus status = tiltor::imaging::DecodeBmpStream(file, session, progress, error);
+    tiltor::SessionPictureSink sink(session);
+    const tiltor::Status status = tiltor::imaging::ReadBmp(file, sink, progress);
     std::fclose(file);
-    if (status == tiltor::imaging::BmpStatus::Loaded && session.image.pictureBits.empty()) __builtin_trap();
+    if (status.ok() && session.image.pictureBits.empty()) __builtin_trap();
     return 0;
 }

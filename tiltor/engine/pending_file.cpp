@@ -1,4 +1,4 @@
-#include "pending_file.h"
+#include "tiltor/engine/pending_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tiltor::imaging {
+namespace tiltor {
 
 namespace {
 
@@ -62,7 +62,7 @@ PendingFile::~PendingFile()
     FreeSlot(slot_);
 }
 
-int PendingFile::Create(std::string& error)
+Result<int> PendingFile::Create()
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -82,32 +82,38 @@ int PendingFile::Create(std::string& error)
         errno = reason;
         if (errno != EEXIST) break;
     }
-    error = "Cannot create '" + finalName_ + "': " + std::strerror(errno) + ".";
-    return -1;
+    return Status::Failure("Cannot create '" + finalName_ + "': " + std::strerror(errno) + ".");
 }
 
-std::FILE* PendingFile::CreateStream(std::string& error)
+Result<std::FILE*> PendingFile::CreateStream()
 {
-    const int fd = Create(error);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
+    const Result<int> fd = Create();
+    if (!fd) return fd.status();
+    std::FILE* file = ::fdopen(fd.value(), "wb");
     if (!file) {
-        error = "Cannot write '" + finalName_ + "': " + std::strerror(errno) + ".";
-        ::close(fd);
+        const std::string reason = std::strerror(errno);
+        ::close(fd.value());
+        return Status::Failure("Cannot write '" + finalName_ + "': " + reason + ".");
     }
     return file;
 }
 
-bool PendingFile::Commit(std::string& error)
+Status PendingFile::Commit()
 {
+    // On the disk before it takes the final name, so that a crash right after the rename
+    // cannot leave an empty or partial file under that name.
+    const int fd = ::open(tempName_.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) return Status::Failure("Cannot write '" + finalName_ + "': " + std::strerror(syncErrno) + ".");
     if (std::rename(tempName_.c_str(), finalName_.c_str()) != 0) {
-        error = "Cannot store '" + finalName_ + "': " + std::strerror(errno) + ".";
-        return false;
+        return Status::Failure("Cannot store '" + finalName_ + "': " + std::strerror(errno) + ".");
     }
     committed_ = true;
     FreeSlot(slot_);
     slot_ = -1;
-    return true;
+    return {};
 }
 
-}  // namespace tiltor::imaging
+}  // namespace tiltor

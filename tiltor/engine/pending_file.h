@@ -1,14 +1,17 @@
 #pragma once
 // Files that appear under their name only once they are complete.
 
+#include "tiltor/engine/status.h"
+
 #include <cstdio>
 #include <string>
 
-namespace tiltor::imaging {
+namespace tiltor {
 
-// A file written under a temporary name beside its final name. Commit renames it into
-// place; otherwise the destructor removes it, so a failed write leaves nothing behind and
-// an existing file of the final name stays as it was.
+// A file written under a temporary name beside its final name. Commit flushes it to the
+// disk and renames it into place; otherwise the destructor removes it, so a failed write
+// leaves nothing behind and an existing file of the final name stays as it was. Every
+// file Tiltor writes (pictures, settings, a picture changed in place) goes through one.
 class PendingFile {
 public:
     explicit PendingFile(std::string finalName) : finalName_(std::move(finalName)) {}
@@ -17,14 +20,14 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Creates the temporary file (mode 0666 less the umask) and returns its descriptor,
-    // or -1 with a readable `error`.
-    int Create(std::string& error);
-    // The temporary file as a stdio stream for the writers that use one; nullptr on failure.
-    std::FILE* CreateStream(std::string& error);
+    // or the reason it could not be made.
+    Result<int> Create();
+    // The temporary file as a stdio stream for the writers that use one.
+    Result<std::FILE*> CreateStream();
     const std::string& TempName() const { return tempName_; }
 
-    // Renames the (closed) temporary file to the final name.
-    bool Commit(std::string& error);
+    // Flushes the (closed) temporary file to the disk and renames it to the final name.
+    Status Commit();
 
 private:
     std::string finalName_;
@@ -39,4 +42,4 @@ private:
 // remove themselves at once.
 void RemovePendingFilesNow() noexcept;
 
-}  // namespace tiltor::imaging
+}  // namespace tiltor

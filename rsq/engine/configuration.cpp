@@ -1,18 +1,19 @@
-#include "configuration.h"
+#include "rsq/engine/configuration.h"
 
-#include "trim.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "rsq/engine/trim.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace recovery {
 namespace fs = std::filesystem;
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
@@ -21,7 +22,8 @@ std::string ProgramFolder() {
 
 namespace {
 // $HOME, else the home folder of the account (a program started by a service may have no $HOME).
-std::string HomeFolder() {
+std::string HomeFolder()
+{
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
         return account->pw_dir;
@@ -29,7 +31,8 @@ std::string HomeFolder() {
 }
 }  // namespace
 
-std::string UserDataFolder() {
+std::string UserDataFolder()
+{
     // The base directory specification asks for an absolute path and ignores relative ones.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return (fs::path(xdg) / "rsq").string();
     std::string home = HomeFolder();
@@ -37,12 +40,14 @@ std::string UserDataFolder() {
     return {};
 }
 
-bool RunsFromBuildTree(const std::string& programFolder) {
+bool RunsFromBuildTree(const std::string& programFolder)
+{
     std::error_code ec;
     return fs::exists(fs::path(programFolder) / kBuildTreeMarker, ec);
 }
 
-Configuration LoadConfiguration(const std::string& programFolder) {
+Configuration LoadConfiguration(const std::string& programFolder)
+{
     Configuration config;
     fs::path file = fs::path(programFolder) / "rsq.conf";
     std::ifstream in(file);
@@ -68,7 +73,8 @@ Configuration LoadConfiguration(const std::string& programFolder) {
     return config;
 }
 
-std::string FormatListPath(const std::string& programFolder) {
+std::string FormatListPath(const std::string& programFolder)
+{
     std::string user = RunsFromBuildTree(programFolder) ? std::string() : UserDataFolder();
     if (!user.empty()) {
         fs::path candidate = fs::path(user) / "formatlist.xml";
@@ -78,7 +84,8 @@ std::string FormatListPath(const std::string& programFolder) {
     return (fs::path(programFolder) / "formatlist.xml").string();
 }
 
-std::string UpdatedFormatListPath(const std::string& programFolder) {
+std::string UpdatedFormatListPath(const std::string& programFolder)
+{
     if (RunsFromBuildTree(programFolder)) return (fs::path(programFolder) / "formatlist.xml").string();
     std::string user = UserDataFolder();
     if (user.empty()) return {};

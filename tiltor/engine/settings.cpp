@@ -2,10 +2,6 @@
 
 #include "tiltor/engine/pending_file.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +12,10 @@
 #include <string_view>
 #include <system_error>
 #include <variant>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tiltor {
 namespace {
@@ -134,12 +134,9 @@ void ReplaceUnusableValues(Settings& settings)
         double highest;
     };
     constexpr RealRange kRealRanges[] = {
-        {&Settings::correctionAmount, 0.0, 2.0},
-        {&Settings::sharpenParameter, 0.0, 5.0},
-        {&Settings::minGradientMagnitude, 0.0, 255.0},
-        {&Settings::minRegionSupport, 0.0, 1.0},
-        {&Settings::maxTangentialDeviation, 0.0, 1.0},
-        {&Settings::distortion, -1.0, 1.0},
+        {&Settings::correctionAmount, 0.0, 2.0},       {&Settings::sharpenParameter, 0.0, 5.0},
+        {&Settings::minGradientMagnitude, 0.0, 255.0}, {&Settings::minRegionSupport, 0.0, 1.0},
+        {&Settings::maxTangentialDeviation, 0.0, 1.0}, {&Settings::distortion, -1.0, 1.0},
         {&Settings::horizontalParameter, -5.0, 5.0},
     };
     for (const RealRange& range : kRealRanges) {

@@ -2,10 +2,10 @@
 // Reads the camera metadata of a JPEG file: the EXIF block (tags, sub-directories,
 // GPS and Canon maker note), the frame header and the first comment.
 
-#include "camera_table.h"
-#include "diagnostics.h"
-#include "exif_info.h"
-#include "jpeg_sections.h"
+#include "tiltor/imaging/camera_table.h"
+#include "tiltor/imaging/diagnostics.h"
+#include "tiltor/imaging/exif_info.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include <cstddef>
 #include <string>
@@ -21,9 +21,9 @@ struct MetadataContext {
 
 // Where the first Orientation value of the last EXIF block lies, for rewriting it.
 struct OrientationLocation {
-    int section = -1;         // index in the section list; -1 when unknown
-    std::size_t offset = 0;   // offset of the value within the section's data
-    int format = 0;           // EXIF number format of the value
+    int section = -1;        // index in the section list; -1 when unknown
+    std::size_t offset = 0;  // offset of the value within the section's data
+    int format = 0;          // EXIF number format of the value
 
     bool known() const { return section >= 0; }
 };
@@ -41,9 +41,9 @@ ParsedMetadata parseMetadataSections(SectionList& list, const CameraTable& table
 struct PictureMetadata {
     bool haveMetadata = false;  // false when the file could not be read as JPEG
     ExifInfo info;
-    std::string exifInfoText;   // empty without metadata
-    int loadOrientation = 1;    // the metadata orientation when it is 2..8, else 1
-    int exifFocal35 = 0;        // 35-mm focal length, 0 when the picture does not tell
+    std::string exifInfoText;  // empty without metadata
+    int loadOrientation = 1;   // the metadata orientation when it is 2..8, else 1
+    int exifFocal35 = 0;       // 35-mm focal length, 0 when the picture does not tell
 };
 
 // One metadata run on the file at `path`; writes nothing.

@@ -1,6 +1,6 @@
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <algorithm>
 #include <array>
@@ -51,14 +51,22 @@ void ResetPictureSource(PictureSource& source)
 Position OrientedPosition(int orientation, int x, int t, int width, int height)
 {
     switch (orientation) {
-    case 2: return {width - 1 - x, t};
-    case 3: return {width - 1 - x, height - 1 - t};
-    case 4: return {x, height - 1 - t};
-    case 5: return {t, x};
-    case 6: return {width - 1 - t, x};
-    case 7: return {width - 1 - t, height - 1 - x};
-    case 8: return {t, height - 1 - x};
-    default: return {x, t};
+        case 2:
+            return {width - 1 - x, t};
+        case 3:
+            return {width - 1 - x, height - 1 - t};
+        case 4:
+            return {x, height - 1 - t};
+        case 5:
+            return {t, x};
+        case 6:
+            return {width - 1 - t, x};
+        case 7:
+            return {width - 1 - t, height - 1 - x};
+        case 8:
+            return {t, height - 1 - x};
+        default:
+            return {x, t};
     }
 }
 
@@ -70,25 +78,28 @@ Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, 
                    PictureSource& source, bool applyOrientation, Progress& progress, const MetadataContext& context)
 {
     switch (format) {
-    case PictureFormat::Bmp: {
-        std::rewind(file.get());
-        const Status status = ReadBmp(file.get(), sink, progress);
-        return status ? status : Status::Failure("'" + path + "': " + status.error());
+        case PictureFormat::Bmp: {
+            std::rewind(file.get());
+            const Status status = ReadBmp(file.get(), sink, progress);
+            return status ? status : Status::Failure("'" + path + "': " + status.error());
+        }
+        case PictureFormat::Jpeg: {
+            file.reset();
+            const Status status = ReadJpeg(path, sink, source, applyOrientation, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a JPEG picture: " + status.error());
+        }
+        case PictureFormat::Tiff: {
+            file.reset();
+            const Status status = ReadTiff(path, sink, progress);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
+        }
+        case PictureFormat::None:
+            break;
     }
-    case PictureFormat::Jpeg: {
-        file.reset();
-        const Status status = ReadJpeg(path, sink, source, applyOrientation, progress, context);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a JPEG picture: " + status.error());
-    }
-    case PictureFormat::Tiff: {
-        file.reset();
-        const Status status = ReadTiff(path, sink, progress);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
-    }
-    case PictureFormat::None:
-        break;
-    }
-    return Status::Failure("'" + path + "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG and TIFF "
+    return Status::Failure("'" + path +
+                           "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG and TIFF "
                            "files can be loaded.");
 }
 

@@ -3,12 +3,11 @@
 // what the output side needs from a JPEG source: its colour profile, its metadata
 // text, its orientation and the fact that it was a JPEG.
 
-#include "exif_reader.h"
-
 #include "tiltor/engine/picture_sink.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
 #include "tiltor/engine/status.h"
+#include "tiltor/imaging/exif_reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,16 +19,16 @@ namespace tiltor::imaging {
 
 // Per-picture values kept beside the working image from one load to the next.
 struct PictureSource {
-    std::string picturePath;            // the file the picture came from
-    bool sourceIsJpeg = false;          // decoded as JPEG and its metadata read
-    int loadOrientation = 1;            // orientation applied while decoding, 1 = none
+    std::string picturePath;    // the file the picture came from
+    bool sourceIsJpeg = false;  // decoded as JPEG and its metadata read
+    int loadOrientation = 1;    // orientation applied while decoding, 1 = none
     bool iccPresent = false;
     std::vector<std::uint8_t> iccProfile;
-    std::string exifInfoText;           // metadata summary for the view; empty without
-    int exifFocal35 = 0;                // 35-mm focal length from the metadata, 0 = unknown
-    int focalOrigin = 0;                // a FocalOrigin value: which metadata source gave it
-    bool damaged = false;               // the file broke off or its picture data was corrupt:
-                                        // the picture loaded, but part of it is filler
+    std::string exifInfoText;  // metadata summary for the view; empty without
+    int exifFocal35 = 0;       // 35-mm focal length from the metadata, 0 = unknown
+    int focalOrigin = 0;       // a FocalOrigin value: which metadata source gave it
+    bool damaged = false;      // the file broke off or its picture data was corrupt:
+                               // the picture loaded, but part of it is filler
 };
 
 // Clears the per-picture values as every load does first.

@@ -4,13 +4,12 @@
 // folder and renamed into place only once complete, so a failed write never leaves a
 // partial file under the final name (and never harms a file of that name).
 
-#include "exif_reader.h"
-#include "metadata_transfer.h"
-#include "output_picture.h"
-#include "picture_loader.h"
-
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/settings.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/output_picture.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +28,7 @@ struct WriteOptions {
 
 struct WrittenFile {
     std::string path;
-    int type = 0;    // one OutputTypeBits value
+    int type = 0;  // one OutputTypeBits value
     bool ok = false;
     std::string error;  // why the file could not be written
     // What could not be carried from a JPEG source (its metadata, its recording time as

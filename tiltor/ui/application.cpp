@@ -1,14 +1,14 @@
 #include "tiltor/ui/application.h"
 
+#include "tiltor/ui/main_window.h"
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/program_pictures.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
-
-#include "tiltor/ui/main_window.h"
-#include "tiltor/ui/messages.h"
-#include "tiltor/ui/program_pictures.h"
 
 namespace tiltor::ui {
 
@@ -62,15 +62,13 @@ int RunTiltor(QApplication& app)
         QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString();
     document.ReadSettingsOnce(SettingsFileToRead(programFolder), SettingsFilePath(programFolder));
     document.commandLine = ParseCommandLine(app.arguments().mid(1));
-    document.picturePath =
-        document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
+    document.picturePath = document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
 
     // A picture that cannot be opened at all ends the program before its window appears.
     if (document.commandLine.pendingLoad && !QFileInfo(document.commandLine.picturePath).isReadable()) {
-        Prompts().Message(nullptr,
-                          Text(Txt::CannotOpenDocument, language) + QStringLiteral(":\n") +
-                              document.commandLine.picturePath,
-                          language, true);
+        Prompts().Message(
+            nullptr, Text(Txt::CannotOpenDocument, language) + QStringLiteral(":\n") + document.commandLine.picturePath,
+            language, true);
         return 1;
     }
 

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/settings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 #include <vector>
-#include <unistd.h>
 
-#include "tiltor/engine/settings.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tiltor {
 namespace {
@@ -216,8 +216,8 @@ TEST_F(SettingsFile, RealsThatAreNotFiniteOrOutOfRangeTakeTheirDefaults)
         int line;  // 0-based line of the file
         double Settings::*field;
     } fields[] = {
-        {14, &Settings::correctionAmount},      {15, &Settings::sharpenParameter},
-        {16, &Settings::minGradientMagnitude},  {17, &Settings::minRegionSupport},
+        {14, &Settings::correctionAmount},       {15, &Settings::sharpenParameter},
+        {16, &Settings::minGradientMagnitude},   {17, &Settings::minRegionSupport},
         {18, &Settings::maxTangentialDeviation}, {21, &Settings::distortion},
         {26, &Settings::horizontalParameter},
     };
@@ -282,14 +282,18 @@ public:
             const char* old = std::getenv(name);
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnvironment()
     {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
@@ -322,8 +326,10 @@ TEST_F(SettingsFile, KeptBesideTheProgramOnlyInTheBuildTree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.buildTree) std::ofstream(program / kBuildTreeMarker) << "";
-        else fs::remove(program / kBuildTreeMarker);
+        if (c.buildTree)
+            std::ofstream(program / kBuildTreeMarker) << "";
+        else
+            fs::remove(program / kBuildTreeMarker);
         environment.Set("XDG_CONFIG_HOME", c.configHome);
         EXPECT_EQ(RunsFromBuildTree(program), c.buildTree);
         EXPECT_EQ(SettingsFolder(program), c.folder);

@@ -20,11 +20,11 @@ int main(int argc, char** argv)
     const RawPicture picture = FacadePicture(width, height, 0.02, 0.15, 28);
 
     auto exif = makeIfd();
-    exif->rational(0x829A, 1, 250)       // ExposureTime
-        .rational(0x829D, 80, 10)        // FNumber
+    exif->rational(0x829A, 1, 250)  // ExposureTime
+        .rational(0x829D, 80, 10)   // FNumber
         .ascii(0x9003, "2024:05:17 10:42:07")
-        .rational(0x920A, 66, 10)        // FocalLength 6.6 mm
-        .shortValue(0xA405, 28);         // FocalLengthIn35mmFilm
+        .rational(0x920A, 66, 10)  // FocalLength 6.6 mm
+        .shortValue(0xA405, 28);   // FocalLengthIn35mmFilm
     auto first = makeIfd();
     first->ascii(0x010F, "Sample Camera Works")
         .ascii(0x0110, "Facade 1")

@@ -5,7 +5,7 @@ ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build install test test-asan fuzz demo bench clean
+.PHONY: all deps configure build install package test test-asan fuzz demo bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ build: configure
 PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of both programs (installing under /usr), written to $(BUILD_DIR):
+# apt install ./$(BUILD_DIR)/phototools_*.deb
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

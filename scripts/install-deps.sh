@@ -13,6 +13,7 @@ packages=(
   dosfstools mtools exfatprogs ntfs-3g
   clang libclang-rt-14-dev
   xvfb xauth
+  help2man desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -49,13 +49,16 @@ private slots:
         ParameterValues start = DefaultParameterValues();
         start.maxDeviationDegrees = 12;
         start.correctRotations = 0;
+        start.useExifOrientation = 0;
         ParamDlg dialog(start, kGerman);
+        QVERIFY(!dialog.Check(1001)->isChecked());
         QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("12"));
         for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
             if (button->text() == QStringLiteral("Standard")) button->click();
         }
         QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("30"));
         QVERIFY(dialog.Check(1000)->isChecked());
+        QVERIFY(dialog.Check(1001)->isChecked());  // pictures are turned by their orientation tag
         dialog.Field(1007)->setText(QStringLiteral("6"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -250,6 +250,12 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
             metadataProblems.push_back("copying the metadata: " +
                                        (captured.error.empty() ? std::string("No source metadata") : captured.error));
         }
+    } else if (!source.exifSegment.empty()) {
+        // A PNG or HEIF source: its EXIF block goes into the output as a JPEG's would.
+        SourceMetadata captured;
+        captured.ok = true;
+        captured.sections.sections.push_back({kMarkerApp1, source.exifSegment});
+        carried = prepareCarriedMetadata(captured, source.loadOrientation > 1 || source.orientationApplied);
     }
 
     PendingFile pending(name);

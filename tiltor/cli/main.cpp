@@ -110,7 +110,7 @@ std::string HumanReport(const cli::PictureReport& report)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP), file to file."};
+    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
     app.footer("Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
                "2 the command line, the settings or the destination folder cannot be used;\n"
                "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"

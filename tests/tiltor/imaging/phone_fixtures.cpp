@@ -106,16 +106,18 @@ Bytes EncodePng(const PngPicture& picture)
 
 Bytes MinimalIccProfile(std::uint32_t marker)
 {
-    // A header, a table of one tag and the tag's 12 bytes: libpng refuses a profile that
-    // ends with its header.
-    Bytes profile(156, 0);
+    // A header, a table of one tag and the tag's bytes. libpng refuses a profile whose
+    // compressed chunk is shorter than its keyword buffer, so the tag holds bytes that
+    // do not compress.
+    constexpr std::uint32_t kSize = 400;
+    Bytes profile(kSize, 0);
     const auto put32 = [&profile](std::size_t at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     };
     const auto put4 = [&profile](std::size_t at, const char* text) {
         for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<std::uint8_t>(text[i]);
     };
-    put32(0, 156);
+    put32(0, kSize);
     put32(8, 0x02100000);  // version 2.1
     put4(12, "mntr");
     put4(16, "RGB ");
@@ -129,9 +131,13 @@ Bytes MinimalIccProfile(std::uint32_t marker)
     put32(128, 1);      // one tag: a copyright text
     put4(132, "cprt");
     put32(136, 144);
-    put32(140, 12);
+    put32(140, kSize - 144);
     put4(144, "text");
-    put4(152, "TEST");
+    std::uint32_t noise = marker;
+    for (std::size_t i = 152; i < kSize; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        profile[i] = static_cast<std::uint8_t>(noise >> 24);
+    }
     return profile;
 }
 

@@ -38,6 +38,14 @@ void Warning(png_structp png, png_const_charp message)
     if (errors->context->sink) errors->context->sink("PNG '" + errors->name + "': " + (message ? message : "") + "\n");
 }
 
+// Reads the stream for libpng; a stream that ends early is reported in words a user
+// understands rather than libpng's bare "Read Error".
+void ReadBytes(png_structp png, png_bytep out, png_size_t count)
+{
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    if (std::fread(out, 1, count, file) != count) png_error(png, "the file ends early");
+}
+
 struct Decoder {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -77,7 +85,7 @@ bool ReadHeaderStep(Decoder& decoder, std::FILE* file, Header& header)
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
-    png_init_io(png, file);
+    png_set_read_fn(png, file, ReadBytes);
     png_read_info(png, info);
     header.width = png_get_image_width(png, info);
     header.height = png_get_image_height(png, info);

@@ -89,33 +89,28 @@ bool storeNormalOrientation(std::vector<std::uint8_t>& block, std::size_t offset
 
 }  // namespace
 
-SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context)
+Result<SectionList> captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context)
 {
-    SourceMetadata source;
+    SectionList sections;
     Diagnostics diagnostics(sourcePath, context.sink);
-    if (!readJpegSections(sourcePath, kReadMetadata, source.sections, diagnostics)) {
-        source.error = "Could not read the metadata of '" + sourcePath + "'";
-        return source;
+    if (!readJpegSections(sourcePath, kReadMetadata, sections, diagnostics)) {
+        return Status::Failure("Could not read the metadata of '" + sourcePath + "'");
     }
     // Parsing clears trailing blanks of a UserComment inside the block, which the
     // output then carries.
-    parseMetadataSections(source.sections, tableOf(context), diagnostics);
-    keepOnlyMetadata(source.sections);
-    source.ok = true;
-    return source;
+    parseMetadataSections(sections, tableOf(context), diagnostics);
+    keepOnlyMetadata(sections);
+    return sections;
 }
 
-Result<MetadataChange> transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const SectionList& captured, const std::string& outputPath,
                                  const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
     }
-    if (!source.ok) {
-        return failure(source.error.empty() ? "No source metadata" : source.error);
-    }
     Diagnostics diagnostics(outputPath, context.sink);
-    SectionList list = source.sections;
+    SectionList list = captured;
     return rewriteWithImage(list, outputPath, diagnostics);
 }
 
@@ -125,7 +120,9 @@ Result<MetadataChange> transferMetadata(const std::string& sourcePath, const std
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
     }
-    return transferMetadata(captureSourceMetadata(sourcePath, context), outputPath, context);
+    const Result<SectionList> captured = captureSourceMetadata(sourcePath, context);
+    if (!captured) return captured.status();
+    return transferMetadata(captured.value(), outputPath, context);
 }
 
 namespace {
@@ -162,9 +159,9 @@ bool resetOrientationInList(SectionList& list, const ParsedMetadata& parsed)
 
 }  // namespace
 
-CarriedMetadata prepareCarriedMetadata(const SourceMetadata& source, bool resetOrientation)
+CarriedMetadata prepareCarriedMetadata(const SectionList& captured, bool resetOrientation)
 {
-    SectionList list = source.sections;
+    SectionList list = captured;
     // Parsed again on its own: the output holds only these segments, and the source's
     // reports were given when it was captured.
     Diagnostics quiet(std::string(), nullptr);

@@ -17,16 +17,10 @@ enum class MetadataChange {
     Changed,    // the file was rewritten or its time set
 };
 
-// The EXIF block and first comment of a source picture, held in memory.
-struct SourceMetadata {
-    bool ok = false;
-    SectionList sections;
-    std::string error;
-};
-
-// Reads the source's metadata segments. Call this before writing the output when
-// the output may replace the source (same name), so the metadata is not lost.
-SourceMetadata captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context = {});
+// Reads the source's EXIF block and first comment into memory. Call this before writing
+// the output when the output may replace the source (same name), so the metadata is not
+// lost.
+Result<SectionList> captureSourceMetadata(const std::string& sourcePath, const MetadataContext& context = {});
 
 // What a JPEG written from a JPEG source carries of the source's metadata, made ready
 // before the output is compressed so that the compressor writes it in the same pass.
@@ -39,8 +33,8 @@ struct CarriedMetadata {
 };
 
 // The captured metadata as the output carries it; with `resetOrientation`, an
-// Orientation tag of 2..8 in the EXIF block reads 1 ("Normal"). Requires source.ok.
-CarriedMetadata prepareCarriedMetadata(const SourceMetadata& source, bool resetOrientation);
+// Orientation tag of 2..8 in the EXIF block reads 1 ("Normal").
+CarriedMetadata prepareCarriedMetadata(const SectionList& captured, bool resetOrientation);
 
 // Gives the file the recording time of `info` (read as local time) as access and
 // modification time; Unchanged when there is no valid time.
@@ -49,7 +43,7 @@ Result<MetadataChange> setFileTimeFromRecording(const std::string& path, const E
 // Rewrites `outputPath` so that it starts with the captured EXIF block and comment
 // (or a JFIF segment when there are none), followed by the output's own segments
 // other than APP0, APP1 and comments.
-Result<MetadataChange> transferMetadata(const SourceMetadata& source, const std::string& outputPath,
+Result<MetadataChange> transferMetadata(const SectionList& captured, const std::string& outputPath,
                                  const MetadataContext& context = {});
 
 // Captures from `sourcePath` and transfers. When both paths name one file, the

@@ -242,13 +242,12 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     std::vector<std::string> metadataProblems;
     std::optional<CarriedMetadata> carried;
     if (source.sourceIsJpeg) {
-        const SourceMetadata captured = captureSourceMetadata(source.picturePath, context);
-        if (captured.ok) {
+        const Result<SectionList> captured = captureSourceMetadata(source.picturePath, context);
+        if (captured) {
             // The pixels were turned upright at load, so an orientation tag would turn them again.
-            carried = prepareCarriedMetadata(captured, source.loadOrientation > 1);
+            carried = prepareCarriedMetadata(captured.value(), source.loadOrientation > 1);
         } else {
-            metadataProblems.push_back("copying the metadata: " +
-                                       (captured.error.empty() ? std::string("No source metadata") : captured.error));
+            metadataProblems.push_back("copying the metadata: " + captured.error());
         }
     } else if (!source.exifSegment.empty()) {
         // A PNG or HEIF source: its EXIF block goes into the output as a JPEG's would.

@@ -66,7 +66,7 @@ void TransferMetadata(benchmark::State& state)
     Bytes large = written;
     large.insert(large.end() - 2, static_cast<std::size_t>(state.range(0)), 0x55);
     const MetadataContext context{&CameraTable::standard(), [](const std::string&) {}};
-    const SourceMetadata captured = captureSourceMetadata(source, context);
+    const SectionList captured = captureSourceMetadata(source, context).value();
     for (auto _ : state) {
         state.PauseTiming();
         testing::writeFile(output, large);

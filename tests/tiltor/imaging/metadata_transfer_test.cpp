@@ -143,11 +143,11 @@ TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
 TEST_F(MetadataFiles, OverwrittenSourceKeepsItsMetadataWhenCapturedFirst)
 {
     const std::string path = write("house.jpg", testing::buildJpeg({{kMarkerApp1, sourceExif("x")}}));
-    const SourceMetadata captured = captureSourceMetadata(path, reports_.context());
-    ASSERT_TRUE(captured.ok);
+    const Result<SectionList> captured = captureSourceMetadata(path, reports_.context());
+    ASSERT_TRUE(captured.ok());
     write("house.jpg", writtenOutput());
 
-    EXPECT_EQ(transferMetadata(captured, path, reports_.context()).value(), MetadataChange::Changed);
+    EXPECT_EQ(transferMetadata(captured.value(), path, reports_.context()).value(), MetadataChange::Changed);
 
     const PictureMetadata metadata = readPictureMetadata(path, reports_.context());
     EXPECT_EQ(metadata.info.cameraMake, "Source");

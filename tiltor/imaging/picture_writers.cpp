@@ -251,9 +251,8 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
         }
     } else if (!source.exifSegment.empty()) {
         // A PNG or HEIF source: its EXIF block goes into the output as a JPEG's would.
-        SourceMetadata captured;
-        captured.ok = true;
-        captured.sections.sections.push_back({kMarkerApp1, source.exifSegment});
+        SectionList captured;
+        captured.sections.push_back({kMarkerApp1, source.exifSegment});
         carried = prepareCarriedMetadata(captured, source.loadOrientation > 1 || source.orientationApplied);
     }
 

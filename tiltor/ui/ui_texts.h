@@ -51,7 +51,7 @@ enum class Txt {
     SaveButtonTitle, SaveButtonCheck,
     // Information dialogs.
     AboutTitle, AboutVersion, AboutAuthor, AboutLicense,
-    AckTitle, AckJpeg, AckTiff, AckExif, AckLines, AckCameras,
+    AckTitle, AckJpeg, AckTiff, AckPngHeif, AckExif, AckLines, AckCameras,
     // The question before a correction that was not saved is dropped, and the status-bar
     // notes after a correction without result and after a damaged picture.
     UnsavedQuestion, StatusTooFewLines, StatusDamaged,

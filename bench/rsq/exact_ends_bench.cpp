@@ -134,9 +134,8 @@ void search(benchmark::State& state, bool plain) {
         fs::remove_all(out);
         fs::create_directories(out);
         rsq engine;
-        std::string error;
-        engine.ApplyFormatList(kBenchList, error);
-        engine.OpenVolume(im.path);
+        static_cast<void>(engine.ApplyFormatList(kBenchList));
+        static_cast<void>(engine.OpenVolume(im.path));
         engine.destination = (out / "rec").string();
         engine.plainCarving = plain;
         engine.PrepareRun();

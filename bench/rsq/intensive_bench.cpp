@@ -76,9 +76,8 @@ void BM_PlainRead(benchmark::State& state) {
 
 SearchOutcome intensiveSearch(const std::string& path, const fs::path& out) {
     rsq engine;
-    std::string error;
-    engine.ApplyFormatList(kBenchList, error);
-    engine.OpenVolume(path);
+    static_cast<void>(engine.ApplyFormatList(kBenchList));
+    static_cast<void>(engine.OpenVolume(path));
     engine.destination = (out / "rec").string();
     engine.MaxFileSize = 2 * kPictureBytes;
     engine.PrepareRun();
@@ -99,7 +98,7 @@ void BM_MediaCheck(benchmark::State& state) {
     std::uint64_t withData = 0;
     for (auto _ : state) {
         rsq engine;
-        engine.OpenVolume(path);
+        static_cast<void>(engine.OpenVolume(path));
         withData = engine.MediaCheck().figures.dataSectors;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageBytes));

@@ -107,13 +107,12 @@ void BM_FastSearch(benchmark::State& state) {
         // listener stops that at once so only the fast search is measured.
         struct StopOnHandOver : SearchListener {
             rsq* engine = nullptr;
-            void inform(const std::string&, const std::string&) override { engine->StopReco = true; }
+            void inform(SearchNotice) override { engine->StopReco = true; }
         } listener;
         rsq engine(&listener);
         listener.engine = &engine;
-        std::string error;
-        engine.ApplyFormatList(kBenchList, error);
-        engine.OpenVolume(path);
+        static_cast<void>(engine.ApplyFormatList(kBenchList));
+        static_cast<void>(engine.OpenVolume(path));
         engine.destination = (out / "bench").string();
         engine.PrepareRun();
         SearchOutcome result = engine.ClusterSearch(engine.CandidateNames());

@@ -44,7 +44,4 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath);
 int RunFormatListCheck(const std::string& path);
 
-// Writes a file through a temporary name, so a failure leaves no partial file.
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
-
 }  // namespace recovery::cli

@@ -76,9 +76,21 @@ void ConsoleListener::finishLine() {
     lineOpen_ = false;
 }
 
-bool ConsoleListener::confirm(const std::string&, const std::string& text) {
+bool ConsoleListener::confirm(SearchQuestion question) {
+    switch (question) {
+    case SearchQuestion::NtfsFastUnavailable:
+        return ask("The fast search is not available for NTFS.\n"
+                   "OK goes on with the intensive search (sector by sector); Cancel stops here.");
+    case SearchQuestion::TooDamaged:
+        return ask("The source is too damaged for the fast search: its boot sector gives no usable FAT layout.\n"
+                   "OK goes on with the intensive search (sector by sector); Cancel stops here.");
+    }
+    return false;
+}
+
+bool ConsoleListener::ask(const std::string& question) {
     finishLine();
-    std::cerr << text << "\n";
+    std::cerr << question << "\n";
     if (answer_ == Answer::Yes) {
         std::cerr << "-> OK (--yes)\n";
         return true;
@@ -95,9 +107,13 @@ bool ConsoleListener::confirm(const std::string&, const std::string& text) {
     return !reply.empty() && (reply[0] == 'o' || reply[0] == 'O' || reply[0] == 'y' || reply[0] == 'Y');
 }
 
-void ConsoleListener::inform(const std::string&, const std::string& text) {
+void ConsoleListener::inform(SearchNotice notice) {
     finishLine();
-    std::cerr << text << "\n";
+    switch (notice) {
+    case SearchNotice::NoFilesFound:
+        std::cerr << "The fast search found no files on the source; the intensive search follows.\n";
+        return;
+    }
 }
 
 void ConsoleListener::RecoCanceled() {

@@ -23,14 +23,16 @@ public:
     void progress(std::uint64_t sector, int percent) override;
     void picturesFound(std::uint64_t count) override;
     void readErrors(std::uint64_t sectors) override;
-    bool confirm(const std::string& title, const std::string& text) override;
-    void inform(const std::string& title, const std::string& text) override;
+    bool confirm(SearchQuestion question) override;
+    void inform(SearchNotice notice) override;
     void RecoCanceled() override;
     void mediaProgress(const MediaCheckFigures& figures) override;
     void MediaCheckCanceled() override;
 
     // Ends the progress line so that later output starts on a fresh line.
     void finishLine();
+    // Prints question and takes the answer from the flag or the terminal; true for OK.
+    bool ask(const std::string& question);
 
 private:
     void draw(bool force);

@@ -8,20 +8,35 @@
 
 namespace recovery::cli {
 
+namespace {
+
+const char* driveKindName(DriveKind kind) {
+    switch (kind) {
+    case kDriveUnknown: return "Unknown";
+    case kDriveAbsent: return "Absent";
+    case kDriveRemovable: return "Removable";
+    case kDriveFixed: return "Fixed";
+    case kDriveRemote: return "Remote";
+    case kDriveCdRom: return "CD-ROM";
+    case kDriveRamDisk: return "RAM disk";
+    }
+    return "Unknown";
+}
+
+}  // namespace
+
 int RunInfo(const std::string& source) {
     rsq engine;
-    std::string error;
-    bool opened = engine.OpenVolume(source, &error);
+    Status opened = engine.OpenVolume(source);
     std::cout << "Source:              " << source << "\n";
-    std::cout << "Type:                " << engine.DriveType().value_or("") << "\n";
+    std::cout << "Type:                " << driveKindName(engine.DriveType()) << "\n";
     if (!opened) {
-        std::cout << "Status:              " << engine.texts.driveNotReady << "\n";
-        std::cerr << error << "\n";
+        std::cout << "Status:              Not ready\n";
+        std::cerr << opened.error << "\n";
         return kBadInput;
     }
     std::cout << "Capacity:            " << engine.DriveSpace() << " (" << engine.SourceCapacity() << " bytes)\n";
-    std::cout << "Status:              " << (engine.DriveReady() ? engine.texts.driveReady : engine.texts.driveNotReady)
-              << "\n";
+    std::cout << "Status:              " << (engine.DriveReady() ? "Ready" : "Not ready") << "\n";
     std::string fileSystem = engine.volume.GetFileSystemName();
     std::cout << "File system:         " << (fileSystem.empty() ? "none recognised" : fileSystem) << "\n";
     ClusterFigures figures = engine.volume.clusterFigures();
@@ -45,9 +60,8 @@ int RunMediaCheck(const std::string& source) {
     ConsoleListener listener(Answer::No, true);
     rsq engine;
     engine.setMediaCheckListener(&listener);
-    std::string error;
-    if (!engine.OpenVolume(source, &error)) {
-        std::cerr << error << "\n";
+    if (Status opened = engine.OpenVolume(source); !opened) {
+        std::cerr << opened.error << "\n";
         return kBadInput;
     }
     MediaCheckOutcome out;

@@ -1,37 +1,13 @@
 #include "commands.h"
 
 #include "configuration.h"
+#include "file_replace.h"
 #include "format_cipher.h"
 #include "format_list.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <unistd.h>
 
 namespace recovery::cli {
-
-bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
-    std::string temporary = path + ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            error = "Cannot write " + path + ": " + std::strerror(errno);
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "Cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -39,83 +15,84 @@ std::string passPhrase() { return LoadConfiguration(ProgramFolder()).passPhrase;
 
 // Parses a plain list and prints what a maintainer needs to know; false when unusable.
 bool checkPlain(const std::string& xml, const std::string& label) {
-    FormatListResult r = ParseFormatList(xml);
-    if (!r.ok) {
-        std::cerr << label << ": " << r.error << "\n";
+    Result<FormatList> parsed = ParseFormatList(xml);
+    if (!parsed) {
+        std::cerr << label << ": " << parsed.error << "\n";
         return false;
     }
-    for (const auto& p : r.list.problems) std::cerr << label << ": " << p << "\n";
-    std::cout << label << ": list version " << r.list.FormatListVersion << ", program version "
-              << r.list.ListAppVersion << ", " << r.list.records.size() << " formats\n";
-    for (const auto& rec : r.list.records)
+    const FormatList& list = parsed.value;
+    for (const auto& p : list.problems) std::cerr << label << ": " << p << "\n";
+    std::cout << label << ": list version " << list.FormatListVersion << ", program version " << list.ListAppVersion
+              << ", " << list.records.size() << " formats\n";
+    for (const auto& rec : list.records)
         std::cout << "  " << rec.name << " (" << rec.ext << ")" << (rec.selectable == 1 ? " selectable" : "")
                   << (rec.dummy ? " group" : "") << (rec.postCheck ? " post-checked" : "") << "\n";
-    return r.list.problems.empty();
+    return list.problems.empty();
 }
 
 }  // namespace
 
 int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath) {
-    std::string plain, error;
-    if (!ReadFormatListFile(plainPath, plain, error)) {
-        std::cerr << error << "\n";
+    Result<std::string> plain = ReadFormatListFile(plainPath);
+    if (!plain) {
+        std::cerr << plain.error << "\n";
         return kBadInput;
     }
-    if (!ParseFormatList(plain).ok) {
-        checkPlain(plain, plainPath);
+    if (!ParseFormatList(plain.value).ok) {
+        checkPlain(plain.value, plainPath);
         return kBadInput;
     }
-    CipherResult enc = EncipherFormatList(plain, passPhrase());
-    if (!enc.ok) {
+    Result<std::string> enc = EncipherFormatList(plain.value, passPhrase());
+    if (!enc) {
         std::cerr << "Cannot encipher " << plainPath << ": " << enc.error << "\n";
         return kBadInput;
     }
     if (outPath == "-") {
-        std::cout << enc.text;
+        std::cout << enc.value;
         return kOk;
     }
-    if (!WriteFileAtomically(outPath, enc.text, error)) {
-        std::cerr << error << "\n";
+    if (Status written = ReplaceFile(outPath, enc.value); !written) {
+        std::cerr << written.error << "\n";
         return kBadInput;
     }
     return kOk;
 }
 
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath) {
-    std::string stored, error;
-    if (!ReadFormatListFile(storedPath, stored, error)) {
-        std::cerr << error << "\n";
+    Result<std::string> stored = ReadFormatListFile(storedPath);
+    if (!stored) {
+        std::cerr << stored.error << "\n";
         return kBadInput;
     }
-    CipherResult plain = DecipherFormatList(stored, passPhrase());
-    if (!plain.ok) {
+    Result<std::string> plain = DecipherFormatList(stored.value, passPhrase());
+    if (!plain) {
         std::cerr << "Cannot decipher " << storedPath << ": " << plain.error << "\n";
         return kBadInput;
     }
     if (outPath == "-") {
-        std::cout << plain.text;
+        std::cout << plain.value;
         return kOk;
     }
-    if (!WriteFileAtomically(outPath, plain.text, error)) {
-        std::cerr << error << "\n";
+    if (Status written = ReplaceFile(outPath, plain.value); !written) {
+        std::cerr << written.error << "\n";
         return kBadInput;
     }
     return kOk;
 }
 
 int RunFormatListCheck(const std::string& path) {
-    std::string content, error;
-    if (!ReadFormatListFile(path, content, error)) {
-        std::cerr << error << "\n";
+    Result<std::string> content = ReadFormatListFile(path);
+    if (!content) {
+        std::cerr << content.error << "\n";
         return kBadInput;
     }
     // Either form is accepted: an enciphered list or its plain XML.
-    CipherResult plain = DecipherFormatList(content, passPhrase());
-    if (!plain.ok && content.find('<') == std::string::npos) {
+    Result<std::string> plain = DecipherFormatList(content.value, passPhrase());
+    if (!plain && content.value.find('<') == std::string::npos) {
         std::cerr << "Cannot decipher " << path << ": " << plain.error << "\n";
         return kBadInput;
     }
-    return checkPlain(plain.ok ? plain.text : content, path) ? kOk : kBadInput;
+    return checkPlain(plain ? plain.value : content.value, path) ? kOk : kBadInput;
 }
 
 }  // namespace recovery::cli

@@ -2,6 +2,7 @@
 #include "console_listener.h"
 #include "interrupt.h"
 
+#include "format_list.h"
 #include "post_check.h"
 
 #include <iostream>
@@ -10,18 +11,12 @@ namespace recovery::cli {
 
 namespace {
 
-// "ff", "0a", "D9" to the canonical entry spelling: uppercase, no leading zero.
+// "ff", "0a", "D9" to the end marker's own spelling: uppercase, no leading zero.
 bool CanonicalMarkerEntry(const std::string& text, std::string& entry) {
     if (text.empty() || text.size() > 2) return false;
-    unsigned value = 0;
-    for (char c : text) {
-        int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                                   : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (digit < 0) return false;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    static const char* kDigits = "0123456789ABCDEF";
-    entry = value >= 16 ? std::string{kDigits[value / 16], kDigits[value % 16]} : std::string(1, kDigits[value]);
+    std::optional<std::uint32_t> value = HexToNumber(text);
+    if (!value) return false;
+    entry = EndMarkerEntry(static_cast<std::uint8_t>(*value));
     return true;
 }
 

@@ -8,9 +8,7 @@
 #include "size_format.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -19,12 +17,6 @@ namespace recovery::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::atomic<bool>* g_stop = nullptr;
-
-extern "C" void onInterrupt(int) {
-    if (g_stop) g_stop->store(true);
-}
 
 bool parseThumbnails(const std::string& text, ThumbnailOption& out) {
     if (text == "auto") out = ThumbnailOption::Automatic;
@@ -35,27 +27,20 @@ bool parseThumbnails(const std::string& text, ThumbnailOption& out) {
 }
 
 // The folder part of the destination must exist (it is created when missing) and be writable.
-bool prepareDestination(const std::string& destination, std::string& error) {
+Status prepareDestination(const std::string& destination) {
     fs::path folder = fs::path(destination).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);
-        if (ec) {
-            error = "Cannot create the destination folder " + folder.string() + ": " + ec.message();
-            return false;
-        }
+        if (ec) return Status::Failure("Cannot create the destination folder " + folder.string() + ": " + ec.message());
         std::cerr << "Created the destination folder " << folder.string() << "\n";
     }
-    if (!fs::is_directory(folder, ec)) {
-        error = "The destination folder " + folder.string() + " is not a folder.";
-        return false;
-    }
-    if (::access(folder.c_str(), W_OK) != 0) {
-        error = "The destination folder " + folder.string() + " is not writable.";
-        return false;
-    }
-    return true;
+    if (!fs::is_directory(folder, ec))
+        return Status::Failure("The destination folder " + folder.string() + " is not a folder.");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return Status::Failure("The destination folder " + folder.string() + " is not writable.");
+    return Status::Success();
 }
 
 // The base name must give visible file names that the destination can hold, up
@@ -99,10 +84,8 @@ bool runPostCheck(const rsq& engine) {
 
 const char* methodName(SearchMethod m) { return m == SearchMethod::Fast ? "fast" : "intensive"; }
 
-}  // namespace
-
-int RunScan(const ScanOptions& o) {
-    ThumbnailOption thumbnails;
+// The options that need no source and no list to be judged; kUsage when one is wrong.
+int checkOptions(const ScanOptions& o, ThumbnailOption& thumbnails) {
     if (!parseThumbnails(o.thumbnails, thumbnails)) {
         std::cerr << "--thumbnails must be auto, with or without\n";
         return kUsage;
@@ -111,20 +94,18 @@ int RunScan(const ScanOptions& o) {
         std::cerr << "--max-size must be a number of megabytes above 0 and at most 2047\n";
         return kUsage;
     }
-    Answer answer = o.yes ? Answer::Yes : (o.no ? Answer::No : Answer::Ask);
-    ConsoleListener listener(answer);
-    rsq engine(&listener);
+    return kOk;
+}
 
-    std::string programFolder = ProgramFolder();
-    std::string listPath = o.formatList.empty() ? FormatListPath(programFolder) : o.formatList;
-    std::string error;
-    Configuration config = LoadConfiguration(programFolder);
-    if (!engine.ReadFormatList(listPath, config.passPhrase, error)) {
-        std::cerr << error << "\n";
+// Reads the format list (the installed one unless --formatlist names another)
+// and checks that it offers the picture type asked for.
+int loadFormatList(const ScanOptions& o, const Configuration& config, rsq& engine) {
+    std::string listPath = o.formatList.empty() ? FormatListPath(ProgramFolder()) : o.formatList;
+    if (Status read = engine.ReadFormatList(listPath, config.passPhrase); !read) {
+        std::cerr << "The format list cannot be loaded (" << read.error << ").\n";
         return kBadInput;
     }
     for (const auto& p : engine.formatList().problems) std::cerr << "Format list: " << p << "\n";
-
     auto types = engine.pictureTypes();
     if (std::find(types.begin(), types.end(), o.type) == types.end()) {
         std::cerr << "Unknown picture type \"" << o.type << "\". Choose one of:";
@@ -132,49 +113,57 @@ int RunScan(const ScanOptions& o) {
         std::cerr << "\n";
         return kUsage;
     }
-    if (!engine.OpenVolume(o.source, &error)) {
-        std::cerr << error << "\n";
+    return kOk;
+}
+
+// Opens the source and makes sure the destination can take the recovered files
+// without endangering the source; asks before a search that may fill the disk.
+int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails, rsq& engine,
+                                ConsoleListener& listener) {
+    if (Status opened = engine.OpenVolume(o.source); !opened) {
+        std::cerr << opened.error << "\n";
         return kBadInput;
     }
     engine.destination = o.destination;
     std::string why;
     if (engine.DestinationOnSource(why)) {
-        std::cerr << engine.texts.sameDrive << "\n" << why << "\n";
+        std::cerr << "The destination lies on the source: writing there could overwrite what is being recovered.\n"
+                  << why << "\nChoose a destination on another drive.\n";
         return kBadInput;
     }
     if (std::string problem = destinationNameProblem(engine, o.type, thumbnails); !problem.empty()) {
         std::cerr << problem << "\n";
         return kBadInput;
     }
-    if (!prepareDestination(o.destination, error)) {
-        std::cerr << error << "\n";
+    if (Status prepared = prepareDestination(o.destination); !prepared) {
+        std::cerr << prepared.error << "\n";
         return kBadInput;
     }
-    if (!engine.checkFreeDiskSpace() && !listener.confirm(engine.texts.TitleText, freeSpaceQuestion(engine))) {
+    if (!engine.checkFreeDiskSpace() && !listener.ask(freeSpaceQuestion(engine))) {
         std::cout << "Nothing was searched: the destination may not have room for what the source holds.\n";
         return kNotDone;
     }
+    return kOk;
+}
 
+// Runs the search; Ctrl+C stops it at its next chunk, keeping what was written.
+SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool plainCarving, rsq& engine) {
     engine.pictureChoice = o.type;
     engine.SelectPictureType(o.type);
     engine.thumbnails = thumbnails;
     engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
-    engine.plainCarving = o.plain || config.plainCarving;
+    engine.plainCarving = plainCarving;
     engine.PrepareRun();
-
-    g_stop = &engine.StopReco;
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    StopOnInterrupt interrupt(engine.StopReco);
     auto candidates = engine.CandidateNames();
-    SearchOutcome out = o.method == "intensive" ? engine.SectorSearch(candidates) : engine.ClusterSearch(candidates);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    g_stop = nullptr;
-    listener.finishLine();
+    return o.method == "intensive" ? engine.SectorSearch(candidates) : engine.ClusterSearch(candidates);
+}
 
-    std::cout << "Source: " << o.source << " (" << (engine.volume.GetFileSystemName().empty()
-                                                        ? std::string("no file system recognised")
-                                                        : engine.volume.GetFileSystemName())
+// Prints the summary, runs the post-check the picture type asks for and gives
+// the exit code.
+int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out) {
+    std::string fileSystem = engine.volume.GetFileSystemName();
+    std::cout << "Source: " << o.source << " (" << (fileSystem.empty() ? "no file system recognised" : fileSystem)
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
     std::cout << "Pictures recovered: " << out.found << "\n";
@@ -210,6 +199,21 @@ int RunScan(const ScanOptions& o) {
         return kRunFailed;
     }
     return kOk;
+}
+
+}  // namespace
+
+int RunScan(const ScanOptions& o) {
+    ThumbnailOption thumbnails;
+    if (int code = checkOptions(o, thumbnails); code != kOk) return code;
+    ConsoleListener listener(o.yes ? Answer::Yes : (o.no ? Answer::No : Answer::Ask));
+    rsq engine(&listener);
+    Configuration config = LoadConfiguration(ProgramFolder());
+    if (int code = loadFormatList(o, config, engine); code != kOk) return code;
+    if (int code = prepareSourceAndDestination(o, thumbnails, engine, listener); code != kOk) return code;
+    SearchOutcome out = runSearch(o, thumbnails, o.plain || config.plainCarving, engine);
+    listener.finishLine();
+    return reportScan(o, engine, out);
 }
 
 }  // namespace recovery::cli

@@ -1,20 +1,13 @@
 #include "configuration.h"
 
+#include "trim.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace recovery {
 namespace fs = std::filesystem;
-
-namespace {
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-}  // namespace
 
 std::string ProgramFolder() {
     std::error_code ec;
@@ -38,12 +31,12 @@ Configuration LoadConfiguration(const std::string& programFolder) {
         config.source = file.string();
         std::string line;
         while (std::getline(in, line)) {
-            line = trim(line);
+            line = Trim(line);
             if (line.empty() || line[0] == '#') continue;
             auto eq = line.find('=');
             if (eq == std::string::npos) continue;
-            std::string key = trim(line.substr(0, eq));
-            std::string value = trim(line.substr(eq + 1));
+            std::string key = Trim(line.substr(0, eq));
+            std::string value = Trim(line.substr(eq + 1));
             if (key == "formatlist_passphrase") config.passPhrase = value;
             if (key == "update_server") config.updateServer = value;
             if (key == "website") config.website = value;

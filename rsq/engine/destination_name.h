@@ -1,6 +1,6 @@
 #pragma once
-// Whether a destination text (folder and base name) can name the recovered files
-// base name + running number + "." + extension.
+// Whether a destination text (folder and base name) can name the recovered
+// files, each called after the base name with its running number and extension.
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 namespace recovery {
 
-// Drive kinds, numbered as the type texts are ordered.
+// Drive kinds. The window lists its drive-type texts in this order.
 enum DriveKind : int {
     kDriveUnknown = 0,
     kDriveAbsent = 1,

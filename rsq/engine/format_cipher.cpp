@@ -54,11 +54,9 @@ bool fromBase64(const std::string& text, Bytes& out) {
 
 }  // namespace
 
-CipherResult EncipherFormatList(const std::string& plain, const std::string& passPhrase) {
-    CipherResult r;
+Result<std::string> EncipherFormatList(const std::string& plain, const std::string& passPhrase) {
     if (passPhrase.empty()) {
-        r.error = "no pass phrase configured";
-        return r;
+        return Result<std::string>::Failure("no pass phrase configured");
     }
     Bytes blob(kHeaderBytes + plain.size() + kTagBytes);
     std::copy(std::begin(kMagic), std::end(kMagic), blob.begin());
@@ -66,8 +64,7 @@ CipherResult EncipherFormatList(const std::string& plain, const std::string& pas
     unsigned char* nonce = salt + kSaltBytes;
     unsigned char key[kKeyBytes];
     if (RAND_bytes(salt, kSaltBytes + kNonceBytes) != 1 || !deriveKey(passPhrase, salt, key)) {
-        r.error = "the cipher could not be prepared";
-        return r;
+        return Result<std::string>::Failure("the cipher could not be prepared");
     }
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
@@ -80,25 +77,19 @@ CipherResult EncipherFormatList(const std::string& plain, const std::string& pas
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + plain.size()) == 1;
     OPENSSL_cleanse(key, sizeof(key));
     if (!ok) {
-        r.error = "enciphering failed";
-        return r;
+        return Result<std::string>::Failure("enciphering failed");
     }
-    r.ok = true;
-    r.text = toBase64(blob);
-    return r;
+    return Result<std::string>::Success(toBase64(blob));
 }
 
-CipherResult DecipherFormatList(const std::string& stored, const std::string& passPhrase) {
-    CipherResult r;
+Result<std::string> DecipherFormatList(const std::string& stored, const std::string& passPhrase) {
     Bytes blob;
     if (!fromBase64(stored, blob) || blob.size() < kHeaderBytes + kTagBytes ||
         !std::equal(std::begin(kMagic), std::end(kMagic), blob.begin())) {
-        r.error = "the file is not an enciphered format list";
-        return r;
+        return Result<std::string>::Failure("the file is not an enciphered format list");
     }
     if (passPhrase.empty()) {
-        r.error = "no pass phrase configured";
-        return r;
+        return Result<std::string>::Failure("no pass phrase configured");
     }
     const unsigned char* salt = blob.data() + sizeof(kMagic);
     const unsigned char* nonce = salt + kSaltBytes;
@@ -106,8 +97,7 @@ CipherResult DecipherFormatList(const std::string& stored, const std::string& pa
     std::size_t bodyLen = blob.size() - kHeaderBytes - kTagBytes;
     unsigned char key[kKeyBytes];
     if (!deriveKey(passPhrase, salt, key)) {
-        r.error = "the cipher could not be prepared";
-        return r;
+        return Result<std::string>::Failure("the cipher could not be prepared");
     }
     std::string plain(bodyLen, '\0');
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
@@ -121,12 +111,9 @@ CipherResult DecipherFormatList(const std::string& stored, const std::string& pa
               EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
     OPENSSL_cleanse(key, sizeof(key));
     if (!ok) {
-        r.error = "the format list is damaged or was enciphered with another pass phrase";
-        return r;
+        return Result<std::string>::Failure("the format list is damaged or was enciphered with another pass phrase");
     }
-    r.ok = true;
-    r.text = std::move(plain);
-    return r;
+    return Result<std::string>::Success(std::move(plain));
 }
 
 }  // namespace recovery

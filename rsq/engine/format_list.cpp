@@ -1,5 +1,7 @@
 #include "format_list.h"
 
+#include "trim.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -17,11 +19,25 @@ namespace {
 
 constexpr int kMaxSignatureLength = 512;  // a signature is compared within one sector
 
-std::string trimmed(const char* text) {
-    std::string s(text);
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+// The value of one hexadecimal digit, -1 for any other character. The list's
+// spellings are uppercase; lowercase letters count only where lowerToo is set.
+int hexDigit(char c, bool lowerToo) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (lowerToo && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// An end-marker entry's byte: one or two uppercase digits, no leading zero.
+std::optional<std::uint8_t> endMarkerByte(std::string_view entry) {
+    if (entry.empty() || entry.size() > 2 || (entry.size() == 2 && entry[0] == '0')) return std::nullopt;
+    int value = 0;
+    for (char c : entry) {
+        int digit = hexDigit(c, false);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
 }
 
 std::optional<long> parseInteger(const std::string& s) {
@@ -57,63 +73,57 @@ std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
     auto child = [&](const char* name, std::string& out) {
         pugi::xml_node c = node.child(name);
         if (!c) return false;
-        out = trimmed(c.child_value());
+        out = Trim(c.child_value());
         return true;
     };
-    std::string dummy, arrlength, strlength, selectable, postCheck;
+    std::string dummyText, arrlengthText, strlengthText, selectableText, postCheckText;
     if (!child("name", r.name) || r.name.empty()) return "no name";
-    if (!child("dummy", dummy) || !child("ext", r.ext) || !child("arrlength", arrlength) ||
-        !child("strlength", strlength) || !child("selectable", selectable) || !child("postCheck", postCheck))
+    if (!child("dummy", dummyText) || !child("ext", r.ext) || !child("arrlength", arrlengthText) ||
+        !child("strlength", strlengthText) || !child("selectable", selectableText) ||
+        !child("postCheck", postCheckText))
         return "a required element is missing";
-    auto d = parseBoolean(dummy), pc = parseBoolean(postCheck);
-    auto al = parseShort(arrlength), sl = parseShort(strlength), sel = parseShort(selectable);
-    if (!d || !pc) return "dummy or postCheck is not a Boolean";
-    if (!al || !sl || !sel) return "a number is missing or out of range";
-    if (*al < 0 || *al > kMaxSignatureLength) return "arrlength is out of range";
+    auto dummy = parseBoolean(dummyText), postCheck = parseBoolean(postCheckText);
+    auto arrlength = parseShort(arrlengthText), strlength = parseShort(strlengthText);
+    auto selectable = parseShort(selectableText);
+    if (!dummy || !postCheck) return "dummy or postCheck is not a Boolean";
+    if (!arrlength || !strlength || !selectable) return "a number is missing or out of range";
+    if (*arrlength < 0 || *arrlength > kMaxSignatureLength) return "arrlength is out of range";
     if (!safeExtension(r.ext)) return "the extension must be 1 to 8 letters or digits";
-    r.dummy = *d;
-    r.postCheck = *pc;
-    r.arrlength = *al;
-    r.strlength = *sl;
-    r.selectable = *sel;
+    r.dummy = *dummy;
+    r.postCheck = *postCheck;
+    r.arrlength = *arrlength;
+    r.strlength = *strlength;
+    r.selectable = *selectable;
 
     r.string.assign(static_cast<std::size_t>(r.arrlength) + 1, std::string());
     for (pugi::xpath_node xv : node.select_nodes("string/val")) {
         pugi::xml_node val = xv.node();
-        auto pos = parseShort(trimmed(val.attribute("pos").value()));
+        auto pos = parseShort(Trim(val.attribute("pos").value()));
         if (!pos || *pos < 0 || *pos > r.arrlength) return "a signature position lies outside its array";
-        r.string[static_cast<std::size_t>(*pos)] = trimmed(val.child_value());
+        r.string[static_cast<std::size_t>(*pos)] = Trim(val.child_value());
     }
+    r.signatureBytes.resize(static_cast<std::size_t>(r.arrlength));
+    for (std::size_t p = 0; p < r.signatureBytes.size(); ++p) r.signatureBytes[p] = SignatureByteValue(r.string[p]);
     if (r.postCheck) {
-        std::string endLength;
-        if (!child("endStringLength", endLength)) return "endStringLength is missing";
-        auto el = parseShort(endLength);
-        if (!el || *el < 0) return "endStringLength is out of range";
-        r.endString.assign(static_cast<std::size_t>(*el) + 1, std::string());
+        std::string endLengthText;
+        if (!child("endStringLength", endLengthText)) return "endStringLength is missing";
+        auto lastEndIndex = parseShort(endLengthText);  // the list gives the marker's last index, not its length
+        if (!lastEndIndex || *lastEndIndex < 0) return "endStringLength is out of range";
+        r.endString.assign(static_cast<std::size_t>(*lastEndIndex) + 1, std::string());
         for (pugi::xpath_node xv : node.select_nodes("endString/val")) {
             pugi::xml_node val = xv.node();
-            auto pos = parseShort(trimmed(val.attribute("pos").value()));
-            if (!pos || *pos < 0 || *pos > *el) return "an end-marker position lies outside its array";
-            std::string byte = trimmed(val.child_value());
+            auto pos = parseShort(Trim(val.attribute("pos").value()));
+            if (!pos || *pos < 0 || *pos > *lastEndIndex) return "an end-marker position lies outside its array";
+            std::string byte = Trim(val.child_value());
             auto value = HexToNumber(byte);
             if (byte.empty() || byte.size() > 2 || !value) return "an end-marker byte is not hexadecimal";
             r.endString[static_cast<std::size_t>(*pos)] = byte;
         }
         for (const auto& b : r.endString)
             if (b.empty()) return "the end marker has a gap";
+        r.endMarker = EndMarkerBytes(r.endString);
     }
     return {};
-}
-
-int canonicalHexByte(const std::string& s) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    if (s.size() != 2) return -1;
-    int hi = digit(s[0]), lo = digit(s[1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
 }  // namespace
@@ -122,32 +132,45 @@ std::optional<std::uint32_t> HexToNumber(std::string_view text) {
     if (text.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : text) {
-        std::uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<std::uint32_t>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<std::uint32_t>(c - 'a' + 10);
-        else
-            return std::nullopt;
-        value = value * 16 + d;
+        int digit = hexDigit(c, true);
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
     }
     return value;
 }
 
-FormatListResult ParseFormatList(const std::string& xml) {
-    FormatListResult result;
+int SignatureByteValue(std::string_view entry) {
+    if (entry.size() != 2) return -1;
+    int high = hexDigit(entry[0], false), low = hexDigit(entry[1], false);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+std::vector<std::uint8_t> EndMarkerBytes(const std::vector<std::string>& entries) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        std::optional<std::uint8_t> byte = endMarkerByte(entry);
+        if (!byte) return {};
+        bytes.push_back(*byte);
+    }
+    return bytes;
+}
+
+std::string EndMarkerEntry(std::uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (byte < 16) return std::string(1, kDigits[byte]);
+    return std::string{kDigits[byte / 16], kDigits[byte % 16]};
+}
+
+Result<FormatList> ParseFormatList(const std::string& xml) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-    if (!parsed) {
-        result.error = std::string("the format list is not well-formed XML (") + parsed.description() +
-                       " at byte " + std::to_string(parsed.offset) + ")";
-        return result;
-    }
-    FormatList& list = result.list;
-    list.FormatListVersion = trimmed(doc.select_node("/formatlist/formatlistversion").node().child_value());
-    list.ListAppVersion = trimmed(doc.select_node("/formatlist/appversion").node().child_value());
+    if (!parsed)
+        return Result<FormatList>::Failure(std::string("the format list is not well-formed XML (") +
+                                           parsed.description() + " at byte " + std::to_string(parsed.offset) + ")");
+    FormatList list;
+    list.FormatListVersion = Trim(doc.select_node("/formatlist/formatlistversion").node().child_value());
+    list.ListAppVersion = Trim(doc.select_node("/formatlist/appversion").node().child_value());
     int index = 0;
     for (pugi::xpath_node x : doc.select_nodes("/formatlist/formats/format")) {
         ++index;
@@ -160,12 +183,8 @@ FormatListResult ParseFormatList(const std::string& xml) {
         }
         list.records.push_back(std::move(r));
     }
-    if (list.records.empty()) {
-        result.error = "the format list holds no usable format";
-        return result;
-    }
-    result.ok = true;
-    return result;
+    if (list.records.empty()) return Result<FormatList>::Failure("the format list holds no usable format");
+    return Result<FormatList>::Success(std::move(list));
 }
 
 std::vector<std::string> PictureTypeNames(const FormatTable& table) {
@@ -204,9 +223,7 @@ SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::
                 sig.strlength = rec.strlength;
             }
             // Among records of the same name the last one gives the bytes.
-            sig.bytes.assign(static_cast<std::size_t>(rec.arrlength), -1);
-            for (int p = 0; p < rec.arrlength; ++p)
-                sig.bytes[static_cast<std::size_t>(p)] = canonicalHexByte(rec.string[static_cast<std::size_t>(p)]);
+            sig.bytes = rec.signatureBytes;
         }
         sig.given = static_cast<int>(std::count_if(sig.bytes.begin(), sig.bytes.end(), [](int b) { return b >= 0; }));
     }
@@ -238,40 +255,43 @@ bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer
     return count == sig.strlength;
 }
 
-void decideStart(bool L, bool U, ThumbnailOption thumbnails, MatchState& s) {
-    const std::string& name = s.CurrentFormat.name;
+// Whether the unit just matched begins a new picture, from whether the first and
+// the last candidate matched. For JPEG in the automatic thumbnail mode the first
+// candidate is the plain JPEG start and the last the start with EXIF data.
+void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails, MatchState& state) {
+    const std::string& name = state.CurrentFormat.name;
     bool jpeg = name == "EXIF" || name == "JPG";
     if (!jpeg) {
         if (name.rfind("TIFF", 0) == 0 || name.rfind("GIF", 0) == 0)
-            s.startFlag = L || U;
+            state.startFlag = firstMatched || lastMatched;
         else
-            s.startFlag = L;
+            state.startFlag = firstMatched;
         return;
     }
     switch (thumbnails) {
     case ThumbnailOption::Without:
-        s.startFlag = L;
+        state.startFlag = firstMatched;
         return;
     case ThumbnailOption::With:
-        if (L) {
-            ++s.ThumbnailCounter;
-            s.startFlag = (s.ThumbnailCounter % 2) == 1;
+        if (firstMatched) {
+            ++state.ThumbnailCounter;
+            state.startFlag = (state.ThumbnailCounter % 2) == 1;
         } else {
-            s.startFlag = false;
+            state.startFlag = false;
         }
         return;
     case ThumbnailOption::Automatic:
-        if (L && U) {
-            s.startFlag = true;
-            s.ThumbnailState = 0;
-        } else if (L) {
-            s.startFlag = s.ThumbnailState != 0;
-            if (s.startFlag) s.ThumbnailState = 1;
-        } else if (U) {
-            s.startFlag = false;
-            s.ThumbnailState = 2;
+        if (firstMatched && lastMatched) {
+            state.startFlag = true;
+            state.ThumbnailState = 0;
+        } else if (firstMatched) {
+            state.startFlag = state.ThumbnailState != 0;
+            if (state.startFlag) state.ThumbnailState = 1;
+        } else if (lastMatched) {
+            state.startFlag = false;
+            state.ThumbnailState = 2;
         } else {
-            s.startFlag = false;
+            state.startFlag = false;
         }
         return;
     }
@@ -303,13 +323,10 @@ namespace {
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 }  // namespace
 
-bool ReadFormatListFile(const std::string& path, std::string& content, std::string& error) {
-    content.clear();
+Result<std::string> ReadFormatListFile(const std::string& path) {
+    std::string content, error;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return Result<std::string>::Failure("Cannot read " + path + ": " + std::strerror(errno));
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
@@ -345,8 +362,8 @@ bool ReadFormatListFile(const std::string& path, std::string& content, std::stri
         }
     }
     ::close(fd);
-    if (!ok) content.clear();
-    return ok;
+    if (!ok) return Result<std::string>::Failure(error);
+    return Result<std::string>::Success(std::move(content));
 }
 
 }  // namespace recovery

@@ -1,5 +1,6 @@
 #include "post_check.h"
 
+#include "format_list.h"
 #include "jpeg_structure.h"
 
 #include <algorithm>
@@ -16,23 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
-
-// The marker as byte values; empty when an entry is not a canonical spelling
-// (lower case, a leading zero, not hexadecimal) and so can never match.
-std::vector<std::uint8_t> CompileMarker(const std::vector<std::string>& marker) {
-    std::vector<std::uint8_t> bytes;
-    for (const std::string& entry : marker) {
-        if (entry.empty() || entry.size() > 2 || (entry.size() == 2 && entry[0] == '0')) return {};
-        unsigned value = 0;
-        for (char c : entry) {
-            if (c >= '0' && c <= '9') value = value * 16 + static_cast<unsigned>(c - '0');
-            else if (c >= 'A' && c <= 'F') value = value * 16 + static_cast<unsigned>(c - 'A' + 10);
-            else return {};
-        }
-        bytes.push_back(static_cast<std::uint8_t>(value));
-    }
-    return bytes;
-}
 
 // Index of the last byte of the last occurrence of marker in [data, data + len).
 std::optional<std::size_t> LastOccurrenceEnd(const std::uint8_t* data, std::size_t len,
@@ -144,7 +128,7 @@ Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker,
 
 std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
                                            const std::vector<std::string>& marker) {
-    auto at = LastOccurrenceEnd(content.data(), content.size(), CompileMarker(marker));
+    auto at = LastOccurrenceEnd(content.data(), content.size(), EndMarkerBytes(marker));
     if (!at) return std::nullopt;
     return *at;
 }
@@ -161,6 +145,7 @@ void cPostCheck::processFiles() {
         else listener_->folderNotReadable(listError_);
         return;
     }
+    marker_ = EndMarkerBytes(endString);
     for (std::size_t i = 0; i < files_.size(); ++i) {
         if (StopPostCheck.load()) {
             listener_->PostCheckCanceled(i, files_.size() - i);
@@ -233,7 +218,7 @@ void cPostCheck::checkFile(const std::string& name) {
     }
     std::uint64_t size = static_cast<std::uint64_t>(before.st_size);
     std::uint64_t keep = 0;
-    Cut found = FindCut(in, size, CompileMarker(endString), keep);
+    Cut found = FindCut(in, size, marker_, keep);
     ::close(in);
     switch (found) {
     case Cut::ReadFailed:

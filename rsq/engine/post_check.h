@@ -50,6 +50,9 @@ public:
 
     std::string recoFolder;       // folder whose files are checked
     std::string formatExtension;  // without the dot; letter case does not matter
+    // The end marker, one byte per entry in uppercase hexadecimal without a
+    // leading zero ("FF", "D9", "A"); a marker with an entry spelt otherwise is
+    // never found. Read into bytes once when processFiles starts.
     std::vector<std::string> endString;
     // When not empty, only files named namePrefix + number + "." + extension are
     // checked: the files a search wrote, not the user's own pictures in the folder.
@@ -76,6 +79,7 @@ private:
     PostCheckListener* listener_;
     std::vector<std::string> files_;
     std::string listError_;  // why the folder could not be listed
+    std::vector<std::uint8_t> marker_;  // endString as bytes, read once per run
 };
 
 }  // namespace recovery

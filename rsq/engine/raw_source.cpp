@@ -50,41 +50,35 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RawSource> OpenRawSource(const std::string& path, std::string& error) {
+Result<std::unique_ptr<RawSource>> OpenRawSource(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    return RawSourceFromDescriptor(fd, path, error);
+    if (fd < 0) return Result<std::unique_ptr<RawSource>>::Failure("Cannot open " + path + ": " + std::strerror(errno));
+    return RawSourceFromDescriptor(fd, path);
 }
 
-std::unique_ptr<RawSource> RawSourceFromDescriptor(int fd, const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = "Cannot examine " + path + ": " + std::strerror(errno);
+Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::string& path) {
+    using Opened = Result<std::unique_ptr<RawSource>>;
+    auto fail = [fd](std::string why) {
         ::close(fd);
-        return nullptr;
-    }
+        return Opened::Failure(std::move(why));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail("Cannot examine " + path + ": " + std::strerror(errno));
     if (S_ISBLK(st.st_mode)) {
         std::uint64_t size = 0;
         int sector = 0;
-        if (::ioctl(fd, BLKGETSIZE64, &size) != 0 || ::ioctl(fd, BLKSSZGET, &sector) != 0 || sector <= 0) {
-            error = "Cannot query the size of " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return nullptr;
-        }
+        if (::ioctl(fd, BLKGETSIZE64, &size) != 0 || ::ioctl(fd, BLKSSZGET, &sector) != 0 || sector <= 0)
+            return fail("Cannot query the size of " + path + ": " + std::strerror(errno));
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<FileSource>(fd, size, static_cast<std::uint32_t>(sector), true, st.st_rdev, 0);
+        return Opened::Success(
+            std::make_unique<FileSource>(fd, size, static_cast<std::uint32_t>(sector), true, st.st_rdev, 0));
     }
     if (S_ISREG(st.st_mode)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), 512, false, st.st_dev,
-                                            st.st_ino);
+        return Opened::Success(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), 512, false,
+                                                            st.st_dev, st.st_ino));
     }
-    error = path + " is neither a block device nor a disk-image file";
-    ::close(fd);
-    return nullptr;
+    return fail(path + " is neither a block device nor a disk-image file");
 }
 
 }  // namespace recovery

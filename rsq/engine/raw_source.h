@@ -1,6 +1,8 @@
 #pragma once
 // The raw bytes of a source: a block device or a disk-image file, opened read-only.
 
+#include "status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,12 +29,12 @@ public:
     virtual ino_t inode() const = 0;
 };
 
-// Opens path read-only. On failure returns nullptr and sets error to a readable text.
-std::unique_ptr<RawSource> OpenRawSource(const std::string& path, std::string& error);
+// Opens path read-only.
+Result<std::unique_ptr<RawSource>> OpenRawSource(const std::string& path);
 
 // Takes over a descriptor opened elsewhere (a privileged helper hands out a
 // read-only descriptor of a device the program may not open itself). path only
 // names the source in messages. The descriptor is closed on failure too.
-std::unique_ptr<RawSource> RawSourceFromDescriptor(int fd, const std::string& path, std::string& error);
+Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::string& path);
 
 }  // namespace recovery

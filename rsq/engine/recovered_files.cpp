@@ -44,28 +44,25 @@ namespace {
 // Buffers appends so that sector-sized pieces do not each cost a system call.
 class PosixFileWriter final : public RecoveredFileWriter {
 public:
-    ~PosixFileWriter() override {
-        std::string ignored;
-        close(ignored);
-    }
+    ~PosixFileWriter() override { static_cast<void>(close()); }
 
-    bool begin(const std::string& path, std::string& error) override {
-        if (!close(error)) return false;
+    Status begin(const std::string& path) override {
+        if (Status closed = close(); !closed) return closed;
         // Created exclusively: an existing file is never replaced, and a symbolic
         // link planted under the name is never followed.
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0) return fail("Cannot create", path, error);
+        if (fd_ < 0) return fail("Cannot create", path);
         path_ = path;
         written_ = 0;
         buffer_.clear();
-        return true;
+        return Status::Success();
     }
 
-    bool append(const std::uint8_t* data, std::size_t len, std::string& error) override {
-        if (fd_ < 0) return true;
+    Status append(const std::uint8_t* data, std::size_t len) override {
+        if (fd_ < 0) return Status::Success();
         buffer_.insert(buffer_.end(), data, data + len);
-        if (buffer_.size() >= kFlushBytes) return flush(error);
-        return true;
+        if (buffer_.size() >= kFlushBytes) return flush();
+        return Status::Success();
     }
 
     bool stillExists() override {
@@ -76,18 +73,18 @@ public:
     std::uint64_t size() const override { return written_ + buffer_.size(); }
     bool isOpen() const override { return fd_ >= 0; }
 
-    bool close(std::string& error) override {
-        if (fd_ < 0) return true;
-        bool ok = flush(error);
-        if (::close(fd_) != 0 && ok) ok = fail("Cannot finish writing", path_, error);
+    Status close() override {
+        if (fd_ < 0) return Status::Success();
+        Status flushed = flush();
+        if (::close(fd_) != 0 && flushed) flushed = fail("Cannot finish writing", path_);
         fd_ = -1;
-        return ok;
+        return flushed;
     }
 
 private:
     static constexpr std::size_t kFlushBytes = 1 << 20;
 
-    bool flush(std::string& error) {
+    Status flush() {
         std::size_t done = 0;
         while (done < buffer_.size()) {
             ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -96,18 +93,17 @@ private:
                 if (n == 0) errno = ENOSPC;
                 buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
                 written_ += done;
-                return fail("Cannot write", path_, error);
+                return fail("Cannot write", path_);
             }
             done += static_cast<std::size_t>(n);
         }
         written_ += done;
         buffer_.clear();
-        return true;
+        return Status::Success();
     }
 
-    static bool fail(const char* what, const std::string& path, std::string& error) {
-        error = std::string(what) + " " + path + ": " + std::strerror(errno);
-        return false;
+    static Status fail(const char* what, const std::string& path) {
+        return Status::Failure(std::string(what) + " " + path + ": " + std::strerror(errno));
     }
 
     int fd_ = -1;

@@ -1,13 +1,16 @@
 #pragma once
 // Naming and writing of recovered files.
 
+#include "status.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace recovery {
 
-// destination text (folder and base name) + running number + "." + extension.
+// The name of a recovered file: the destination (folder and base name) followed
+// by the running number, a dot and the extension ("/media/rescued/card12.jpg").
 std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext);
 
 // The highest number among the entries of the destination folder named like
@@ -22,13 +25,13 @@ class RecoveredFileWriter {
 public:
     virtual ~RecoveredFileWriter() = default;
     // Creates a new, empty file at path; fails when anything exists there already.
-    virtual bool begin(const std::string& path, std::string& error) = 0;
-    virtual bool append(const std::uint8_t* data, std::size_t len, std::string& error) = 0;
+    virtual Status begin(const std::string& path) = 0;
+    virtual Status append(const std::uint8_t* data, std::size_t len) = 0;
     // False when the file was deleted (by someone else) while being filled.
     virtual bool stillExists() = 0;
     virtual std::uint64_t size() const = 0;
     virtual bool isOpen() const = 0;
-    virtual bool close(std::string& error) = 0;
+    virtual Status close() = 0;
 };
 
 std::unique_ptr<RecoveredFileWriter> MakeRecoveredFileWriter();

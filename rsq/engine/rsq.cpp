@@ -50,37 +50,21 @@ int percentDone(std::uint64_t sector, std::uint64_t end) {
 }  // namespace
 
 rsq::rsq(SearchListener* listener)
-    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {
-    SetLanguage();
+    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {}
+
+Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase) {
+    Result<std::string> stored = ReadFormatListFile(path);
+    if (!stored) return stored.status();
+    Result<std::string> plain = DecipherFormatList(stored.value, passPhrase);
+    if (!plain) return Status::Failure(path + ": " + plain.error);
+    if (Status applied = ApplyFormatList(plain.value); !applied) return Status::Failure(path + ": " + applied.error);
+    return Status::Success();
 }
 
-void rsq::SetLanguage() { texts = DutchInterfaceTexts(); }
-
-bool rsq::ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error) {
-    std::string stored, why;
-    if (!ReadFormatListFile(path, stored, why)) {
-        error = texts.listMissing + "\n(" + why + ")";
-        return false;
-    }
-    CipherResult plain = DecipherFormatList(stored, passPhrase);
-    if (!plain.ok) {
-        error = texts.listMissing + "\n(" + path + ": " + plain.error + ")";
-        return false;
-    }
-    if (!ApplyFormatList(plain.text, why)) {
-        error = texts.listMissing + "\n(" + path + ": " + why + ")";
-        return false;
-    }
-    return true;
-}
-
-bool rsq::ApplyFormatList(const std::string& xml, std::string& error) {
-    FormatListResult parsed = ParseFormatList(xml);
-    if (!parsed.ok) {
-        error = parsed.error;
-        return false;
-    }
-    list_ = std::move(parsed.list);
+Status rsq::ApplyFormatList(const std::string& xml) {
+    Result<FormatList> parsed = ParseFormatList(xml);
+    if (!parsed) return parsed.status();
+    list_ = std::move(parsed.value);
     // Like the picture-type list, the choice starts on "JPG" when the list offers it.
     auto names = pictureTypes();
     if (std::find(names.begin(), names.end(), "JPG") != names.end()) {
@@ -90,7 +74,7 @@ bool rsq::ApplyFormatList(const std::string& xml, std::string& error) {
         pictureChoice = names.front();
         SelectPictureType(names.front());
     }
-    return true;
+    return Status::Success();
 }
 
 bool rsq::SelectPictureType(const std::string& name) {
@@ -116,8 +100,9 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     const BootSectorInfo& boot = volume.bootSector();
     bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
     if (!fatWithRootArea) {
-        const std::string& offer = volume.GetFileSystemName() == "NTFS" ? texts.ntfsFastUnavailable : texts.tooDamaged;
-        if (listener_->confirm(texts.TitleText, offer)) return SectorSearch(FormatType);
+        SearchQuestion offer = volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable
+                                                                    : SearchQuestion::TooDamaged;
+        if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
         return declined;
@@ -134,7 +119,7 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     plan.endSector = boot.firstDataSector + figures.totalClusters * figures.sectorsPerCluster;
     SearchOutcome outcome = scan(plan, FormatType);
     if (outcome.status == SearchStatus::Finished && outcome.found == 0) {
-        listener_->inform(texts.TitleText, texts.noFilesFound);
+        listener_->inform(SearchNotice::NoFilesFound);
         return SectorSearch(FormatType);
     }
     return outcome;
@@ -181,29 +166,34 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         // Every file of the run either ended where its structure ends or did not.
         if (!plainCarving) outcome.endNotFound = outcome.files.size() - outcome.exactEnds;
         runFiles_ = outcome.files;
-        std::string error;
-        if (!file->close(error) && status != SearchStatus::Failed) {
+        if (Status closed = file->close(); !closed && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
-            outcome.error = error;
+            outcome.error = closed.error;
         }
         outcome.status = status;
         outcome.readErrors = volume.readErrorCount();
         return outcome;
     };
 
+    // Ends the run on a file that could not be written, saying which and why.
+    auto fail = [&](const Status& failure) {
+        outcome.error = failure.error;
+        return finish(SearchStatus::Failed);
+    };
+
     // Appends a unit to the open file; when the file's structure ends inside it,
     // only the bytes up to that end, and the file is closed there.
-    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit, std::string& error) {
-        if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size(), error);
+    auto appendUpToEnd = [&](std::span<const std::uint8_t> unit) {
+        if (!finder || finder->status() != WalkStatus::Walking) return file->append(unit.data(), unit.size());
         const std::uint64_t before = file->size();
         if (finder->feed(unit) != WalkStatus::Ended || finder->end() <= before)
-            return file->append(unit.data(), unit.size(), error);
+            return file->append(unit.data(), unit.size());
         std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder->end() - before, unit.size()));
-        if (!file->append(unit.data(), keep, error)) return false;
+        if (Status appended = file->append(unit.data(), keep); !appended) return appended;
         fileOpen = false;
         ++outcome.exactEnds;
         runExact_.back() = true;
-        return file->close(error);
+        return file->close();
     };
 
     for (std::uint64_t s = plan.firstSector; s < endSector; s += chunkSectors) {
@@ -228,7 +218,6 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         std::uint64_t usable = std::min(sectors * plan.sectorBytes, sourceBytes - s * plan.sectorBytes);
         for (std::uint64_t p = 0; p < usable; p += unitBytes) {
             std::span<const std::uint8_t> unit(chunk.data() + p, std::min(unitBytes, usable - p));
-            std::string error;
             bool start = false, matched = false;
             if (prefilter.mayStart(unit))
                 start = MatchSignatures(list_.records, signatures, FormatType, unit, pictureChoice, thumbnails, match,
@@ -249,28 +238,18 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                     path = RecoveredFileName(destination, ++number, match.CurrentFormat.ext);
                 } while (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
                          !ec);
-                if (!file->begin(path, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
-                }
+                if (Status begun = file->begin(path); !begun) return fail(begun);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
                 fileOpen = true;
                 if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
-                if (!appendUpToEnd(unit, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
-                }
+                if (Status appended = appendUpToEnd(unit); !appended) return fail(appended);
             } else if (fileOpen) {
                 if (file->size() >= MaxFileSize) {
                     fileOpen = false;
-                    if (!file->close(error)) {
-                        outcome.error = error;
-                        return finish(SearchStatus::Failed);
-                    }
-                } else if (!appendUpToEnd(unit, error)) {
-                    outcome.error = error;
-                    return finish(SearchStatus::Failed);
+                    if (Status closed = file->close(); !closed) return fail(closed);
+                } else if (Status appended = appendUpToEnd(unit); !appended) {
+                    return fail(appended);
                 }
             }
         }
@@ -281,11 +260,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
 
 MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }
 
-std::optional<std::string> rsq::DriveType() const {
-    int kind = SourceDriveKind(volume.source(), sysfsRoot);
-    if (kind < 0 || kind >= static_cast<int>(texts.driveTypes.size())) return std::nullopt;
-    return texts.driveTypes[static_cast<std::size_t>(kind)];
-}
+DriveKind rsq::DriveType() const { return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot)); }
 
 std::uint64_t rsq::SourceCapacity() {
     ByteFigures figures = volume.byteFigures();

@@ -4,11 +4,11 @@
 
 #include "drive_info.h"
 #include "format_list.h"
-#include "interface_texts.h"
 #include "media_check.h"
 #include "post_check.h"
 #include "recovered_files.h"
 #include "search_listener.h"
+#include "status.h"
 #include "volume.h"
 
 #include <atomic>
@@ -33,9 +33,9 @@ enum class SearchMethod { Fast, Intensive };
 struct SearchOutcome {
     SearchStatus status = SearchStatus::Finished;
     SearchMethod method = SearchMethod::Fast;  // the search that produced the result
-    std::uint64_t found = 0;
-    std::uint64_t readErrors = 0;
-    std::string error;
+    std::uint64_t found = 0;       // pictures begun
+    std::uint64_t readErrors = 0;  // sectors that could not be read and were taken as zeros
+    std::string error;             // for Failed: which file and why
     std::vector<std::string> files;  // paths of the files this search wrote, in order
     // Unless the carving is plain: files closed at the end their structure gives,
     // and files whose end was not found (broken structure, the size limit, the
@@ -51,15 +51,11 @@ public:
 
     void setListener(SearchListener* listener) { listener_ = listener ? listener : &silent_; }
 
-    // Fills texts with the program's run-time texts.
-    void SetLanguage();
-    InterfaceTexts texts;
-
     // Reads, deciphers and parses the format list at path. On failure the table
-    // stays as it was and error says why.
-    bool ReadFormatList(const std::string& path, const std::string& passPhrase, std::string& error);
+    // stays as it was and the error names the file and says why.
+    Status ReadFormatList(const std::string& path, const std::string& passPhrase);
     // Parses a deciphered list (also used by the maintainer command and tests).
-    bool ApplyFormatList(const std::string& xml, std::string& error);
+    Status ApplyFormatList(const std::string& xml);
     const FormatTable& formatTable() const { return list_.records; }
     const FormatList& formatList() const { return list_; }
     // The picture-type list entries.
@@ -67,19 +63,21 @@ public:
     // The user picks a picture type: it becomes CurrentFormat. False when no record has that name.
     bool SelectPictureType(const std::string& name);
 
-    bool OpenVolume(const std::string& path, std::string* error = nullptr) { return volume.OpenVolume(path, error); }
+    Status OpenVolume(const std::string& path) { return volume.OpenVolume(path); }
     Volume volume;
 
     // Run settings, set by the front end before a search.
     std::string destination;  // folder path followed by the base name of the recovered files
     std::string pictureChoice = "JPG";
     ThumbnailOption thumbnails = ThumbnailOption::Automatic;
-    std::uint64_t MaxFileSize = 15ull * 1024 * 1024;
+    std::uint64_t MaxFileSize = 15ull * 1024 * 1024;  // a recovered file is closed when it reaches this size
     // Plain carving: every file runs from its start to the next start or
     // MaxFileSize. Otherwise a file whose structure gives its end is closed there
     // and nothing after it is written.
     bool plainCarving = false;
 
+    // Set from any thread to end the search or the media check at its next chunk
+    // of sectors; what was written so far is kept.
     std::atomic<bool> StopReco{false};
     std::atomic<bool> StopMediaCheck{false};
 
@@ -89,8 +87,12 @@ public:
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
+    // The fast search, cluster by cluster over the data area a FAT boot sector
+    // lays out; FormatType holds the candidate names. Without such a layout it
+    // asks the listener whether to run the intensive search instead; when it
+    // finds nothing it tells the listener and runs the intensive search.
     SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
-    // Steps by the source's own logical sector size (512 for an image file),
+    // The intensive search, sector by sector. Steps by the source's own logical sector size (512 for an image file),
     // whatever the boot sector claims, and reads the source to its last byte.
     SearchOutcome SectorSearch(const std::vector<std::string>& FormatType);
     // The files the last search wrote (paths, in the order they were begun). A
@@ -98,15 +100,15 @@ public:
     // destination for the base name, so it never replaces a file it did not write.
     const std::vector<std::string>& RunFiles() const { return runFiles_; }
 
-    MatchState match;  // CurrentFormat, startFlag, ThumbnailState, ThumbnailCounter
+    MatchState match;  // the signature matching's state, carried from one unit to the next
     const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
 
     // The media check over the whole source; progress goes to the media-check listener.
     void setMediaCheckListener(MediaCheckListener* listener) { mediaListener_ = listener ? listener : &silentMedia_; }
     MediaCheckOutcome MediaCheck();
 
-    // Drive information of the source. DriveType is nothing for an unknown kind.
-    std::optional<std::string> DriveType() const;
+    // The kind of drive the source is: absent without a source, fixed for an image file.
+    DriveKind DriveType() const;
     // Capacity with a unit: the file system's size, else the size from the geometry.
     std::string DriveSpace();
     std::uint64_t SourceCapacity();
@@ -116,7 +118,7 @@ public:
     // False for an empty destination.
     bool checkFreeDiskSpace();
     // Writing to destination could overwrite what is being recovered (the front
-    // ends refuse such a destination with texts.sameDrive); why says how.
+    // ends refuse such a destination); why says how.
     bool DestinationOnSource(std::string& why) const;
     std::string sysfsRoot = "/sys";  // tests point it at a made-up tree
 

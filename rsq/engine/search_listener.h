@@ -4,9 +4,20 @@
 // front end implements only what it shows.
 
 #include <cstdint>
-#include <string>
 
 namespace recovery {
+
+// Questions a search asks before it goes on with the intensive search instead
+// of the fast one; the front end words them.
+enum class SearchQuestion {
+    NtfsFastUnavailable,  // the fast search cannot walk an NTFS volume
+    TooDamaged,           // the boot sector gives no usable FAT layout
+};
+
+// What a search tells the user without asking.
+enum class SearchNotice {
+    NoFilesFound,  // the fast search found nothing; the intensive search follows
+};
 
 class SearchListener {
 public:
@@ -17,9 +28,9 @@ public:
     virtual void picturesFound(std::uint64_t /*count*/) {}
     virtual void readErrors(std::uint64_t /*sectors*/) {}
     // A question with OK and Cancel; true for OK.
-    virtual bool confirm(const std::string& /*title*/, const std::string& /*text*/) { return false; }
+    virtual bool confirm(SearchQuestion /*question*/) { return false; }
     // An information message the user acknowledges.
-    virtual void inform(const std::string& /*title*/, const std::string& /*text*/) {}
+    virtual void inform(SearchNotice /*notice*/) {}
     // A search ended on the stop request.
     virtual void RecoCanceled() {}
 };

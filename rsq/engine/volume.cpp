@@ -20,7 +20,7 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
                 g.tracksPerCylinder = heads;
                 g.sectorsPerTrack = spt;
                 g.bytesPerSector = sectorSize;
-                g.mediaType = removable ? 11 : 12;
+                g.mediaType = removable ? kRemovableMedium : kFixedMedium;
                 return g;
             }
         }
@@ -28,19 +28,17 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
     return g;  // unreachable: spt = heads = 1 always divides
 }
 
-bool Volume::OpenVolume(const std::string& path, std::string* error) {
-    std::string message;
-    auto source = OpenRawSource(path, message);
-    if (!source) {
+Status Volume::OpenVolume(const std::string& path) {
+    Result<std::unique_ptr<RawSource>> opened = OpenRawSource(path);
+    if (!opened) {
         source_.reset();
         path_ = path;
         boot_ = {};
         geometry_ = {};
-        if (error) *error = message;
-        return false;
+        return opened.status();
     }
-    Attach(std::move(source), path);
-    return true;
+    Attach(std::move(opened.value), path);
+    return Status::Success();
 }
 
 void Volume::Attach(std::unique_ptr<RawSource> source, std::string path) {

@@ -4,6 +4,7 @@
 
 #include "boot_sector.h"
 #include "raw_source.h"
+#include "status.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,9 +13,13 @@
 
 namespace recovery {
 
+// The medium kinds a drive geometry reports (0 while the geometry is unknown).
+constexpr std::uint32_t kRemovableMedium = 11;
+constexpr std::uint32_t kFixedMedium = 12;
+
 struct DriveGeometry {
     std::int64_t cylinders = 0;
-    std::uint32_t mediaType = 0;  // 11 removable medium, 12 fixed medium
+    std::uint32_t mediaType = 0;  // kRemovableMedium or kFixedMedium
     std::uint32_t tracksPerCylinder = 0;
     std::uint32_t sectorsPerTrack = 0;
     std::uint32_t bytesPerSector = 0;
@@ -30,9 +35,9 @@ struct ClusterFigures {
 
 struct ByteFigures {
     bool ok = false;
-    std::uint64_t availableToCaller = 0;
+    std::uint64_t availableToCaller = 0;  // part of the figures' layout; never filled, nothing needs it
     std::uint64_t totalBytes = 0;
-    std::uint64_t totalFree = 0;
+    std::uint64_t totalFree = 0;  // part of the figures' layout; never filled, nothing needs it
 };
 
 // Splits a sector count into cylinders x tracks x sectors so that the product is exact.
@@ -41,7 +46,8 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
 class Volume {
 public:
     // Opens a block device or image file read-only, replacing any open source.
-    bool OpenVolume(const std::string& path, std::string* error = nullptr);
+    // On failure no source is open and the error names the path and the reason.
+    Status OpenVolume(const std::string& path);
     // Uses an already opened source (tests use sources that fail on purpose).
     void Attach(std::unique_ptr<RawSource> source, std::string path = {});
     bool isOpen() const { return source_ != nullptr; }

@@ -1,19 +1,18 @@
 #pragma once
-// The program's pictures, drawn in code: banner, sponsor picture, splash, about
-// picture, icon, the two animations and the hand cursor.
+// The program's pictures. The fixed ones (banner, splash, about picture, window
+// icon, hand cursor) are files compiled into the program; only the sponsor
+// picture, which shows the configured web site, is drawn at run time.
 
 #include <QCursor>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
-#include <QVector>
 
-QImage DrawBanner(int width, int height, const QString& title);
-QImage DrawSponsorPicture(int width, int height, const QString& site);
-QImage DrawSplash(int width, int height, const QString& title);
-QImage DrawAboutPicture(int width, int height);
-QImage DrawIcon(int size);
-// Frames of the waiting animation (a turning ring of dots) and of the update
-// animation (a list sheet with an arrow coming down into it).
-QVector<QImage> WaitFrames(int size);
-QVector<QImage> UpdateFrames(int size);
+QPixmap BannerPicture();
+QPixmap SplashPicture();
+QPixmap AboutPicture();
+QIcon WindowIcon();
 QCursor HandCursor();
+// The sponsor picture: an aperture mark beside "Projectpagina" and the site.
+QImage DrawSponsorPicture(int width, int height, const QString& site);

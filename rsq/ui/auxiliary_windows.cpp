@@ -30,12 +30,12 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
 }
 
-fomSplash::fomSplash(const QString& title, QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+fomSplash::fomSplash(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("fomSplash"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     imgSplash = new QLabel;
-    imgSplash->setPixmap(QPixmap::fromImage(DrawSplash(520, 300, title)));
+    imgSplash->setPixmap(SplashPicture());
     layout->addWidget(imgSplash);
     setFixedSize(520, 300);
 }
@@ -49,7 +49,7 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     layout->setContentsMargins(0, 0, 16, 14);
     layout->setSpacing(18);
     imgAbout = new QLabel;
-    imgAbout->setPixmap(QPixmap::fromImage(DrawAboutPicture(170, 330)));
+    imgAbout->setPixmap(AboutPicture());
     imgAbout->setAlignment(Qt::AlignTop);
     layout->addWidget(imgAbout);
 

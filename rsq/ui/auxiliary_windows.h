@@ -28,7 +28,7 @@ protected:
 class fomSplash final : public QDialog {
     Q_OBJECT
 public:
-    explicit fomSplash(const QString& title, QWidget* parent = nullptr);
+    explicit fomSplash(QWidget* parent = nullptr);
     QLabel* imgSplash;
 };
 

@@ -19,17 +19,19 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
-const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kUDisksService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kBlockInterface = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString kDriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
 
-QString readLine(const QString& path) {
+// The first line of a sysfs attribute file, empty when it cannot be read.
+QString readSysfsValue(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readLine()).trimmed();
 }
 
-bool leftOut(const QString& name) {
+// Loop, RAM, device-mapper, RAID, network and floppy devices hold no card or disk to recover from.
+bool isSkippedDevice(const QString& name) {
     static const char* prefixes[] = {"loop", "ram", "zram", "dm-", "md", "nbd", "fd"};
     return std::any_of(std::begin(prefixes), std::end(prefixes),
                        [&](const char* p) { return name.startsWith(QLatin1String(p)); });
@@ -53,24 +55,24 @@ QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot) {
     QVector<DriveEntry> list;
     QDir block(sysfsRoot + QStringLiteral("/block"));
     for (const QString& disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (leftOut(disk)) continue;
+        if (isSkippedDevice(disk)) continue;
         QString diskDir = block.filePath(disk);
-        std::uint64_t sectors = readLine(diskDir + QStringLiteral("/size")).toULongLong();
+        std::uint64_t sectors = readSysfsValue(diskDir + QStringLiteral("/size")).toULongLong();
         if (sectors == 0) continue;  // no medium in the reader
         DriveEntry whole;
         whole.device = QStringLiteral("/dev/") + disk;
         whole.sizeBytes = sectors * 512;  // sysfs counts 512-byte units whatever the sector size
-        whole.removable = readLine(diskDir + QStringLiteral("/removable")) == QLatin1String("1");
-        whole.description = readLine(diskDir + QStringLiteral("/device/model"));
+        whole.removable = readSysfsValue(diskDir + QStringLiteral("/removable")) == QLatin1String("1");
+        whole.description = readSysfsValue(diskDir + QStringLiteral("/device/model"));
         list.push_back(whole);
-        QDir d(diskDir);
-        for (const QString& part : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!QFile::exists(d.filePath(part) + QStringLiteral("/partition"))) continue;
-            DriveEntry p = whole;
-            p.device = QStringLiteral("/dev/") + part;
-            p.partition = true;
-            p.sizeBytes = readLine(d.filePath(part) + QStringLiteral("/size")).toULongLong() * 512;
-            list.push_back(p);
+        QDir diskFolder(diskDir);
+        for (const QString& part : diskFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!QFile::exists(diskFolder.filePath(part) + QStringLiteral("/partition"))) continue;
+            DriveEntry partition = whole;
+            partition.device = QStringLiteral("/dev/") + part;
+            partition.partition = true;
+            partition.sizeBytes = readSysfsValue(diskFolder.filePath(part) + QStringLiteral("/size")).toULongLong() * 512;
+            list.push_back(partition);
         }
     }
     sortRemovableFirst(list);
@@ -80,10 +82,10 @@ QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot) {
 bool UDisksAvailable() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !bus.interface()) return false;
-    QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kService);
+    QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kUDisksService);
     if (registered.isValid() && registered.value()) return true;
     // UDisks2 is started on demand: asking for the manager starts it.
-    QDBusInterface manager(kService, QStringLiteral("/org/freedesktop/UDisks2/Manager"),
+    QDBusInterface manager(kUDisksService, QStringLiteral("/org/freedesktop/UDisks2/Manager"),
                            QStringLiteral("org.freedesktop.UDisks2.Manager"), bus);
     return manager.isValid();
 }
@@ -91,16 +93,16 @@ bool UDisksAvailable() {
 QVector<DriveEntry> ListDrivesFromUDisks() {
     QVector<DriveEntry> list;
     QDBusConnection bus = QDBusConnection::systemBus();
-    QDBusInterface manager(kService, QStringLiteral("/org/freedesktop/UDisks2/Manager"),
+    QDBusInterface manager(kUDisksService, QStringLiteral("/org/freedesktop/UDisks2/Manager"),
                            QStringLiteral("org.freedesktop.UDisks2.Manager"), bus);
     QDBusReply<QList<QDBusObjectPath>> reply = manager.call(QStringLiteral("GetBlockDevices"), QVariantMap());
     if (!reply.isValid()) return list;
     for (const QDBusObjectPath& path : reply.value()) {
-        QDBusInterface block(kService, path.path(), kBlock, bus);
+        QDBusInterface block(kUDisksService, path.path(), kBlockInterface, bus);
         if (!block.isValid()) continue;
         QString device = QString::fromLocal8Bit(block.property("Device").toByteArray()).remove(QChar(0));
         QString name = device.section(QLatin1Char('/'), -1);
-        if (device.isEmpty() || leftOut(name) || block.property("HintIgnore").toBool()) continue;
+        if (device.isEmpty() || isSkippedDevice(name) || block.property("HintIgnore").toBool()) continue;
         DriveEntry entry;
         entry.device = device;
         entry.udisksPath = path.path();
@@ -111,18 +113,18 @@ QVector<DriveEntry> ListDrivesFromUDisks() {
         QString drivePath = block.property("Drive").value<QDBusObjectPath>().path();
         QString model;
         if (drivePath.size() > 1) {
-            QDBusInterface drive(kService, drivePath, kDrive, bus);
+            QDBusInterface drive(kUDisksService, drivePath, kDriveInterface, bus);
             entry.removable = drive.property("Removable").toBool() || drive.property("MediaRemovable").toBool();
             model = (drive.property("Vendor").toString() + QLatin1Char(' ') + drive.property("Model").toString())
                         .trimmed();
         }
-        entry.partition = QDBusInterface(kService, path.path(), QStringLiteral("org.freedesktop.UDisks2.Partition"),
+        entry.partition = QDBusInterface(kUDisksService, path.path(), QStringLiteral("org.freedesktop.UDisks2.Partition"),
                                          bus)
                               .isValid() &&
                           name.back().isDigit();
         QStringList parts;
-        for (const QString& s : {model, label, type})
-            if (!s.isEmpty()) parts << s;
+        for (const QString& part : {model, label, type})
+            if (!part.isEmpty()) parts << part;
         entry.description = parts.join(QStringLiteral(", "));
         list.push_back(entry);
     }
@@ -132,14 +134,14 @@ QVector<DriveEntry> ListDrivesFromUDisks() {
 }
 
 void UDisksOpener::open(const QString& udisksPath, Done done) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, udisksPath, kBlock, QStringLiteral("OpenForBackup"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kUDisksService, udisksPath, kBlockInterface, QStringLiteral("OpenForBackup"));
     call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), false}};
     // The user may take a while with the password prompt.
     QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(call, 5 * 60 * 1000);
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-        w->deleteLater();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done](QDBusPendingCallWatcher* finished) {
+        QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
+        finished->deleteLater();
         if (reply.isError()) {
             done(-1, reply.error().message());
             return;

@@ -1,19 +1,17 @@
 #include "format_list_update.h"
 
+#include "file_replace.h"
 #include "format_cipher.h"
 #include "format_list.h"
+#include "trim.h"
 
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,16 +41,10 @@ std::string Url(const std::string& server, const char* path) {
     return base + path;
 }
 
-std::string Trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 }  // namespace
 
 std::optional<std::int16_t> VersionNumber(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t = recovery::Trim(text);
     if (t.empty() || t.size() > 8) return std::nullopt;
     long value = 0;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
@@ -109,40 +101,11 @@ bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSec
 }
 
 bool SaveFormatList(const std::string& path, const std::string& text, std::string& error) {
-    fs::path target(path);
     std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::string pattern = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "Cannot write in " + target.parent_path().string() + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string content = text + "\r\n";
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < content.size();) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(name.data());
-        error = "Cannot write " + path + ": " + std::strerror(savedErrno);
-    }
-    return ok;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    recovery::Status saved = recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);
+    error = saved.error;
+    return saved.ok;
 }
 
 UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
@@ -187,19 +150,19 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
         out.result = UpdateResult::DownloadFailed;
         return out;
     }
-    recovery::CipherResult plain = recovery::DecipherFormatList(stored, s.passPhrase);
-    if (!plain.ok) {
+    recovery::Result<std::string> plain = recovery::DecipherFormatList(stored, s.passPhrase);
+    if (!plain) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list cannot be deciphered: " + plain.error;
         return out;
     }
-    recovery::FormatListResult parsed = recovery::ParseFormatList(plain.text);
-    if (!parsed.ok) {
+    recovery::Result<recovery::FormatList> parsed = recovery::ParseFormatList(plain.value);
+    if (!parsed) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list cannot be read: " + parsed.error;
         return out;
     }
-    if (recovery::PictureTypeNames(parsed.list.records).empty()) {
+    if (recovery::PictureTypeNames(parsed.value.records).empty()) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list offers no picture type";
         return out;

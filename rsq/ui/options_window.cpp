@@ -37,7 +37,7 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     lblDesign1 = bar.body;
     lblDesign2 = bar.title;
     lblDesign3 = bar.accent;
-    layout->addWidget(bar.widget);
+    layout->addWidget(bar.body);
 
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(12, 4, 12, 0);
@@ -64,7 +64,7 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     lblMaxFileSize = new QLabel(QStringLiteral("Tragen Sie die Maximale Größe einer Wiederhergestellten Datei  hier ein"));
     lblMaxFileSize->setWordWrap(true);
     auto* row = new QHBoxLayout;
-    txtMaxFileSize = new QLineEdit(QStringLiteral("15"));
+    txtMaxFileSize = new QLineEdit(QLocale::c().toString(kDefaultMaxFileSizeMb));
     txtMaxFileSize->setMaximumWidth(90);
     lblMB = new QLabel(QStringLiteral("MB"));
     row->addWidget(txtMaxFileSize);
@@ -92,10 +92,9 @@ void fomOptions::cmdSelect_Click() {
         dialogs_.error(this, titleText, badFileSizeText);
         return;
     }
-    // A recovered file may not reach 2 GB; larger entries fall back to the default.
-    if (*mb > 2047) {
-        txtMaxFileSize->setText(QStringLiteral("15"));
-        *mb = 15;
+    if (*mb > kLargestMaxFileSizeMb) {
+        txtMaxFileSize->setText(QLocale::c().toString(kDefaultMaxFileSizeMb));
+        *mb = kDefaultMaxFileSizeMb;
     }
     acceptedMb_ = *mb;
     hide();

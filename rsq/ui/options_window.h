@@ -43,7 +43,8 @@ public:
 
     // The confirmed maximum file size in megabytes (the text box as last accepted).
     double maxFileSizeMb() const { return acceptedMb_; }
-    // MaxFileSize in bytes: megabytes x 1,048,576, rounded.
+    // The same size in whole bytes (a megabyte being 1,048,576 bytes), rounded to
+    // the nearest byte: the engine's MaxFileSize.
     std::uint64_t maxFileSizeBytes() const;
     bool intensive() const;
 
@@ -54,6 +55,11 @@ public slots:
     void cmdSelect_Click();
 
 private:
+    // The size the window starts with, and falls back to for entries that are too large.
+    static constexpr double kDefaultMaxFileSizeMb = 15;
+    // A recovered file may not reach 2 GB.
+    static constexpr double kLargestMaxFileSizeMb = 2047;
+
     UserDialogs& dialogs_;
-    double acceptedMb_ = 15;
+    double acceptedMb_ = kDefaultMaxFileSizeMb;
 };

@@ -49,7 +49,6 @@ TitleBar MakeTitleBar(QWidget* parent, int firstIndex) {
     h->addWidget(bar.accent);
     h->addWidget(bar.title, 1);
     outer->addWidget(row);
-    bar.widget = bar.body;
     SetPanelColours(bar.body, bar.title, bar.accent, true);
     return bar;
 }
@@ -70,7 +69,7 @@ AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, con
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 14);
     parts.bar = MakeTitleBar(dialog, 1);
-    layout->addWidget(parts.bar.widget);
+    layout->addWidget(parts.bar.body);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 8, 16, 0);
     row->setSpacing(16);

@@ -24,15 +24,17 @@ inline const QColor kInactiveAccent(151, 151, 151);
 void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role = QPalette::Window);
 QColor Background(const QWidget* widget, QPalette::ColorRole role = QPalette::Window);
 
-// A panel's three design labels: body behind the content, title bar, marker.
+// A panel's three design labels: the body, which holds the title row and then
+// the panel's content; the title bar; the orange marker at its left end.
 struct TitleBar {
-    QWidget* widget = nullptr;  // the title row (title and marker)
     QLabel* body = nullptr;
     QLabel* title = nullptr;
     QLabel* accent = nullptr;
 };
 
-// Title row for a window's heading; the body label is the window's backdrop strip.
+// Makes a panel's design labels, named lblDesign<firstIndex> to
+// lblDesign<firstIndex + 2>; the caller adds the body to its layout and the
+// content to the body's layout, under the title row.
 TitleBar MakeTitleBar(QWidget* parent, int firstIndex);
 
 // A small waiting window: its title bar, then an animation beside a message.

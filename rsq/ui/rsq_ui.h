@@ -1,9 +1,12 @@
 #pragma once
-// The main window of the recovery program: three numbered steps (drive, picture
-// type, destination), the progress and media-check panels, the menus, and the
-// run control that drives the engine on a worker thread.
+// The main window of the recovery program: the three steps the user goes
+// through (drive, picture type, destination), the progress and media-check
+// panels, the menus, and the run control that drives the engine on a worker
+// thread. The class is defined across rsq_ui*.cpp, one file per job: start-up
+// and menu commands, layout, texts, control states, drives, run control.
 
 #include "drive_list.h"
+#include "interface_texts.h"
 #include "rsq.h"
 
 #include <QMainWindow>
@@ -24,6 +27,7 @@ class QRadioButton;
 class QTimer;
 class ClickableLabel;
 class RunWorker;
+enum class RunJob;
 class UserDialogs;
 class fomConditioning;
 class fomHelp;
@@ -33,9 +37,9 @@ class fomUpdate;
 
 struct RsqUiSetup {
     QString programFolder;  // formatlist.xml, rsq.conf, the animations and the help page
-    int splashMs = 5000;
+    int splashMs = 5000;    // how long the splash shows; 0 or less: no splash
     QString source;            // a device or disk image opened first instead of the list's first drive
-    bool listDevices = true;   // tests list disk images only
+    bool listDevices = true;   // false: the system's drives are not listed (tests use disk images only)
     UserDialogs* dialogs = nullptr;  // nullptr: the real message boxes
 };
 
@@ -67,53 +71,17 @@ public:
 
     // The engine, its settings and its current source.
     recovery::rsq RSQ;
-
-    // Menus.
-    QMenu* mnuFile;
-    QAction* mnuOptions;
-    QAction* mnuSpacer2;
-    QAction* mnuExit;
-    QMenu* mnuFunction;
-    QAction* mnuPicSearch;
-    QAction* mnuCheckMedia;
-    QMenu* mnuUpdate;
-    QAction* mnuUpdateFormatlist;
-    QMenu* mnuInfo;
-    QAction* mnuHelp;
-    QAction* mnuSpacer1;
-    QAction* mnuAbout;
-
-    // Step 1.
-    QComboBox* dlbDevice;
-    QLabel *lbltMedia, *lblMedia, *lbltCapacity, *lblCapacity, *lbltStatus, *lblStatus;
-    QLabel* lblDriveNote;  // how the chosen drive is reached, or why it cannot be
-    // Step 2.
-    QComboBox* cmbPicFormat;
-    QGroupBox* frmThumbOpt;
-    QRadioButton *optAuto, *optWThumbs, *optWOThumbs;
-    // Step 3.
-    QLineEdit* txtPath;
-    QPushButton* cmdBrowse;
-    QLabel *lbltMsg1, *lbltMsg2;
-    // Run.
-    QPushButton *cmdStart, *cmdCancel;
-    QProgressBar* pgbStatus;
-    QLabel *lbltFoundPics, *lblFoundPics, *lbltSectors, *lblSectors, *lbltSectorCount, *lblSectorCount;
-    QLabel *lbltReadErrors, *lblReadErrors, *lbltDone, *lblDone;
-    QLabel* lblEnds;  // after a search: how many files ended at their true end
-    QLabel *lbltEqualSectors, *lblEqualSectors, *lbltnEqualSectors, *lblnEqualSectors, *lbltData, *lblData;
-    QLabel* lblDesign[19] = {};  // 1..18
-    QLabel* imgTopBanner;
-    ClickableLabel* imgSponsorPic;
-    QTimer* tmrSplash;
+    // The message texts in the window's language; SetLanguage sets them again
+    // with the configured website.
+    recovery::InterfaceTexts texts = recovery::DutchInterfaceTexts();
 
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }
-    fomUpdate* updateWindow() const { return update_; }
+    fomUpdate* updateWindow() const { return updateWindow_; }
     // The help page shown by the program itself when no browser could be started.
-    fomHelp* helpWindow() const { return help_; }
+    fomHelp* helpWindow() const { return helpWindow_; }
 
-    // State procedures: each sets only its controls.
+    // State procedures: each sets only its own controls (rsq_ui_states.cpp).
     void ResetDisplay();
     void LockPicSearch();
     void UnlockPicSearch();
@@ -121,6 +89,7 @@ public:
     void UnlockMediaCheck();
     void LockUI();
     void UnlockUI();
+    // Replaces the design texts with the run-time Dutch texts (rsq_ui_texts.cpp).
     void SetLanguage();
 
     bool running() const { return worker_ != nullptr; }
@@ -154,19 +123,51 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The window tests read the controls through this class.
+    friend class RsqWindowProbe;
+
+    // The number of each panel's first design label (its body); its title bar
+    // and marker follow.
+    enum PanelDesignLabel {
+        kDrivePanel = 1,
+        kPictureTypePanel = 4,
+        kDestinationPanel = 7,
+        kProgressPanel = 10,
+        kMediaCheckPanel = 13,
+        kSponsorPanel = 16,
+    };
+
+    // Layout, one builder per panel (rsq_ui_layout.cpp).
     void buildMenus();
     void buildWindow();
-    QWidget* makePanel(int first, QLayout* content);
-    void fillDriveList();
-    void openEntry(int index);
-    void showDriveInfo(bool opened);
+    QWidget* makePanel(PanelDesignLabel panel, QLayout* content);
+    QWidget* buildDrivePanel();
+    QWidget* buildPictureTypePanel();
+    QWidget* buildDestinationPanel();
+    QWidget* buildProgressPanel();
+    QWidget* buildMediaCheckPanel();
+    QWidget* buildSponsorPanel();
+    QLayout* buildRunButtons();
+    void connectControls();
+
     bool readFormatList();
+
+    // Drives (rsq_ui_drives.cpp).
+    void fillDriveList();
+    void openDriveEntry(int index);
+    void showDriveInfo(bool opened);
+
+    // Colours a panel as active or greyed out (rsq_ui_states.cpp).
+    void colourPanel(PanelDesignLabel panel, bool active);
+    // The mode and choices that decide what a run does.
     bool pictureMode() const;
     bool mediaMode() const;
     recovery::ThumbnailOption thumbnailChoice() const;
+
+    // Run control (rsq_ui_run.cpp).
     void startPictureSearch();
     void startMediaCheck();
-    void startRun(int job, std::vector<std::string> candidates);
+    void startRun(RunJob job, std::vector<std::string> candidates);
     void runEnded();
     void afterRun(bool postCheckWanted);
     void postCheckRunFiles();
@@ -174,20 +175,62 @@ private:
     QString freeSpaceQuestion();
     bool askFromEngine(bool okCancel, const QString& title, const QString& text);
 
+    // Menus.
+    QMenu* mnuFile;
+    QAction* mnuOptions;
+    QAction* mnuSpacer2;
+    QAction* mnuExit;
+    QMenu* mnuFunction;
+    QAction* mnuPicSearch;
+    QAction* mnuCheckMedia;
+    QMenu* mnuUpdate;
+    QAction* mnuUpdateFormatlist;
+    QMenu* mnuInfo;
+    QAction* mnuHelp;
+    QAction* mnuSpacer1;
+    QAction* mnuAbout;
+
+    // The drive panel.
+    QComboBox* dlbDevice;
+    QLabel *lbltMedia, *lblMedia, *lbltCapacity, *lblCapacity, *lbltStatus, *lblStatus;
+    QLabel* lblDriveNote;  // how the chosen drive is reached, or why it cannot be
+    // The picture-type panel.
+    QComboBox* cmbPicFormat;
+    QGroupBox* frmThumbOpt;
+    QRadioButton *optAuto, *optWThumbs, *optWOThumbs;
+    // The destination panel.
+    QLineEdit* txtPath;
+    QPushButton* cmdBrowse;
+    QLabel *lbltMsg1, *lbltMsg2;
+    // The progress and media-check panels and the run buttons.
+    QPushButton *cmdStart, *cmdCancel;
+    QProgressBar* pgbStatus;
+    QLabel *lbltFoundPics, *lblFoundPics, *lbltSectors, *lblSectors, *lbltSectorCount, *lblSectorCount;
+    QLabel *lbltReadErrors, *lblReadErrors, *lbltDone, *lblDone;
+    QLabel* lblEnds;  // after a search: how many files ended at their true end
+    QLabel *lbltEqualSectors, *lblEqualSectors, *lbltnEqualSectors, *lblnEqualSectors, *lbltData, *lblData;
+    // Each panel's three design labels (body, title bar, marker), numbered from
+    // 1 to 18 as the window numbers them; the first place stays empty.
+    QLabel* lblDesign[19] = {};
+    QLabel* imgTopBanner;
+    ClickableLabel* imgSponsorPic;
+    QTimer* tmrSplash;
+
     RsqUiSetup setup_;
     std::unique_ptr<UserDialogs> ownDialogs_;
     UserDialogs* dialogs_;
     QString passPhrase_, updateServer_, website_;
     QVector<DriveEntry> drives_;
-    bool udisks_ = false;
-    UDisksOpener* opener_;
-    int openGeneration_ = 0;
-    int currentEntry_ = -1;
+    UDisksOpener* udisksOpener_;
+    // Counts the drive openings, so that a late answer from the system service
+    // for an earlier choice is dropped.
+    int latestOpenRequest_ = 0;
+    int currentDrive_ = -1;  // index in drives_ of the open entry, -1 for none
     fomOptions* options_;
     fomConditioning* conditioning_;
-    fomUpdate* update_;
+    fomUpdate* updateWindow_;
     QPointer<fomSplash> splash_;
-    fomHelp* help_ = nullptr;
+    fomHelp* helpWindow_ = nullptr;
     RunWorker* worker_ = nullptr;
     bool closeAfterRun_ = false;
 };

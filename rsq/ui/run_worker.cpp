@@ -4,9 +4,10 @@
 
 #include <exception>
 
-RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, Ask ask,
-                     QObject* parent)
-    : QObject(parent), engine_(engine), job_(job), candidates_(std::move(candidates)), ask_(std::move(ask)) {
+RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
+                     const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
+    : QObject(parent), engine_(engine), texts_(texts), job_(job), candidates_(std::move(candidates)),
+      ask_(std::move(ask)) {
     result_.job = job;
 }
 
@@ -56,20 +57,20 @@ void RunWorker::run() {
         }
     } catch (const std::exception& e) {
         result_.failed = true;
-        result_.errorNumber = 3;
+        result_.errorNumber = unexpected_error::kException;
         result_.errorDescription = QString::fromLocal8Bit(e.what());
         result_.errorSource = job_ == RunJob::MediaCheck ? QStringLiteral("MediaCheck") : QStringLiteral("Search");
         return;
     }
     if (result_.search.status == recovery::SearchStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 1;
+        result_.errorNumber = unexpected_error::kSearchFailed;
         result_.errorDescription = QString::fromStdString(result_.search.error);
         result_.errorSource = result_.search.method == recovery::SearchMethod::Fast ? QStringLiteral("ClusterSearch")
                                                                                      : QStringLiteral("SectorSearch");
     } else if (job_ == RunJob::MediaCheck && result_.media.status == recovery::MediaCheckStatus::Failed) {
         result_.failed = true;
-        result_.errorNumber = 2;
+        result_.errorNumber = unexpected_error::kMediaCheckFailed;
         result_.errorDescription = QString::fromStdString(result_.media.error);
         result_.errorSource = QStringLiteral("MediaCheck");
     }
@@ -78,10 +79,10 @@ void RunWorker::run() {
 bool RunWorker::askInWindow(bool okCancel, const std::string& title, const std::string& text) {
     bool answer = false;
     if (!ask_) return answer;
-    QString t = QString::fromStdString(title), m = QString::fromStdString(text);
+    QString titleText = QString::fromStdString(title), messageText = QString::fromStdString(text);
     // This object lives in the window's thread: the call waits there for the user.
     QMetaObject::invokeMethod(
-        this, [&] { answer = ask_ ? ask_(okCancel, t, m) : false; }, Qt::BlockingQueuedConnection);
+        this, [&] { answer = ask_ ? ask_(okCancel, titleText, messageText) : false; }, Qt::BlockingQueuedConnection);
     return answer;
 }
 
@@ -89,11 +90,23 @@ void RunWorker::totalSectors(std::uint64_t sectors) { emit totalSectorsChanged(s
 void RunWorker::progress(std::uint64_t sector, int percent) { emit progressed(sector, percent); }
 void RunWorker::picturesFound(std::uint64_t count) { emit picturesFoundChanged(count); }
 void RunWorker::readErrors(std::uint64_t sectors) { emit readErrorsChanged(sectors); }
-bool RunWorker::confirm(const std::string& title, const std::string& text) { return askInWindow(true, title, text); }
-void RunWorker::inform(const std::string& title, const std::string& text) { askInWindow(false, title, text); }
+bool RunWorker::confirm(recovery::SearchQuestion question) {
+    const std::string& text = question == recovery::SearchQuestion::NtfsFastUnavailable ? texts_.ntfsFastUnavailable
+                                                                                        : texts_.tooDamaged;
+    return askInWindow(true, texts_.TitleText, text);
+}
+
+void RunWorker::inform(recovery::SearchNotice notice) {
+    switch (notice) {
+    case recovery::SearchNotice::NoFilesFound:
+        askInWindow(false, texts_.TitleText, texts_.noFilesFound);
+        return;
+    }
+}
 void RunWorker::RecoCanceled() { emit recoCanceled(); }
 void RunWorker::MediaCheckCanceled() { emit mediaCheckCanceled(); }
 
-void RunWorker::mediaProgress(const recovery::MediaCheckFigures& f) {
-    emit mediaProgressed(f.sector, f.percent, f.emptySectors, f.dataSectors, QString::fromStdString(f.usedShare));
+void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures) {
+    emit mediaProgressed(figures.sector, figures.percent, figures.emptySectors, figures.dataSectors,
+                         QString::fromStdString(figures.usedShare));
 }

@@ -3,6 +3,7 @@
 // hands its counters to the window as queued signals. The engine's questions
 // block the search until the user has answered them in the window's thread.
 
+#include "interface_texts.h"
 #include "rsq.h"
 
 #include <QObject>
@@ -15,6 +16,13 @@
 class QThread;
 
 enum class RunJob { ClusterSearch, SectorSearch, MediaCheck };
+
+// The number the unexpected-error box shows, telling support what kind of failure it was.
+namespace unexpected_error {
+inline constexpr int kSearchFailed = 1;      // the engine reported a failed search
+inline constexpr int kMediaCheckFailed = 2;  // the engine reported a failed media check
+inline constexpr int kException = 3;         // an exception left the engine or the checks before a run
+}  // namespace unexpected_error
 
 // What a run ended with. failed is set for an error the window reports as unexpected.
 struct RunResult {
@@ -35,8 +43,9 @@ public:
     // Asks the user in the window's thread; okCancel false means an information message.
     using Ask = std::function<bool(bool okCancel, const QString& title, const QString& text)>;
 
-    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, Ask ask,
-              QObject* parent = nullptr);
+    // texts words the engine's questions and notices; it must outlive the worker.
+    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
+              const recovery::InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
     ~RunWorker() override;
 
     void start();
@@ -48,8 +57,8 @@ public:
     void progress(std::uint64_t sector, int percent) override;
     void picturesFound(std::uint64_t count) override;
     void readErrors(std::uint64_t sectors) override;
-    bool confirm(const std::string& title, const std::string& text) override;
-    void inform(const std::string& title, const std::string& text) override;
+    bool confirm(recovery::SearchQuestion question) override;
+    void inform(recovery::SearchNotice notice) override;
     void RecoCanceled() override;
     void mediaProgress(const recovery::MediaCheckFigures& figures) override;
     void MediaCheckCanceled() override;
@@ -69,6 +78,7 @@ private:
     bool askInWindow(bool okCancel, const std::string& title, const std::string& text);
 
     recovery::rsq& engine_;
+    const recovery::InterfaceTexts& texts_;
     RunJob job_;
     std::vector<std::string> candidates_;
     Ask ask_;

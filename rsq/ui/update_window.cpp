@@ -15,10 +15,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 bool IsConnected() {
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-        auto f = i.flags();
-        if (f.testFlag(QNetworkInterface::IsUp) && f.testFlag(QNetworkInterface::IsRunning) &&
-            !f.testFlag(QNetworkInterface::IsLoopBack))
+    for (const QNetworkInterface& networkInterface : QNetworkInterface::allInterfaces()) {
+        auto flags = networkInterface.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+            !flags.testFlag(QNetworkInterface::IsLoopBack))
             return true;
     }
     return false;
@@ -62,9 +62,9 @@ void fomUpdate::showEvent(QShowEvent* event) {
     watcher->setFuture(QtConcurrent::run([s] { return RunFormatListUpdate(s); }));
 }
 
-void fomUpdate::report(const UpdateOutcome& o) {
-    QString detail = QString::fromStdString(o.error);
-    switch (o.result) {
+void fomUpdate::report(const UpdateOutcome& outcome) {
+    QString detail = QString::fromStdString(outcome.error);
+    switch (outcome.result) {
     case UpdateResult::NewAppVersion:
         dialogs_.inform(this, texts.title, texts.newVersion);
         break;

@@ -96,8 +96,8 @@ if [ "$kind" = fat32 ] || [ "$kind" = ntfs ]; then
   status=0
   "$bin/rsq-cli" scan "$image" --dest "$work/declined/rec" --method fast --no > "$work/declined.txt" 2>&1 || status=$?
   [ $status -eq 4 ] || { cat "$work/declined.txt"; echo "Cancel should end with exit code 4, got $status"; exit 1; }
-  if [ "$kind" = ntfs ]; then grep -q "niet beschikbaar voor NTFS" "$work/declined.txt"
-  else grep -q "te beschadigd voor de snelle wijze" "$work/declined.txt"; fi
+  if [ "$kind" = ntfs ]; then grep -q "not available for NTFS" "$work/declined.txt"
+  else grep -q "too damaged for the fast search" "$work/declined.txt"; fi
   if compgen -G "$work/declined/rec*" >/dev/null; then echo "Cancel wrote files"; exit 1; fi
 
   "$bin/rsq-cli" scan "$image" --dest "$work/handover/rec" --method fast --yes > "$work/handover.txt" 2>&1
@@ -110,7 +110,7 @@ if [ "$kind" = none ]; then
   "$bin/rsq-cli" info "$image" > "$work/info.txt"
   grep -q "^Type: *Fixed$" "$work/info.txt"
   grep -q "^Capacity: *64 MByte (67108864 bytes)$" "$work/info.txt"
-  grep -q "^Status: *Bereid$" "$work/info.txt"
+  grep -q "^Status: *Ready$" "$work/info.txt"
   grep -q "^File system: *none recognised$" "$work/info.txt"
 
   LC_ALL=C "$bin/rsq-cli" mediacheck "$image" > "$work/media.txt" 2>/dev/null
@@ -133,7 +133,7 @@ if [ "$kind" = none ]; then
   ln "$image" "$work/same/rec9.img"
   status=0
   "$bin/rsq-cli" scan "$work/same/rec9.img" --dest "$work/same/rec" --method intensive > "$work/same.txt" 2>&1 || status=$?
-  [ $status -eq 2 ] && grep -q "Brin en doel schijven zijn identiek." "$work/same.txt" ||
+  [ $status -eq 2 ] && grep -q "The destination lies on the source" "$work/same.txt" ||
     { cat "$work/same.txt"; echo "a destination over the image was not refused"; exit 1; }
   cmp "$image" "$work/same/rec9.img"
   echo "info, mediacheck, postcheck and the same-drive rule behave"

@@ -23,7 +23,7 @@ check() {
 }
 
 check 2 "cannot open"          scan "$work/missing.img" --dest "$work/out/x"
-check 2 "Kan formatlist niet"  scan "$work/blank.img" --dest "$work/out/x" --formatlist "$work/bad-list.xml"
+check 2 "format list cannot be loaded" scan "$work/blank.img" --dest "$work/out/x" --formatlist "$work/bad-list.xml"
 check 1 "Unknown picture type" scan "$work/blank.img" --dest "$work/out/x" --type BMP
 check 1 "max-size"             scan "$work/blank.img" --dest "$work/out/x" --max-size 0
 check 4 "intensive"            scan "$work/blank.img" --dest "$work/out/x" --no

@@ -37,18 +37,19 @@ const std::initializer_list<int> kExifStart = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x1
 const std::initializer_list<int> kJpegStart = {0xFF, 0xD8, 0xFF, 0xDB};
 
 struct Recorder : SearchListener {
-    std::vector<std::string> questions, messages;
+    std::vector<SearchQuestion> questions;
+    std::vector<SearchNotice> messages;
     bool answer = true;
     int canceled = 0;
     int lastPercent = -1;
     bool percentOutOfRange = false;
     std::uint64_t errors = 0;
     std::function<void(std::uint64_t)> onProgress;
-    bool confirm(const std::string&, const std::string& text) override {
-        questions.push_back(text);
+    bool confirm(SearchQuestion question) override {
+        questions.push_back(question);
         return answer;
     }
-    void inform(const std::string&, const std::string& text) override { messages.push_back(text); }
+    void inform(SearchNotice notice) override { messages.push_back(notice); }
     void RecoCanceled() override { ++canceled; }
     void readErrors(std::uint64_t n) override { errors = n; }
     void progress(std::uint64_t sector, int percent) override {
@@ -67,8 +68,7 @@ class ClusterSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&listener);
         engine.destination = (dir / "img").string();
     }
@@ -216,7 +216,8 @@ TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch) {
         std::copy(start.begin(), start.end(), data.begin() + 77 * 512);
         SearchOutcome out = Search(data);
         ASSERT_EQ(listener.questions.size(), 1u);
-        EXPECT_EQ(listener.questions[0], c.kind == Ntfs ? engine.texts.ntfsFastUnavailable : engine.texts.tooDamaged);
+        EXPECT_EQ(listener.questions[0],
+                  c.kind == Ntfs ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged);
         if (c.answer) {
             EXPECT_EQ(out.status, SearchStatus::Finished);
             EXPECT_EQ(out.method, SearchMethod::Intensive);
@@ -234,7 +235,7 @@ TEST_F(ClusterSearchTest, NothingFoundHandsOverToTheIntensiveSearch) {
     // A start that is not at a cluster boundary: only the sector search sees it.
     std::copy(kExifStart.begin(), kExifStart.end(), card.cluster(9) + 512);
     SearchOutcome out = Search(card.data);
-    EXPECT_EQ(listener.messages, std::vector<std::string>{engine.texts.noFilesFound});
+    EXPECT_EQ(listener.messages, std::vector<SearchNotice>{SearchNotice::NoFilesFound});
     EXPECT_EQ(out.method, SearchMethod::Intensive);
     EXPECT_EQ(out.found, 1u);
 }

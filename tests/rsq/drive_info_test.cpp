@@ -144,8 +144,7 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles) {
     ASSERT_EQ(::stat(files.c_str(), &here), 0);
     Loop("loop3", here.st_dev, files / "card.img");
     rsq engine;
-    std::string error;
-    ASSERT_TRUE(engine.OpenVolume((files / "card.img").string(), &error)) << error;
+    ASSERT_TRUE(Succeeded(engine.OpenVolume((files / "card.img").string())));
     engine.sysfsRoot = root.string();
     engine.destination = (files / "mounted" / "rec").string();
     std::string why;
@@ -208,9 +207,8 @@ protected:
     void SetUp() override {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::ofstream(dir / "card.img") << std::string(64 * 512, '\0');
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
-        ASSERT_TRUE(engine.OpenVolume((dir / "card.img").string(), &error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
+        ASSERT_TRUE(Succeeded(engine.OpenVolume((dir / "card.img").string())));
     }
     void TearDown() override { fs::remove_all(dir); }
     bool Refused(const fs::path& destination) {
@@ -236,14 +234,13 @@ TEST_F(ImageSource, OnlyADestinationThatWouldReplaceOrCutTheImageIsRefused) {
 }
 
 TEST_F(ImageSource, AnImageIsAFixedDriveThatIsReady) {
-    EXPECT_EQ(engine.DriveType(), "Fixed");
+    EXPECT_EQ(engine.DriveType(), kDriveFixed);
     EXPECT_TRUE(engine.DriveReady());
     rsq nothing;
-    EXPECT_EQ(nothing.DriveType(), "Afwezig");
+    EXPECT_EQ(nothing.DriveType(), kDriveAbsent);
     EXPECT_FALSE(nothing.DriveReady());
-    std::string error;
     std::ofstream(dir / "empty.img").flush();
-    ASSERT_TRUE(nothing.OpenVolume((dir / "empty.img").string(), &error));
+    ASSERT_TRUE(Succeeded(nothing.OpenVolume((dir / "empty.img").string())));
     EXPECT_FALSE(nothing.DriveReady());  // no sector size: not even one sector
 }
 

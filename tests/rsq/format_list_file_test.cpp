@@ -18,26 +18,26 @@ const std::string kPhrase = "abcdefghijklmnopqrstuvwx";
 
 TEST(FormatListCipher, RoundTripsAndRefusesDamageOrTheWrongPhrase) {
     std::string plain = SmallListXml();
-    CipherResult enc = EncipherFormatList(plain, kPhrase);
+    Result<std::string> enc = EncipherFormatList(plain, kPhrase);
     ASSERT_TRUE(enc.ok) << enc.error;
-    EXPECT_EQ(enc.text.find("<format>"), std::string::npos);
+    EXPECT_EQ(enc.value.find("<format>"), std::string::npos);
 
-    CipherResult dec = DecipherFormatList(enc.text, kPhrase);
+    Result<std::string> dec = DecipherFormatList(enc.value, kPhrase);
     ASSERT_TRUE(dec.ok) << dec.error;
-    EXPECT_EQ(dec.text, plain);
+    EXPECT_EQ(dec.value, plain);
 
     // A trailing CR LF, as a download may append, is harmless.
-    EXPECT_TRUE(DecipherFormatList(enc.text + "\r\n", kPhrase).ok);
+    EXPECT_TRUE(DecipherFormatList(enc.value + "\r\n", kPhrase).ok);
     // Two encipherings of the same list differ (fresh salt and nonce).
-    EXPECT_NE(EncipherFormatList(plain, kPhrase).text, enc.text);
+    EXPECT_NE(EncipherFormatList(plain, kPhrase).value, enc.value);
 
-    std::string tampered = enc.text;
+    std::string tampered = enc.value;
     tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(DecipherFormatList(tampered, kPhrase).ok);
-    EXPECT_FALSE(DecipherFormatList(enc.text, "another phrase of 24 chr").ok);
-    EXPECT_FALSE(DecipherFormatList(enc.text.substr(0, enc.text.size() / 2), kPhrase).ok);
+    EXPECT_FALSE(DecipherFormatList(enc.value, "another phrase of 24 chr").ok);
+    EXPECT_FALSE(DecipherFormatList(enc.value.substr(0, enc.value.size() / 2), kPhrase).ok);
     EXPECT_FALSE(DecipherFormatList(plain, kPhrase).ok);
-    EXPECT_FALSE(DecipherFormatList(enc.text, "").ok);
+    EXPECT_FALSE(DecipherFormatList(enc.value, "").ok);
 }
 
 class FormatListFileTest : public ::testing::Test {
@@ -53,9 +53,8 @@ protected:
 
 TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
     rsq engine;
-    std::string error;
-    auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).text);
-    ASSERT_TRUE(engine.ReadFormatList(good.string(), kPhrase, error)) << error;
+    auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).value);
+    ASSERT_TRUE(Succeeded(engine.ReadFormatList(good.string(), kPhrase)));
     EXPECT_EQ(engine.pictureTypes(), (std::vector<std::string>{"Auto", "JPG", "TIFF", "GIF"}));
     EXPECT_EQ(engine.pictureChoice, "JPG");
     EXPECT_EQ(engine.CurrentFormat().name, "JPG");
@@ -67,13 +66,13 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
     const std::vector<Case> cases = {
         {"missing file", (dir / "absent.xml").string()},
         {"not enciphered", write("plain.xml", SmallListXml()).string()},
-        {"enciphered text that is not XML", write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).text).string()},
+        {"enciphered text that is not XML", write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).value).string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        error.clear();
-        EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
-        EXPECT_EQ(error.rfind("Kan formatlist niet laden.\nApplicatie aan het sluiten !", 0), 0u) << error;
+        Status read = engine.ReadFormatList(c.path, kPhrase);
+        EXPECT_FALSE(read.ok);
+        EXPECT_NE(read.error.find(c.path), std::string::npos) << read.error;  // names the file it could not use
         EXPECT_EQ(engine.formatTable().size(), 9u);
     }
 }
@@ -101,20 +100,19 @@ TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string content, error;
-        EXPECT_EQ(ReadFormatListFile(c.path, content, error), c.accepted) << error;
+        Result<std::string> content = ReadFormatListFile(c.path);
+        EXPECT_EQ(content.ok, c.accepted) << content.error;
         if (c.accepted) {
-            EXPECT_EQ(content.size(), fs::file_size(c.path));
+            EXPECT_EQ(content.value.size(), fs::file_size(c.path));
             continue;
         }
-        EXPECT_TRUE(content.empty());
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        // The engine's reading says the same under its own message.
+        EXPECT_TRUE(content.value.empty());
+        EXPECT_NE(content.error.find(c.says), std::string::npos) << content.error;
+        // The engine's reading gives the same reason.
         rsq engine;
-        error.clear();
-        EXPECT_FALSE(engine.ReadFormatList(c.path, kPhrase, error));
-        EXPECT_EQ(error.rfind("Kan formatlist niet laden.", 0), 0u) << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        Status read = engine.ReadFormatList(c.path, kPhrase);
+        EXPECT_FALSE(read.ok);
+        EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
     }
 }
 
@@ -147,11 +145,11 @@ TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
 TEST(ShippedFormatList, HoldsThePhotographersTypes) {
     std::ifstream in(std::string(RSQ_SOURCE_DIR) + "/resources/rsq/formatlist.source.xml");
     std::string xml{std::istreambuf_iterator<char>(in), {}};
-    FormatListResult r = ParseFormatList(xml);
+    Result<FormatList> r = ParseFormatList(xml);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(r.list.problems.empty());
-    EXPECT_EQ(r.list.records.front().name, "Auto");
-    const FormatTable& t = r.list.records;
+    EXPECT_TRUE(r.value.problems.empty());
+    EXPECT_EQ(r.value.records.front().name, "Auto");
+    const FormatTable& t = r.value.records;
     auto auto_ = BuildCandidateNames(t, "Auto", ThumbnailOption::Automatic);
     auto set = BuildSignatureSet(t, auto_);
     struct Case {

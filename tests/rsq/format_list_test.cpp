@@ -9,9 +9,9 @@ using namespace recovery::testing;
 namespace {
 
 FormatTable Table(const std::string& xml) {
-    FormatListResult r = ParseFormatList(xml);
+    Result<FormatList> r = ParseFormatList(xml);
     EXPECT_TRUE(r.ok) << r.error;
-    return r.list.records;
+    return r.value.records;
 }
 
 // Runs MatchSignatures over a sequence of buffers as one search run would.
@@ -152,35 +152,70 @@ TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FormatListResult r = ParseFormatList(ListXml({FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3), c.format}));
+        Result<FormatList> r = ParseFormatList(ListXml({FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3), c.format}));
         ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.list.records.size(), 1u);
-        EXPECT_EQ(r.list.records[0].name, "JPG");
-        ASSERT_EQ(r.list.problems.size(), 1u);
+        ASSERT_EQ(r.value.records.size(), 1u);
+        EXPECT_EQ(r.value.records[0].name, "JPG");
+        ASSERT_EQ(r.value.problems.size(), 1u);
     }
 }
 
 TEST(FormatListParsing, ReadsFieldsVersionsAndBooleanForms) {
-    FormatListResult r = ParseFormatList(ListXml({
+    Result<FormatList> r = ParseFormatList(ListXml({
         "<format><name>PNG</name><dummy>FALSE</dummy><ext>png</ext><arrlength>2</arrlength><strlength>2</strlength>"
         "<selectable>1</selectable><postCheck>-1</postCheck><string><val pos=\"0\">89</val><val pos=\"1\">50</val>"
         "</string><endStringLength>1</endStringLength><endString><val pos=\"0\">AE</val><val pos=\"1\">A</val>"
         "</endString></format>",
     }));
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.list.FormatListVersion, "3");
-    EXPECT_EQ(r.list.ListAppVersion, "45");
-    const FormatRecord& png = r.list.records.at(0);
+    EXPECT_EQ(r.value.FormatListVersion, "3");
+    EXPECT_EQ(r.value.ListAppVersion, "45");
+    const FormatRecord& png = r.value.records.at(0);
     EXPECT_FALSE(png.dummy);
     EXPECT_TRUE(png.postCheck);
     EXPECT_EQ(png.string, (std::vector<std::string>{"89", "50", ""}));
     EXPECT_EQ(png.endString, (std::vector<std::string>{"AE", "A"}));
 }
 
+// The hexadecimal texts are read into bytes once, with the list; a spelling the
+// matching never accepted (lower case, one digit, a leading zero, not
+// hexadecimal) gives a byte that never matches, and the record stays.
+TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> signature, endMarker;
+        std::vector<int> signatureBytes;
+        std::vector<std::uint8_t> endMarkerBytes;
+    };
+    const std::vector<Case> cases = {
+        {"canonical", {"FF", "D8", "??", "0A"}, {"FF", "D9"}, {0xFF, 0xD8, -1, 0x0A}, {0xFF, 0xD9}},
+        {"one-digit end-marker byte", {"89"}, {"AE", "A", "0"}, {0x89}, {0xAE, 0x0A, 0x00}},
+        {"lower case", {"ff", "D8"}, {"ff", "d9"}, {-1, 0xD8}, {}},
+        {"one digit in the signature", {"A", "FF"}, {"FF"}, {-1, 0xFF}, {0xFF}},
+        {"leading zero in the end marker", {"FF"}, {"0A"}, {0xFF}, {}},
+        {"signature that is not hexadecimal", {"XY", "FF"}, {}, {-1, 0xFF}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Result<FormatList> r = ParseFormatList(ListXml({FormatXml("T", "t", c.signature, 1, true, false, c.endMarker)}));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.value.records.size(), 1u);
+        const FormatRecord& record = r.value.records[0];
+        EXPECT_EQ(record.signatureBytes, c.signatureBytes);
+        EXPECT_EQ(record.endMarker, c.endMarkerBytes);
+        EXPECT_EQ(record.endString, c.endMarker);  // the texts stay as the list spells them
+        SignatureSet set = BuildSignatureSet(r.value.records, {"T"});
+        EXPECT_EQ(set.at(0).bytes, c.signatureBytes);
+    }
+    EXPECT_EQ(EndMarkerEntry(0xD9), "D9");
+    EXPECT_EQ(EndMarkerEntry(0x0A), "A");
+    EXPECT_EQ(EndMarkerEntry(0x00), "0");
+}
+
 TEST(FormatListParsing, RefusesDocumentsThatAreNotWellFormedOrEmpty) {
     EXPECT_FALSE(ParseFormatList("<formatlist><formats>").ok);
     EXPECT_FALSE(ParseFormatList("").ok);
-    FormatListResult none = ParseFormatList(ListXml({FormatXml("A", "../x", {"FF"}, 1)}));
+    Result<FormatList> none = ParseFormatList(ListXml({FormatXml("A", "../x", {"FF"}, 1)}));
     EXPECT_FALSE(none.ok);
     EXPECT_FALSE(none.error.empty());
 }

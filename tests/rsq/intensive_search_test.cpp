@@ -30,8 +30,7 @@ class IntensiveSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&counters);
         engine.destination = (dir / "rec").string();
         engine.MaxFileSize = 8 * 512;
@@ -157,7 +156,7 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
         ASSERT_EQ(engine.volume.bootSector().bytesPerSector, 4096u);
         engine.PrepareRun();
         struct Yes : SearchListener {
-            bool confirm(const std::string&, const std::string&) override { return true; }
+            bool confirm(SearchQuestion) override { return true; }
         } yes;
         engine.setListener(&yes);
         SearchOutcome out = c.fast ? engine.ClusterSearch(engine.CandidateNames()) : engine.SectorSearch(engine.CandidateNames());

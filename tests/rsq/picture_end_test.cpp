@@ -86,7 +86,6 @@ class ExactEnds : public ::testing::TestWithParam<PictureCase> {
 protected:
     void SetUp() override {
         dir = FreshFolder(std::string("exact_") + GetParam().name);
-        std::string error;
         std::string list = ListXml({
             FormatXml("Auto", "dat", {}, 0, true, true),
             FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"}),
@@ -95,7 +94,7 @@ protected:
             FormatXml("TIFF (Little Endian)", "tif", {"49", "49", "2A", "00"}, 4, true),
             FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6, true),
         });
-        ASSERT_TRUE(engine.ApplyFormatList(list, error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(list)));
         engine.destination = (dir / "rec").string();
         engine.pictureChoice = "Auto";
         engine.SelectPictureType("Auto");
@@ -154,13 +153,10 @@ INSTANTIATE_TEST_SUITE_P(Types, ExactEnds, ::testing::ValuesIn(Cases()), CaseNam
 TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChecked) {
     fs::path dir = FreshFolder("exact_mixed");
     rsq engine;
-    std::string error;
-    ASSERT_TRUE(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
+    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
                                                 FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
                                                 FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false,
-                                                          {"FF", "D9"})}),
-                                       error))
-        << error;
+                                                          {"FF", "D9"})}))));
     engine.destination = (dir / "rec").string();
     engine.pictureChoice = "JPG";
     engine.SelectPictureType("JPG");
@@ -195,13 +191,10 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
 TEST(ExactEndsMixed, APngWhoseChunkCrcFailsRunsOnToTheNextStart) {
     fs::path dir = FreshFolder("exact_png_crc");
     rsq engine;
-    std::string error;
-    ASSERT_TRUE(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
+    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
                                                 FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
                                                 FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6,
-                                                          true)}),
-                                       error))
-        << error;
+                                                          true)}))));
     engine.destination = (dir / "rec").string();
     engine.pictureChoice = "Auto";
     engine.SelectPictureType("Auto");
@@ -235,8 +228,7 @@ TEST(ExactEndsThumbnailRule, APictureAfterAClosedOneIsNotTakenForItsThumbnail) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         rsq engine;
-        std::string error;
-        ASSERT_TRUE(engine.ApplyFormatList(SmallListXml(), error)) << error;
+        ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.destination = (dir / "rec").string();
         engine.pictureChoice = "JPG";
         engine.SelectPictureType("JPG");

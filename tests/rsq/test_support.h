@@ -4,6 +4,9 @@
 #include "format_list.h"
 #include "raw_source.h"
 #include "recovered_files.h"
+#include "status.h"
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -131,22 +134,25 @@ struct FillingWriter : RecoveredFileWriter {
     std::unique_ptr<RecoveredFileWriter> real = MakeRecoveredFileWriter();
     std::uint64_t* budget;
     explicit FillingWriter(std::uint64_t* b) : budget(b) {}
-    bool begin(const std::string& p, std::string& e) override { return real->begin(p, e); }
-    bool append(const std::uint8_t* d, std::size_t n, std::string& e) override {
-        if (n > *budget) {
-            e = "Cannot write rec: No space left on device";
-            return false;
-        }
+    Status begin(const std::string& p) override { return real->begin(p); }
+    Status append(const std::uint8_t* d, std::size_t n) override {
+        if (n > *budget) return Status::Failure("Cannot write rec: No space left on device");
         *budget -= n;
-        return real->append(d, n, e);
+        return real->append(d, n);
     }
     bool stillExists() override { return real->stillExists(); }
     std::uint64_t size() const override { return real->size(); }
     bool isOpen() const override { return real->isOpen(); }
-    bool close(std::string& e) override { return real->close(e); }
+    Status close() override { return real->close(); }
 };
 
 // A fresh, empty folder under the test's temporary directory.
+// For ASSERT_TRUE: a failed status shows its message.
+inline ::testing::AssertionResult Succeeded(const Status& status) {
+    if (status.ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << status.error;
+}
+
 inline std::filesystem::path FreshFolder(const std::string& name) {
     auto dir = std::filesystem::temp_directory_path() / ("rsq-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);

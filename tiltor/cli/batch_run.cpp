@@ -17,15 +17,16 @@ namespace {
 LineCounts CountLines(const WorkingImage& image)
 {
     LineCounts counts;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t at) {
-        switch (image.lineList[at + LineRecord::kStatus]) {
-        case kUsable: ++counts.usable; break;
-        case kShort: ++counts.shortLines; break;
-        case kOblique: ++counts.oblique; break;
-        case kExcluded: ++counts.excluded; break;
-        default: ++counts.rejected; break;
+    for (const DetectedLine& line : image.lineList.lines) {
+        switch (line.status) {
+        case LineStatus::Usable: ++counts.usable; break;
+        case LineStatus::Short: ++counts.shortLines; break;
+        case LineStatus::Oblique: ++counts.oblique; break;
+        case LineStatus::Excluded: ++counts.excluded; break;
+        case LineStatus::Rejected:
+        case LineStatus::Suspect: ++counts.rejected; break;
         }
-    });
+    }
     return counts;
 }
 

@@ -30,7 +30,7 @@ struct PictureReport {
     std::string error;          // load or write error
     std::vector<imaging::WrittenFile> outputs;
     double rotation = 0;        // radians
-    double keystone = 0;        // S
+    double keystone = 0;        // the keystone part of the correction, which makes converging verticals parallel
     int focalLength = 0;        // used by the correction
     std::string focalSource;    // "default" or the metadata source
     LineCounts lines;

@@ -19,13 +19,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using namespace tiltor;
 
-bool ParseTypes(const std::string& text, int& types, std::string& error)
+// Reads a comma-separated list of output types ("jpg,tif") into the output-type bits;
+// false, with `error` set, for an unknown or empty entry.
+bool ParseOutputTypes(const std::string& text, int& types, std::string& error)
 {
     types = 0;
     std::size_t start = 0;
@@ -48,8 +51,10 @@ bool ParseTypes(const std::string& text, int& types, std::string& error)
     return types != 0;
 }
 
-// Exit codes besides 0 (every picture corrected and written), 1 (a picture could not be
-// read or written) and 2 (the command line or the destination cannot be used).
+// The exit codes; an interrupt ends the program with 128 + the signal number instead.
+constexpr int kExitDone = 0;          // every picture corrected and written
+constexpr int kExitFailed = 1;        // a picture could not be read or written
+constexpr int kExitUnusable = 2;      // the command line, the settings or the destination cannot be used
 constexpr int kExitNotCorrected = 3;  // read, but fewer than two usable lines: nothing written
 
 std::filesystem::path ExecutableFolder()
@@ -106,15 +111,8 @@ std::string HumanReport(const cli::PictureReport& report)
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
-    app.footer("Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
-               "2 the command line, the settings or the destination folder cannot be used;\n"
-               "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
-               "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
+// What the command line asks for.
+struct Invocation {
     std::vector<std::string> pictures;
     std::string outputFolder;
     std::string types;
@@ -125,66 +123,80 @@ int main(int argc, char** argv)
     bool json = false;
     bool info = false;
     bool overwrite = false;
-    app.add_option("pictures", pictures, "Pictures to correct")->required();
-    app.add_option("--out", outputFolder, "Destination folder of the corrected pictures");
-    app.add_option("--types", types, "Output types, e.g. jpg,bmp,tif (default: from the settings)");
-    app.add_option_function<std::string>("--suffix", [&](const std::string& value) { suffix = value; suffixGiven = true; },
-                                         "Text added to the file name (default: from the settings; may be empty)");
-    app.add_option("--settings", settingsFile, "Settings file (default: Tiltor.ini of the program)");
-    app.add_option("--jobs", jobs, "Pictures corrected at the same time")->check(CLI::Range(1, 256));
-    app.add_flag("--json", json, "One JSON record per picture on standard output");
-    app.add_flag("--info", info, "Print the metadata and the focal length of each picture; correct nothing");
-    app.add_flag("--overwrite", overwrite,
+};
+
+// Reads the command line into `invocation`. Returns the exit code when the program ends
+// here (help shown, or the command line refused), nothing when the run goes on.
+std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
+{
+    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
+    app.footer("Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
+               "2 the command line, the settings or the destination folder cannot be used;\n"
+               "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
+               "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
+    app.add_option("pictures", invocation.pictures, "Pictures to correct")->required();
+    app.add_option("--out", invocation.outputFolder, "Destination folder of the corrected pictures");
+    app.add_option("--types", invocation.types, "Output types, e.g. jpg,bmp,tif (default: from the settings)");
+    app.add_option_function<std::string>(
+        "--suffix",
+        [&invocation](const std::string& value) {
+            invocation.suffix = value;
+            invocation.suffixGiven = true;
+        },
+        "Text added to the file name (default: from the settings; may be empty)");
+    app.add_option("--settings", invocation.settingsFile, "Settings file (default: Tiltor.ini of the program)");
+    app.add_option("--jobs", invocation.jobs, "Pictures corrected at the same time")->check(CLI::Range(1, 256));
+    app.add_flag("--json", invocation.json, "One JSON record per picture on standard output");
+    app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
+    app.add_flag("--overwrite", invocation.overwrite,
                  "With an empty suffix, replace a file of the output name that is not the picture itself "
                  "(without it such a picture is not written)");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    return std::nullopt;
+}
 
-    Settings settings;
+// Reads the settings and applies the command line's choices to them. Returns the exit
+// code when they cannot be used, nothing when the run goes on.
+std::optional<int> PrepareSettings(const Invocation& invocation, Settings& settings)
+{
     std::string error;
-    const std::filesystem::path settingsPath =
-        settingsFile.empty() ? SettingsFilePath(ExecutableFolder()) : std::filesystem::path(settingsFile);
+    const std::filesystem::path settingsPath = invocation.settingsFile.empty()
+                                                   ? SettingsFilePath(ExecutableFolder())
+                                                   : std::filesystem::path(invocation.settingsFile);
     std::error_code settingsState;
-    if (!settingsFile.empty() && std::filesystem::status(settingsPath, settingsState).type() ==
-                                     std::filesystem::file_type::not_found) {
-        std::fprintf(stderr, "The settings file '%s' does not exist.\n", settingsFile.c_str());
-        return 2;
+    if (!invocation.settingsFile.empty() && std::filesystem::status(settingsPath, settingsState).type() ==
+                                                std::filesystem::file_type::not_found) {
+        std::fprintf(stderr, "The settings file '%s' does not exist.\n", invocation.settingsFile.c_str());
+        return kExitUnusable;
     }
     // A file that cannot be reached or read is reported once; the defaults are used.
     if (!ReadSettings(settingsPath, settings, error)) std::fprintf(stderr, "%s\n", error.c_str());
-    if (suffixGiven) settings.fileNameSuffix = suffix;
-    if (!types.empty() && !ParseTypes(types, settings.resultTypes, error)) {
+    if (invocation.suffixGiven) settings.fileNameSuffix = invocation.suffix;
+    if (!invocation.types.empty() && !ParseOutputTypes(invocation.types, settings.resultTypes, error)) {
         std::fprintf(stderr, "%s\n", error.empty() ? "No output type given." : error.c_str());
-        return 2;
+        return kExitUnusable;
     }
-    if (!info && (settings.resultTypes < 1 || settings.resultTypes > imaging::kOutputAll)) {
+    if (!invocation.info && (settings.resultTypes < 1 || settings.resultTypes > imaging::kOutputAll)) {
         std::fprintf(stderr,
                      "The settings give the output type %d, which writes nothing: it must be 1 to 7 (1 JPEG, 2 BMP, "
                      "4 TIFF, or a sum of them). Give --types or correct the settings file.\n",
                      settings.resultTypes);
-        return 2;
+        return kExitUnusable;
     }
+    return std::nullopt;
+}
 
-    if (info) {
-        bool failed = false;
-        for (const std::string& picture : pictures) {
-            const cli::InfoReport report = cli::PictureInfo(picture, settings);
-            failed = failed || !report.loaded;
-            if (json) {
-                PrintLine(cli::InfoReportJson(report));
-            } else if (!report.loaded) {
-                PrintLine(picture + ": not loaded: " + report.error);
-            } else {
-                PrintLine(picture + ":\n" + (report.exifInfoText.empty() ? "(no metadata)\n" : report.exifInfoText) +
-                          "Focal length used: " + std::to_string(report.focalLength) + " mm (" + report.focalSource +
-                          ")\n");
-            }
-        }
-        return failed ? 1 : 0;
-    }
-
+// Makes the destination folder where it is missing. False (with the reason on standard
+// error) when it cannot be used.
+bool PrepareDestination(const std::string& outputFolder)
+{
     if (outputFolder.empty()) {
         std::fprintf(stderr, "--out is required: the folder the corrected pictures are written to.\n");
-        return 2;
+        return false;
     }
     std::error_code folderError;
     std::filesystem::create_directories(outputFolder, folderError);
@@ -193,40 +205,78 @@ int main(int argc, char** argv)
         if (!folderError) folderError = statusError;
         std::fprintf(stderr, "Cannot use '%s' as destination folder%s%s.\n", outputFolder.c_str(),
                      folderError ? ": " : "", folderError ? folderError.message().c_str() : "");
-        return 2;
+        return false;
     }
+    return true;
+}
 
+std::string HumanInfoReport(const cli::InfoReport& report)
+{
+    if (!report.loaded) return report.input + ": not loaded: " + report.error;
+    return report.input + ":\n" + (report.exifInfoText.empty() ? "(no metadata)\n" : report.exifInfoText) +
+           "Focal length used: " + std::to_string(report.focalLength) + " mm (" + report.focalSource + ")\n";
+}
+
+// --info: the metadata and focal length of every picture; nothing is corrected.
+int RunInfo(const Invocation& invocation, const Settings& settings)
+{
+    bool failed = false;
+    for (const std::string& picture : invocation.pictures) {
+        const cli::InfoReport report = cli::PictureInfo(picture, settings);
+        failed = failed || !report.loaded;
+        PrintLine(invocation.json ? cli::InfoReportJson(report) : HumanInfoReport(report));
+    }
+    return failed ? kExitFailed : kExitDone;
+}
+
+// Corrects every picture and reports each as soon as it is done.
+int RunCorrections(const Invocation& invocation, const Settings& settings)
+{
+    const std::vector<std::string>& pictures = invocation.pictures;
     // Pictures run side by side, each with a session of its own; the cores left over
     // by fewer pictures than jobs go to the rendering of each.
-    const int workers = std::min<int>(jobs, static_cast<int>(pictures.size()));
+    const int workers = std::min<int>(invocation.jobs, static_cast<int>(pictures.size()));
     cli::BatchOptions options;
-    options.outputFolder = outputFolder;
-    options.renderThreads = std::max(1, jobs / std::max(1, workers));
-    options.overwrite = overwrite;
+    options.outputFolder = invocation.outputFolder;
+    options.renderThreads = std::max(1, invocation.jobs / std::max(1, workers));
+    options.overwrite = invocation.overwrite;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
     const std::vector<std::string> baseNames =
-        cli::PlanOutputBaseNames(pictures, outputFolder, settings.fileNameSuffix);
+        cli::PlanOutputBaseNames(pictures, invocation.outputFolder, settings.fileNameSuffix);
     InstallStopHandlers();
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> nextPicture{0};
     std::atomic<bool> anyFailed{false};
     std::atomic<bool> anyNotCorrected{false};
-    const auto work = [&] {
+    const auto correctRemainingPictures = [&] {
         for (;;) {
-            const std::size_t index = next.fetch_add(1);
+            const std::size_t index = nextPicture.fetch_add(1);
             if (index >= pictures.size()) return;
             const std::string& picture = pictures[index];
             cli::StderrProgress progress(std::filesystem::path(picture).filename().string());
             const cli::PictureReport report = cli::CorrectPicture(picture, baseNames[index], settings, options, progress);
             if (report.Failed()) anyFailed = true;
             if (report.loaded && !report.corrected) anyNotCorrected = true;
-            PrintLine(json ? cli::PictureReportJson(report) : HumanReport(report));
+            PrintLine(invocation.json ? cli::PictureReportJson(report) : HumanReport(report));
         }
     };
     std::vector<std::thread> threads;
-    for (int i = 1; i < workers; ++i) threads.emplace_back(work);
-    work();
+    for (int i = 1; i < workers; ++i) threads.emplace_back(correctRemainingPictures);
+    correctRemainingPictures();
     for (std::thread& thread : threads) thread.join();
-    if (anyFailed) return 1;
-    return anyNotCorrected ? kExitNotCorrected : 0;
+    if (anyFailed) return kExitFailed;
+    return anyNotCorrected ? kExitNotCorrected : kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Invocation invocation;
+    if (const std::optional<int> exitCode = ParseCommandLine(argc, argv, invocation)) return *exitCode;
+    Settings settings;
+    if (const std::optional<int> exitCode = PrepareSettings(invocation, settings)) return *exitCode;
+    if (invocation.info) return RunInfo(invocation, settings);
+    if (!PrepareDestination(invocation.outputFolder)) return kExitUnusable;
+    return RunCorrections(invocation, settings);
 }

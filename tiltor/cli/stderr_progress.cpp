@@ -19,6 +19,25 @@ void StderrProgress::Open(int maximum)
     caption_.clear();
 }
 
+namespace {
+
+std::string_view PhaseName(CorrectionPhase phase)
+{
+    switch (phase) {
+    case CorrectionPhase::Labelling: return "Computation of gradients";
+    case CorrectionPhase::LineDetection: return "Line detection";
+    case CorrectionPhase::Estimation: return "Homography estimation";
+    }
+    return "Correction";
+}
+
+}  // namespace
+
+void StderrProgress::SetPhase(CorrectionPhase phase)
+{
+    SetCaption(PhaseName(phase));
+}
+
 void StderrProgress::SetCaption(std::string_view caption)
 {
     caption_ = caption;

@@ -7,12 +7,14 @@
 
 namespace tiltor::cli {
 
-// Writes "name: caption" when a caption is set and one line per quarter of the range;
-// each line goes out in one write so that pictures running side by side do not mix.
+// Writes "name: caption" when a caption is set or a phase begins (phases in English) and
+// one line per quarter of the range; each line goes out in one write so that pictures
+// running side by side do not mix.
 class StderrProgress final : public Progress {
 public:
     explicit StderrProgress(std::string name, bool quiet = false) : name_(std::move(name)), quiet_(quiet) {}
     void Open(int maximum) override;
+    void SetPhase(CorrectionPhase phase) override;
     void SetCaption(std::string_view caption) override;
     void Advance() override;
     void Close() override;

@@ -8,33 +8,54 @@
 #include "tiltor/engine/gradient_labels.h"
 #include "tiltor/engine/line_extraction.h"
 #include "tiltor/engine/preview.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 
 int EffectiveMinLineLength(int minLineLength, int width, int height)
 {
-    const int length = minLineLength != 0 ? minLineLength : std::min(width, height) / 36;
-    return std::max(length, 3);
+    const int length =
+        minLineLength != 0 ? minLineLength : std::min(width, height) / tuning::kShorterSidePerMinLineLength;
+    return std::max(length, tuning::kSmallestMinLineLength);
 }
 
 RunValues ComputeRunValues(const Settings& settings, int width, int height)
 {
     RunValues values;
     values.minLineLength = EffectiveMinLineLength(settings.minLineLength, width, height);
-    values.minRegionSize = 2 * values.minLineLength;
+    values.minRegionSize = tuning::kRegionPixelsPerLineLength * values.minLineLength;
     values.progressStride = PreviewStride(width);
     values.distortion = settings.distortion;
     return values;
 }
 
-int AutomaticCorrectionSteps(int width)
+namespace {
+
+// Progress steps of an automatic correction besides the preview's: one for the gradient
+// labels, five for the line extraction and two for the estimation.
+constexpr int kDetectionAndEstimationSteps = 8;
+// Steps of a re-optimisation besides the preview's: the two of the estimation and one that
+// is never taken, so its bar ends just short of full as it always has.
+constexpr int kReOptimizeSteps = 3;
+// Steps of a manual adjustment besides the preview's: discarding the detection and building
+// the correction.
+constexpr int kAdjustmentSteps = 2;
+
+int PreviewStepsIf(Preview preview, int width)
 {
-    return (width - 1) / PreviewStride(width) + 9;
+    return preview == Preview::Render ? PreviewSteps(width) : 0;
+}
+
+}  // namespace
+
+int AutomaticCorrectionSteps(int width, Preview preview)
+{
+    return kDetectionAndEstimationSteps + PreviewStepsIf(preview, width);
 }
 
 namespace {
 
-ExtractionParameters ExtractionFor(const Settings& settings)
+ExtractionParameters ExtractionParametersFrom(const Settings& settings)
 {
     ExtractionParameters p;
     p.segments = settings.orientationSegments;
@@ -47,22 +68,23 @@ ExtractionParameters ExtractionFor(const Settings& settings)
     return p;
 }
 
-void EstimateAndRender(TiltorSession& session, Progress& progress, bool withCaption)
+// The re-optimisation repeats the estimation without announcing it as a phase of its own.
+enum class AnnouncePhase { No, Yes };
+
+void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce, Preview preview)
 {
     progress.Advance();
-    if (withCaption) progress.SetCaption(PhaseCaption(CorrectionPhase::Estimation, session.settings.language));
+    if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation, session.correction.perspective);
-    RenderPreview(session, progress);
+    if (preview == Preview::Render) RenderPreview(session, progress);
 }
 
 }  // namespace
 
-CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress)
+CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview)
 {
-    session.showCorrected = 0;
-    session.showLines = 0;
     if (!session.pictureLoaded) return CorrectionOutcome::NoPicture;
     DiscardDetection(session);
 
@@ -73,42 +95,38 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     settings.minRegionSize = run.minRegionSize;
     session.correction.currentDistortion = run.distortion;
 
-    progress.Open(AutomaticCorrectionSteps(image.width));
-    progress.SetCaption(PhaseCaption(CorrectionPhase::Labelling, settings.language));
+    progress.Open(AutomaticCorrectionSteps(image.width, preview));
+    progress.SetPhase(CorrectionPhase::Labelling);
     LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude);
     progress.Advance();
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
-    const int usable = ExtractLines(image, ExtractionFor(settings), progress,
-                                    PhaseCaption(CorrectionPhase::LineDetection, settings.language));
-    if (image.lineListLength != 0) {
-        session.correctionValid = 1;
+    const int usable = ExtractLines(image, ExtractionParametersFrom(settings), progress);
+    if (!image.lineList.empty()) {
+        session.correctionValid = true;
         if (usable < 2) {
             FreeLineList(image);
-            session.correctionValid = 0;
-            session.showCorrected = 0;
+            session.correctionValid = false;
             session.selectionResetPending = true;
             outcome = CorrectionOutcome::TooFewLines;
         } else {
-            EstimateAndRender(session, progress, true);
+            Estimate(session, progress, AnnouncePhase::Yes, preview);
             outcome = CorrectionOutcome::Corrected;
         }
     }
     progress.Close();
-    UpdateDisplayFlags(session);
     return outcome;
 }
 
-CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress)
+CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview)
 {
-    if (session.image.lineListLength == 0 || !session.pictureLoaded) return OnAutomaticCorrection(session, progress);
-    session.showCorrected = 0;
-    session.showLines = 0;
-    progress.Open((session.image.width - 1) / PreviewStride(session.image.width) + 4);
+    if (session.image.lineList.empty() || !session.pictureLoaded) {
+        return OnAutomaticCorrection(session, progress, preview);
+    }
+    progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));
     session.correction.currentDistortion = session.settings.distortion;
-    EstimateAndRender(session, progress, false);
+    Estimate(session, progress, AnnouncePhase::No, preview);
     progress.Close();
-    UpdateDisplayFlags(session);
     return CorrectionOutcome::Corrected;
 }
 
@@ -118,7 +136,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // trunc(value) when it lies on the slider, otherwise a value off the slider.
-int SliderTrunc(double value)
+int TruncateToSlider(double value)
 {
     if (!(value > -kAdjustSliderLimit - 1 && value < kAdjustSliderLimit + 1)) return kAdjustSliderLimit + 1;
     return static_cast<int>(value);
@@ -128,37 +146,34 @@ int SliderTrunc(double value)
 AdjustPositions AdjustStartPositions(const CorrectionState& state)
 {
     AdjustPositions p;
-    p.shift = SliderTrunc(state.perspective * 1250);
-    p.rotation = SliderTrunc(state.rotation * 45000 / kPi);
-    p.distortion = SliderTrunc(state.currentDistortion * 1250);
+    p.shift = TruncateToSlider(state.perspective * tuning::kSliderStepsPerKeystone);
+    p.rotation = TruncateToSlider(state.rotation * tuning::kSliderStepsPerHalfTurn / kPi);
+    p.distortion = TruncateToSlider(state.currentDistortion * tuning::kSliderStepsPerKeystone);
     for (int position : {p.shift, p.rotation, p.distortion}) {
         if (position < -kAdjustSliderLimit || position > kAdjustSliderLimit) return AdjustPositions{};
     }
     return p;
 }
 
-double ShiftFromPosition(int position) { return position / 1250.0; }
-double RotationFromPosition(int position) { return position * kPi / 45000; }
-double DistortionFromPosition(int position) { return position / 1250.0; }
-double RotationDegreesFromPosition(int position) { return position / 250.0; }
+double ShiftFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
+double RotationFromPosition(int position) { return position * kPi / tuning::kSliderStepsPerHalfTurn; }
+double DistortionFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
+double RotationDegreesFromPosition(int position) { return position / tuning::kSliderStepsPerDegree; }
 
 int PositionFromShiftValue(double value)
 {
-    return std::clamp(SliderTrunc(value * 1250), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 int PositionFromRotationDegrees(double degrees)
 {
-    return std::clamp(SliderTrunc(degrees * 250), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit, kAdjustSliderLimit);
 }
 
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)
 {
-    session.showCorrected = 0;
-    session.showLines = 0;
     if (!session.pictureLoaded) return false;
-    const int w = session.image.width;
-    progress.Open((w - 1) / PreviewStride(w) + 3);
+    progress.Open(kAdjustmentSteps + PreviewSteps(session.image.width));
     const double perspective = ShiftFromPosition(positions.shift);
     const double rotation = RotationFromPosition(positions.rotation);
     session.correction.currentDistortion = DistortionFromPosition(positions.distortion);
@@ -166,12 +181,11 @@ bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, P
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), rotation, perspective);
     progress.Advance();
-    session.correctionValid = 1;
+    session.correctionValid = true;
     RenderPreview(session, progress);
     progress.Close();
     session.correction.rotation = rotation;
     session.correction.perspective = perspective;
-    UpdateDisplayFlags(session);
     return true;
 }
 
@@ -215,14 +229,15 @@ bool ValidateParameterValues(const ParameterValues& v, std::string& error)
            check(v.focalLength >= 8 && v.focalLength <= 200, "focal length", "8 and 200");
 }
 
-bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error)
+bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error,
+                     Preview preview)
 {
     if (!ValidateParameterValues(v, error)) return false;
     Settings& s = session.settings;
     s.minLineLength = v.minLineLength;
     s.minLineContrast = v.minLineContrast;
     // The gradient threshold follows the contrast every time the dialog is confirmed.
-    s.minGradientMagnitude = v.minLineContrast * 0.5;
+    s.minGradientMagnitude = v.minLineContrast * tuning::kGradientPerLineContrast;
     s.maxTangentialDeviation = std::sin(v.maxDeviationDegrees * kPi / 180);
     s.correctionAmount = v.correctionPercent * 0.01;
     s.horizontalParameter = v.horizontalParameter;
@@ -235,12 +250,12 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     if (session.pictureLoaded) {
         s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
     } else {
-        s.effectiveMinLineLength = std::max(s.minLineLength, 3);
+        s.effectiveMinLineLength = std::max(s.minLineLength, tuning::kSmallestMinLineLength);
     }
-    s.minRegionSize = 2 * s.effectiveMinLineLength;
+    s.minRegionSize = tuning::kRegionPixelsPerLineLength * s.effectiveMinLineLength;
     if (session.correctionValid) {
         DiscardDetection(session);
-        OnAutomaticCorrection(session, progress);
+        OnAutomaticCorrection(session, progress, preview);
     }
     return true;
 }

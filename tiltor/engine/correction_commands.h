@@ -9,57 +9,69 @@ namespace tiltor {
 
 // Values recomputed at the start of every automatic correction.
 struct RunValues {
-    int minLineLength = 3;   // L, effectiveMinLineLength
-    int minRegionSize = 6;   // m = 2·L
-    int progressStride = 1;  // K = W/7 + 1
-    double distortion = 0;   // k, copied from the settings
+    int minLineLength = 3;   // effectiveMinLineLength: the shortest usable line, in pixels
+    int minRegionSize = 6;   // fewest region and border pixels of a line, twice minLineLength
+    int progressStride = 1;  // columns of the preview per progress step (PreviewStride)
+    double distortion = 0;   // radial distortion coefficient, copied from the settings
 };
 
-// L = minLineLength, or min(W, H)/36 when it is 0; at least 3.
+// The shortest usable line in pixels: the configured minimum, or with the configured 0 a
+// fraction of the picture's shorter side (tuning::kShorterSidePerMinLineLength); never
+// below tuning::kSmallestMinLineLength.
 int EffectiveMinLineLength(int minLineLength, int width, int height);
 RunValues ComputeRunValues(const Settings& settings, int width, int height);
 
-// Range of the progress of an automatic correction: (W − 1)/K + 9 steps.
-int AutomaticCorrectionSteps(int width);
+// Whether a correction ends by rendering the corrected preview into previewBits. Only a
+// view that shows the preview asks for it; a run that writes files never looks at it.
+enum class Preview { Skip, Render };
+
+// Range of the progress of an automatic correction: the steps of detection and estimation,
+// plus the steps of the preview when one is rendered.
+int AutomaticCorrectionSteps(int width, Preview preview);
 
 enum class CorrectionOutcome {
     NoPicture,    // nothing loaded: the caller shows its "no picture" message
     NoLines,      // no region was large enough, or the line list could not be allocated
     TooFewLines,  // fewer than two usable lines; the list is freed
-    Corrected,    // lines, estimation and preview present
+    Corrected,    // lines and estimation present, and the preview when it was asked for
 };
 
-// Detects the lines, estimates the correction and renders the preview.
-CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress);
+// Detects the lines and estimates the correction; renders the preview when asked to.
+CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // Repeats the estimation on the current line list; without a list it runs the automatic
 // correction instead.
-CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress);
+CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // ----- manual adjustment ---------------------------------------------------------------
 
-// Slider positions of the adjustment: each −2000 … 2000.
+// Slider positions of the adjustment dialog, each between −kAdjustSliderLimit and
+// kAdjustSliderLimit. The scales are in tuning.h.
 struct AdjustPositions {
-    int shift = 0;
-    int rotation = 0;
-    int distortion = 0;
+    int shift = 0;       // keystone
+    int rotation = 0;    // rotation
+    int distortion = 0;  // radial distortion
 };
 
 inline constexpr int kAdjustSliderLimit = 2000;
 
 // Positions from the current correction; all three 0 when any lies outside the sliders.
 AdjustPositions AdjustStartPositions(const CorrectionState& state);
-double ShiftFromPosition(int position);         // S = p/1250
-double RotationFromPosition(int position);      // R = p·π/45000 radians
-double DistortionFromPosition(int position);    // k = p/1250
-double RotationDegreesFromPosition(int position);  // p/250, as the edit box shows it
-// Slider position from an edit box: trunc(value·1250), trunc(degrees·250) for the rotation,
+// The keystone a shift position stands for (tuning::kSliderStepsPerKeystone positions per unit).
+double ShiftFromPosition(int position);
+// The rotation in radians a position stands for (tuning::kSliderStepsPerHalfTurn per half turn).
+double RotationFromPosition(int position);
+// The radial distortion coefficient a position stands for (same scale as the keystone).
+double DistortionFromPosition(int position);
+// The rotation in degrees, as the edit box beside the slider shows it.
+double RotationDegreesFromPosition(int position);
+// Slider positions from values typed into the edit boxes: truncated towards zero and
 // limited to the slider range.
 int PositionFromShiftValue(double value);
 int PositionFromRotationDegrees(double degrees);
 
-// Sets R, S and the distortion in force from the positions, discards the line list and
-// renders the preview. False without a picture.
+// Sets rotation, keystone and the distortion in force from the positions, discards the
+// line list and renders the preview. False without a picture.
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress);
 
 // ----- parameter dialog ----------------------------------------------------------------
@@ -81,10 +93,11 @@ ParameterValues DefaultParameterValues();
 // Range check as the dialog does it; the error names the first value out of range.
 bool ValidateParameterValues(const ParameterValues& values, std::string& error);
 
-// Writes confirmed values back (minGradientMagnitude = contrast·0.5, the deviation as a
-// sine, the amount as a fraction), recomputes the run values and, when a correction
-// exists, discards it and runs the automatic correction again. Returns false and changes
-// nothing when a value is out of range.
-bool ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress, std::string& error);
+// Writes confirmed values back (the gradient threshold follows the contrast, the deviation
+// is stored as a sine, the amount as a fraction), recomputes the run values and, when a correction
+// exists, discards it and runs the automatic correction again (with `preview` as asked).
+// Returns false and changes nothing when a value is out of range.
+bool ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress, std::string& error,
+                     Preview preview = Preview::Skip);
 
 }  // namespace tiltor

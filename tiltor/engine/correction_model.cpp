@@ -23,14 +23,14 @@ RadialDistortion RadialDistortion::Make(double k, int width, int height)
     d.k = k;
     d.halfWidth = width * 0.5;
     d.halfHeight = height * 0.5;
-    d.f = k / (static_cast<double>(width) * width + static_cast<double>(height) * height);
+    d.radiusScale = k / (static_cast<double>(width) * width + static_cast<double>(height) * height);
     if (k >= 0) {
         const double r0 = std::min(d.halfWidth, d.halfHeight) - 1;
-        d.d0 = d.f * (r0 * r0) + 1;
+        d.normaliser = d.radiusScale * (r0 * r0) + 1;
     } else {
         const double a = d.halfWidth + 1;
         const double b = d.halfHeight + 1;
-        d.d0 = d.f * (a * a + b * b) + 1;
+        d.normaliser = d.radiusScale * (a * a + b * b) + 1;
     }
     return d;
 }
@@ -47,14 +47,14 @@ double KeystoneTilt(const ModelInputs& inputs, double perspective)
 double HorizontalScale(const ModelInputs& inputs, double tilt)
 {
     const double s = std::sin(tilt / 2);
-    const double hs = 1 + 2 * (inputs.horizontalParameter - 1) * (s * s);
-    return hs < 0.1 ? 0.1 : hs;
+    const double horizontalScale = 1 + 2 * (inputs.horizontalParameter - 1) * (s * s);
+    return horizontalScale < 0.1 ? 0.1 : horizontalScale;
 }
 
 void BuildCorrection(CorrectionMatrices& matrices, const ModelInputs& inputs, double rotation, double perspective)
 {
     const double e = std::exp(perspective);
-    const double hs = HorizontalScale(inputs, KeystoneTilt(inputs, perspective));
+    const double horizontalScale = HorizontalScale(inputs, KeystoneTilt(inputs, perspective));
     const double hW = inputs.width * 0.5;
     const double hH = inputs.height * 0.5;
     const double h = inputs.height;
@@ -70,7 +70,7 @@ void BuildCorrection(CorrectionMatrices& matrices, const ModelInputs& inputs, do
                            {(e - 1) * hW / h, 2 * e / (e + 1), -(e - 1) * hW / (e + 1)},
                            {(e - 1) / h, 0, 1}}};
     matrices[2] = Multiply(matrices[3], m0);
-    matrices[3] = Matrix3{{{1, 0, 0}, {0, hs, (1 - hs) * hW}, {0, 0, 1}}};
+    matrices[3] = Matrix3{{{1, 0, 0}, {0, horizontalScale, (1 - horizontalScale) * hW}, {0, 0, 1}}};
     m0 = Multiply(matrices[3], matrices[2]);
 }
 
@@ -115,9 +115,9 @@ void SourceToIdeal(const RadialDistortion& d, double x, double t, double& xOut, 
     const double dx = x - d.halfWidth;
     const double dt = t - d.halfHeight;
     const double r = std::sqrt(dx * dx + dt * dt);
-    const double g = 1 + d.f * (r * r);
-    xOut = d.halfWidth + dx * g / d.d0;
-    tOut = d.halfHeight + dt * g / d.d0;
+    const double g = 1 + d.radiusScale * (r * r);
+    xOut = d.halfWidth + dx * g / d.normaliser;
+    tOut = d.halfHeight + dt * g / d.normaliser;
 }
 
 void IdealToSource(const RadialDistortion& d, double x, double t, double& xOut, double& tOut)
@@ -130,8 +130,8 @@ void IdealToSource(const RadialDistortion& d, double x, double t, double& xOut, 
         tOut = d.halfHeight;
         return;
     }
-    const auto radial = [&d](double rho) { return rho * (1 + d.f * (rho * rho)) / d.d0; };
-    double rho = d.d0 * l * (1 - d.f * (l * l));
+    const auto radial = [&d](double rho) { return rho * (1 + d.radiusScale * (rho * rho)) / d.normaliser; };
+    double rho = d.normaliser * l * (1 - d.radiusScale * (l * l));
     double step = 1.0;
     while (step > 0.06) {
         for (int i = 0; i < 10000; ++i) {

@@ -5,7 +5,7 @@
 namespace tiltor {
 
 // A 3 × 3 matrix acting on the homogeneous vector (t, x, 1), t the row counted from the
-// top and x the column. Rows and columns are numbered 1 to 3 as in the correction model.
+// top and x the column. The call operator counts rows and columns from 1, `m` from 0.
 struct Matrix3 {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
@@ -28,9 +28,9 @@ Matrix3 Multiply(const Matrix3& left, const Matrix3& right);
 using CorrectionMatrices = std::array<Matrix3, 4>;
 
 struct CorrectionState {
-    double rotation = 0.0;           // R, radians
-    double perspective = 0.0;        // S, logarithmic keystone parameter
-    double currentDistortion = 0.0;  // k, radial distortion coefficient in force
+    double rotation = 0.0;           // radians, positive turns the top to the left
+    double perspective = 0.0;        // keystone: log of the factor the top row widens by against the bottom
+    double currentDistortion = 0.0;  // radial distortion coefficient in force
 };
 
 // The values the correction model takes from the picture and the settings.
@@ -42,25 +42,33 @@ struct ModelInputs {
     double correctionAmount = 1.0;
 };
 
-// Radial distortion about the picture centre, derived from k, W and H.
+// Radial distortion about the picture centre: a point at radius r moves to radius
+// r·(1 + radiusScale·r²)/normaliser.
 struct RadialDistortion {
-    double k = 0.0;
-    double halfWidth = 0.0;   // hW
-    double halfHeight = 0.0;  // hH
-    double f = 0.0;           // k / (W² + H²)
-    double d0 = 1.0;          // normaliser D0
+    double k = 0.0;  // the distortion coefficient
+    double halfWidth = 0.0;
+    double halfHeight = 0.0;
+    // The coefficient divided by the squared diagonal, so that its effect does not depend on
+    // the picture's size.
+    double radiusScale = 0.0;
+    // Keeps one circle about the centre in place: for a positive coefficient the largest
+    // circle one pixel inside the picture's edges, for a negative one the circle through
+    // the points one pixel beyond its corners.
+    double normaliser = 1.0;
 
     static RadialDistortion Make(double k, int width, int height);
 };
 
-// Fills matrices 0, 2 and 3 for rotation R and keystone S.
+// Fills matrices 0, 2 and 3 for the rotation and the keystone.
 void BuildCorrection(CorrectionMatrices& matrices, const ModelInputs& inputs, double rotation, double perspective);
 // Matrix 1 = inverse of matrix 0 (Gauss–Jordan with partial pivoting); false on a zero pivot.
 bool InvertCorrection(CorrectionMatrices& matrices);
-// BuildCorrection(R, correctionAmount·S), then InvertCorrection.
+// BuildCorrection with the keystone scaled by the amount of correction, then
+// InvertCorrection.
 void BuildFinalCorrection(CorrectionMatrices& matrices, const ModelInputs& inputs, double rotation, double perspective);
 
-// Tilt angle φ of the keystone S (clamped to ±1.5) and the horizontal scale hs.
+// The camera tilt in radians (limited to ±1.5) that a keystone stands for at the focal
+// length in force, and the horizontal scale that tilt calls for.
 double KeystoneTilt(const ModelInputs& inputs, double perspective);
 double HorizontalScale(const ModelInputs& inputs, double tilt);
 

@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "tiltor/engine/line_list.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
-
-// A usable line with its end points freed of lens distortion, in (x, t) coordinates.
+// A detected line with its end points freed of lens distortion, in (x, t) coordinates.
 struct IdealLine {
-    std::int32_t record;  // word offset of the record in the list
+    DetectedLine* line;
     double x1, t1, x2, t2;
 };
 
@@ -35,7 +34,7 @@ Projected Project(const IdealLine& line, const Matrix3& forward, double height)
     p.dX = x2 - x1;
     p.dT = t2 - t1;
     p.weight = std::sqrt(std::sqrt(p.dX * p.dX + p.dT * p.dT));
-    p.contributes = std::fabs(p.dT) > 0.5;
+    p.contributes = std::fabs(p.dT) > tuning::kLeastRowSpan;
     if (p.contributes) {
         p.top = x1 + p.dX * (0 - t1) / p.dT;
         p.bottom = x1 + p.dX * (height - t1) / p.dT;
@@ -47,56 +46,59 @@ class Estimator {
 public:
     explicit Estimator(TiltorSession& session) : session_(session), inputs_(session.Model())
     {
-        const WorkingImage& image = session.image;
+        WorkingImage& image = session.image;
         const RadialDistortion distortion = session.Distortion();
         const int h = image.height;
-        ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-            const std::int32_t* record = image.lineList.data() + t;
-            IdealLine line{t, 0, 0, 0, 0};
-            SourceToIdeal(distortion, PixelX(record[R::kEnd1]), (h - 1) - PixelY(record[R::kEnd1]), line.x1, line.t1);
-            SourceToIdeal(distortion, PixelX(record[R::kEnd2]), (h - 1) - PixelY(record[R::kEnd2]), line.x2, line.t2);
+        for (DetectedLine& detected : image.lineList.lines) {
+            IdealLine line{&detected, 0, 0, 0, 0};
+            SourceToIdeal(distortion, PixelX(detected.end1), (h - 1) - PixelY(detected.end1), line.x1, line.t1);
+            SourceToIdeal(distortion, PixelX(detected.end2), (h - 1) - PixelY(detected.end2), line.x2, line.t2);
             lines_.push_back(line);
-        });
+        }
     }
 
     void Run()
     {
         CorrectionState& state = session_.correction;
         const Settings& settings = session_.settings;
-        const double dev = settings.maxTangentialDeviation;
+        const double maxDeviation = settings.maxTangentialDeviation;
         const double h = session_.image.height;
-        double step = 0.005;
-        for (int iteration = 1; iteration <= 5; ++iteration) {
+        double step = tuning::kFirstKeystoneStep;
+        for (int pass = 1; pass <= tuning::kEstimationPasses; ++pass) {
             Build(state.rotation, state.perspective);
             // Rotation: remove the mean lean of the lines.
-            double sumW = 0, sumTop = 0, sumBottom = 0;
-            ForUsable([&](const Projected& p, std::int32_t*) {
+            double totalWeight = 0, sumTop = 0, sumBottom = 0;
+            ForUsable([&](const Projected& p) {
                 if (!p.contributes) return;
-                sumW += p.weight;
+                totalWeight += p.weight;
                 sumTop += p.weight * p.top;
                 sumBottom += p.weight * p.bottom;
             });
-            double delta = 0;
-            if (sumW > 0.5) delta = std::clamp(std::atan2(sumTop / sumW - sumBottom / sumW, h), -0.25 * dev, 0.25 * dev);
-            if (settings.correctRotations == 0) delta = 0;
-            state.rotation += delta;
+            double turn = 0;
+            const double largestTurn = tuning::kRotationStepPerDeviation * maxDeviation;
+            if (totalWeight > tuning::kLeastTotalWeight) {
+                turn = std::clamp(std::atan2(sumTop / totalWeight - sumBottom / totalWeight, h), -largestTurn,
+                                  largestTurn);
+            }
+            if (settings.correctRotations == 0) turn = 0;
+            state.rotation += turn;
 
             // Keystone: equalise the mean distance from the centre column at top and bottom.
-            double a = 0, b = 0;
+            double topSpread = 0, bottomSpread = 0;
             do {
                 Build(state.rotation, state.perspective);
-                Spread(a, b);
+                Spread(topSpread, bottomSpread);
                 state.perspective += step;
-            } while (a < b && state.perspective < 1.4);
+            } while (topSpread < bottomSpread && state.perspective < tuning::kKeystoneSearchLimit);
             do {
                 Build(state.rotation, state.perspective);
-                Spread(a, b);
+                Spread(topSpread, bottomSpread);
                 state.perspective -= step;
-            } while (a > b && state.perspective > -1.4);
+            } while (topSpread > bottomSpread && state.perspective > -tuning::kKeystoneSearchLimit);
             state.perspective += step / 2;
 
-            if (iteration <= 4) RejectOutliers(state);
-            step *= 0.8;
+            if (pass <= tuning::kOutlierPasses) RejectOutliers(state);
+            step *= tuning::kKeystoneStepShrink;
         }
     }
 
@@ -109,71 +111,73 @@ private:
     template <typename Visit>
     void ForUsable(Visit visit)
     {
-        std::vector<std::int32_t>& list = session_.image.lineList;
         const double h = session_.image.height;
         for (const IdealLine& line : lines_) {
-            std::int32_t* record = list.data() + line.record;
-            if (record[R::kStatus] <= 0) continue;
-            visit(Project(line, session_.matrices[0], h), record);
+            if (line.line->status != LineStatus::Usable) continue;
+            visit(Project(line, session_.matrices[0], h));
         }
     }
 
-    // Weighted mean distance of the lines from the centre column at the top (a) and the
-    // bottom edge (b).
-    void Spread(double& a, double& b)
+    // Weighted mean distance of the lines from the centre column at the top and at the
+    // bottom edge.
+    void Spread(double& topSpread, double& bottomSpread)
     {
         const double centre = session_.image.width >> 1;
-        double sumW = 0, sumA = 0, sumB = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
+        double totalWeight = 0, sumTop = 0, sumBottom = 0;
+        ForUsable([&](const Projected& p) {
             if (!p.contributes) return;
-            sumW += p.weight;
-            sumA += p.weight * std::fabs(centre - p.top);
-            sumB += p.weight * std::fabs(centre - p.bottom);
+            totalWeight += p.weight;
+            sumTop += p.weight * std::fabs(centre - p.top);
+            sumBottom += p.weight * std::fabs(centre - p.bottom);
         });
-        if (sumW > 0.5) {
-            a = sumA / sumW;
-            b = sumB / sumW;
+        if (totalWeight > tuning::kLeastTotalWeight) {
+            topSpread = sumTop / totalWeight;
+            bottomSpread = sumBottom / totalWeight;
         } else {
-            a = b = 0;
+            topSpread = bottomSpread = 0;
         }
     }
 
-    static double Sine(const Projected& p) { return std::fabs(p.dX) / std::sqrt(p.dX * p.dX + p.dT * p.dT); }
+    // The lean of a corrected line: the sine of its angle to the vertical.
+    static double Lean(const Projected& p) { return std::fabs(p.dX) / std::sqrt(p.dX * p.dX + p.dT * p.dT); }
 
+    // Rounds of marking the lines that lean far more than the lines do on average, with a
+    // bound that tightens each round. A line marked in one round is excluded in the next;
+    // the marks of the last round are undone.
     void RejectOutliers(const CorrectionState& state)
     {
         Build(state.rotation, state.perspective);
-        int n = 0;
+        int usable = 0;
         double sumSquares = 0;
-        ForUsable([&](const Projected& p, std::int32_t*) {
-            ++n;
+        ForUsable([&](const Projected& p) {
+            ++usable;
             sumSquares += p.dX * p.dX / (p.dX * p.dX + p.dT * p.dT);
         });
-        const double rms = n == 0 ? 0.0 : std::sqrt(sumSquares / n);
-        int count = n;
-        double factor = 10;
-        std::vector<std::int32_t>& list = session_.image.lineList;
+        const double meanLean = usable == 0 ? 0.0 : std::sqrt(sumSquares / usable);
+        int count = usable;
+        double factor = tuning::kFirstOutlierFactor;
         const double h = session_.image.height;
-        while (count > 10 && factor > 2 && 0.8 * n < count) {
+        while (count > tuning::kFewestLinesForOutliers && factor > tuning::kLastOutlierFactor &&
+               tuning::kKeptLineFraction * usable < count) {
             count = 0;
             for (const IdealLine& line : lines_) {
-                std::int32_t& status = list[line.record + R::kStatus];
-                if (status == kSuspect) {
-                    status = kExcluded;
-                } else if (status > 0) {
-                    if (Sine(Project(line, session_.matrices[0], h)) > factor * rms) {
-                        status = kSuspect;
+                LineStatus& status = line.line->status;
+                if (status == LineStatus::Suspect) {
+                    status = LineStatus::Excluded;
+                } else if (status == LineStatus::Usable) {
+                    if (Lean(Project(line, session_.matrices[0], h)) > factor * meanLean) {
+                        status = LineStatus::Suspect;
                     } else {
                         ++count;
                     }
                 }
             }
-            factor *= 0.95;
+            factor *= tuning::kOutlierFactorShrink;
         }
         // The marks of the last pass are undone.
         for (const IdealLine& line : lines_) {
-            std::int32_t& status = list[line.record + R::kStatus];
-            if (status == kSuspect) status = kUsable;
+            LineStatus& status = line.line->status;
+            if (status == LineStatus::Suspect) status = LineStatus::Usable;
         }
     }
 

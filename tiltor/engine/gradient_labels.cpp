@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tiltor/engine/tuning.h"
+
 namespace tiltor {
 namespace {
 
@@ -44,21 +46,24 @@ struct BucketBounds {
 
 struct Labeller {
     BucketBounds bounds;
-    double offset;
-    double threshold;
+    double halfBucket;  // partition B's buckets are shifted by this angle
+    // A block's gradient sums two pixel differences in each direction, twice the gradient
+    // per pixel; its squared size is compared with four times the squared threshold.
+    double squaredThreshold;
 
     Labeller(int segments, double minGradientMagnitude)
-        : bounds(segments), offset(kPi / segments), threshold(4 * minGradientMagnitude * minGradientMagnitude)
+        : bounds(segments), halfBucket(kPi / segments),
+          squaredThreshold(4 * minGradientMagnitude * minGradientMagnitude)
     {
     }
 
     // Returns false for a gradient below the threshold.
     bool Label(int gx, int gy, int& labelA, int& labelB) const
     {
-        const double magnitude = static_cast<double>(gx * gx + gy * gy);
-        if (magnitude < threshold) return false;
+        const double squaredMagnitude = static_cast<double>(gx * gx + gy * gy);
+        if (squaredMagnitude < squaredThreshold) return false;
         const double theta = WrapAngle(std::atan2(static_cast<double>(gx), static_cast<double>(gy)));
-        const double thetaB = WrapAngle(theta + offset);
+        const double thetaB = WrapAngle(theta + halfBucket);
         labelA = Clamp255(2 * bounds.Find(theta) - 1);
         labelB = Clamp255(2 * bounds.Find(thetaB));
         return true;
@@ -72,10 +77,13 @@ int Bucket(double phi, int segments)
     return BucketBounds(segments).Find(phi);
 }
 
-void LabelBlock(int a, int b, int c, int d, int segments, double minGradientMagnitude, int& labelA, int& labelB)
+void LabelBlock(int bottomLeft, int bottomRight, int topLeft, int topRight, int segments, double minGradientMagnitude,
+                int& labelA, int& labelB)
 {
     const Labeller labeller(segments, minGradientMagnitude);
-    if (!labeller.Label(b + d - a - c, c + d - a - b, labelA, labelB)) labelA = labelB = 0;
+    const int gradientX = bottomRight + topRight - bottomLeft - topLeft;
+    const int gradientY = topLeft + topRight - bottomLeft - bottomRight;
+    if (!labeller.Label(gradientX, gradientY, labelA, labelB)) labelA = labelB = 0;
 }
 
 void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude)
@@ -90,7 +98,7 @@ void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitu
     constexpr int kSpan = 1021;
     constexpr std::uint16_t kUnknown = 0xFFFF;
     std::vector<std::uint16_t> cache;
-    const bool useCache = static_cast<std::int64_t>(w) * h > 4 * kSpan * kSpan;
+    const bool useCache = static_cast<std::int64_t>(w) * h > tuning::kBlocksPerCacheEntry * kSpan * kSpan;
     if (useCache) cache.assign(static_cast<std::size_t>(kSpan) * kSpan, kUnknown);
 
     for (int x = 0; x + 1 < w; ++x) {

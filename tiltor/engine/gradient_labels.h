@@ -8,9 +8,11 @@ namespace tiltor {
 // bounds accumulated from −π one width at a time; 0 when no bucket matches.
 int Bucket(double phi, int segments);
 
-// Labels of the 2 × 2 block with bottom-left a, bottom-right b, top-left c, top-right d:
-// labelA (odd, partition A) and labelB (even, partition B), both 0 for a weak gradient.
-void LabelBlock(int a, int b, int c, int d, int segments, double minGradientMagnitude, int& labelA, int& labelB);
+// Labels of the 2 × 2 block of these gray values: labelA (odd, partition A) and labelB
+// (even, partition B), both 0 for a weak gradient. Partition B's buckets are shifted by
+// half a bucket, so an edge on a bucket bound of one partition lies mid-bucket in the other.
+void LabelBlock(int bottomLeft, int bottomRight, int topLeft, int topRight, int segments, double minGradientMagnitude,
+                int& labelA, int& labelB);
 
 inline constexpr int kMaxOrientationSegments = 127;
 

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <new>
 
-namespace tiltor {
+#include "tiltor/engine/tuning.h"
 
-namespace R = LineRecord;
+namespace tiltor {
 
 // ----- distinct border pixels ----------------------------------------------------------
 
 namespace {
+// Multiplicative hashing: 2654435761 is about 2^32 divided by the golden ratio, which
+// spreads neighbouring pixel indices over the whole table.
 std::size_t HashSlot(PixelIndex index, std::size_t mask)
 {
     return (static_cast<std::uint32_t>(index) * 2654435761u >> 7) & mask;
@@ -67,68 +69,18 @@ int CountRegion(BytePlane& plane, int x, int y, int neighborhoodType, RegionFill
     return n + static_cast<int>(fill.Border().size());
 }
 
-std::int32_t RecordRegion(BytePlane& plane, int partition, int x, int y, std::int32_t t, std::vector<std::int32_t>& list,
-                          IntPlane& extents, const ExtractionParameters& parameters, RegionFill& fill)
-{
-    const std::size_t capacity = list.size();
-    if (static_cast<std::size_t>(t) + R::kHeaderWords > capacity) return -1;
-    std::int32_t* record = list.data() + t;
-    std::fill(record, record + R::kHeaderWords, 0);
-    record[R::kPartition] = partition;
-    const std::int32_t label = plane(x, y);
-
-    int xMin = INT_MAX, yMin = INT_MAX, xMax = -1, yMax = -1;
-    std::size_t write = static_cast<std::size_t>(t) + R::kHeaderWords;
-    bool overflow = false;
-    const int n = fill.Grow(plane, x, y, parameters.neighborhoodType, [&](PixelIndex index, int px, int py) {
-        if (write < capacity) {
-            list[write] = index;
-        } else {
-            overflow = true;
-        }
-        ++write;
-        xMin = std::min(xMin, px);
-        xMax = std::max(xMax, px);
-        yMin = std::min(yMin, py);
-        yMax = std::max(yMax, py);
-    });
-    const std::vector<PixelIndex>& border = fill.Border();
-    if (overflow || write + border.size() > capacity) return -1;
-    std::copy(border.begin(), border.end(), list.begin() + static_cast<std::ptrdiff_t>(write));
-
-    record = list.data() + t;
-    record[R::kStatus] = kUsable;
-    record[R::kPixelCount] = n;
-    record[R::kBorderCount] = static_cast<std::int32_t>(border.size());
-    record[R::kBoxMin] = MakePixelIndex(xMin, yMin);
-    record[R::kBoxMax] = MakePixelIndex(xMax, yMax);
-    record[R::kSegments] = parameters.segments;
-    record[R::kLabel] = label;
-
-    // The squared diagonal exceeds 32 bits only for boxes over 46340 pixels across; such
-    // extents saturate, which only matters when two of them are compared in the vote.
-    const std::int64_t dx = xMax - xMin;
-    const std::int64_t dy = yMax - yMin;
-    const auto extent = static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, INT32_MAX));
-    for (int k = 0; k < n; ++k) {
-        const PixelIndex index = record[R::kHeaderWords + k];
-        extents(PixelX(index), PixelY(index)) = extent;
-    }
-    return t + R::kHeaderWords + n + static_cast<std::int32_t>(border.size());
-}
-
 // ----- measures ------------------------------------------------------------------------
 
 int RegionContrast(std::vector<int>& values)
 {
-    const std::size_t c = values.size();
-    if (c == 0) return 0;
+    const std::size_t count = values.size();
+    if (count == 0) return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t e = c / 8;
-    if (e == 0) return values[c - 1] - values[0];
+    const std::size_t tail = count / tuning::kContrastTailFraction;
+    if (tail == 0) return values[count - 1] - values[0];
     long long sum = 0;
-    for (std::size_t k = 0; k < e; ++k) sum += values[c - 1 - k] - values[k];
-    return static_cast<int>(sum / static_cast<long long>(e));
+    for (std::size_t k = 0; k < tail; ++k) sum += values[count - 1 - k] - values[k];
+    return static_cast<int>(sum / static_cast<long long>(tail));
 }
 
 bool SolveLeastSquares(float* rows, int count, float solution[3])
@@ -143,11 +95,12 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
             const float v = rows[r * kCols + i];
             s = s + v * v;
         }
-        if (std::fabs(s) < 1e-20f) return false;
+        if (std::fabs(s) < tuning::kSingularColumn) return false;
         const float pivot = rows[i * kCols + i];
         const float d = pivot >= 0.0f ? -std::sqrt(s) : std::sqrt(s);
         diagonal[i] = d;
-        // u = column i from row i down, with its pivot entry replaced by pivot − d.
+        // The reflection's vector: column i from row i down, with its pivot entry moved by
+        // the column's length so that the reflection clears the entries below the pivot.
         rows[i * kCols + i] = pivot - d;
         const float h = -d * rows[i * kCols + i];
         for (int j = i + 1; j < kCols; ++j) {
@@ -158,7 +111,7 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
         }
     }
     for (int i = 2; i >= 0; --i) {
-        if (std::fabs(diagonal[i]) < 1e-20f) return false;
+        if (std::fabs(diagonal[i]) < tuning::kSingularColumn) return false;
         float value = rows[i * kCols + 3];
         for (int j = i + 1; j < 3; ++j) value = value - rows[i * kCols + j] * solution[j];
         solution[i] = value / diagonal[i];
@@ -166,27 +119,27 @@ bool SolveLeastSquares(float* rows, int count, float solution[3])
     return true;
 }
 
-bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xHi, int yLo, int yHi, PixelIndex& end1,
-                      PixelIndex& end2)
+bool SegmentEndPoints(double slopeX, double slopeY, double offset, double mean, int xLo, int xHi, int yLo, int yHi,
+                      PixelIndex& end1, PixelIndex& end2)
 {
-    // A margin of 0.475 rather than 0.5 keeps rounded end points inside the pixel box.
-    const double x0 = xLo - 0.475;
-    const double x1 = xHi + 0.475;
-    const double y0 = yLo - 0.475;
-    const double y1 = yHi + 0.475;
+    const double left = xLo - tuning::kEndPointMargin;
+    const double right = xHi + tuning::kEndPointMargin;
+    const double bottom = yLo - tuning::kEndPointMargin;
+    const double top = yHi + tuning::kEndPointMargin;
     struct Candidate {
         double x, y;
         bool valid;
     };
-    const double p0x = (mean - c - b * y0) / a;
-    const double p1x = (mean - c - b * y1) / a;
-    const double p2y = (mean - c - a * x0) / b;
-    const double p3y = (mean - c - a * x1) / b;
+    // Where the line meets each of the four sides, in the order bottom, top, left, right.
+    const double xAtBottom = (mean - offset - slopeY * bottom) / slopeX;
+    const double xAtTop = (mean - offset - slopeY * top) / slopeX;
+    const double yAtLeft = (mean - offset - slopeX * left) / slopeY;
+    const double yAtRight = (mean - offset - slopeX * right) / slopeY;
     const Candidate candidates[4] = {
-        {p0x, y0, x0 <= p0x && p0x <= x1},
-        {p1x, y1, x0 <= p1x && p1x <= x1},
-        {x0, p2y, y0 <= p2y && p2y <= y1},
-        {x1, p3y, y0 <= p3y && p3y <= y1},
+        {xAtBottom, bottom, left <= xAtBottom && xAtBottom <= right},
+        {xAtTop, top, left <= xAtTop && xAtTop <= right},
+        {left, yAtLeft, bottom <= yAtLeft && yAtLeft <= top},
+        {right, yAtRight, bottom <= yAtRight && yAtRight <= top},
     };
     PixelIndex* ends[2] = {&end1, &end2};
     int found = 0;
@@ -198,27 +151,100 @@ bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xH
     return false;
 }
 
-LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation)
+double SegmentLength(int x1, int y1, int x2, int y2)
 {
     const double dx = x1 - x2;
     const double dy = y1 - y2;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (length < minLineLength) return length > 2 ? kShort : kRejected;
-    if (std::fabs(dx) > maxTangentialDeviation * length) return kOblique;
-    return kUsable;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation)
+{
+    const double length = SegmentLength(x1, y1, x2, y2);
+    if (length < minLineLength) return length > tuning::kLongestRejectedSegment ? LineStatus::Short : LineStatus::Rejected;
+    if (std::fabs(static_cast<double>(x1 - x2)) > maxTangentialDeviation * length) return LineStatus::Oblique;
+    return LineStatus::Usable;
 }
 
 // ----- the extraction ------------------------------------------------------------------
 
 namespace {
 
-// Step 1: sizes the list. Returns words of accepted records, or −1 on overflow.
-std::int64_t CountPass(WorkingImage& image, const ExtractionParameters& p, RegionFill& fill)
+// Where the list's pixels are written while the regions are recorded: the pixels of the
+// lines kept so far fill `pixels` up to `used`. The array's size is the room the counting
+// pass found; a region that would run past it fails the recording.
+struct PixelWriter {
+    std::vector<PixelIndex>& pixels;
+    std::size_t used = 0;
+};
+
+// Grows the region at (x, y) of a label plane into `line`: its region and border pixels go
+// to the writer's free room (without advancing it) and its extent into `extents`. False
+// when the pixels do not fit.
+bool RecordRegion(BytePlane& plane, int partition, int x, int y, PixelWriter& writer, IntPlane& extents,
+                  const ExtractionParameters& parameters, RegionFill& fill, DetectedLine& line)
 {
-    std::int64_t total = 0;
+    std::vector<PixelIndex>& pixels = writer.pixels;
+    const std::size_t capacity = pixels.size();
+    line = DetectedLine{};
+    line.firstPixel = writer.used;
+    line.partition = partition;
+    line.label = plane(x, y);
+
+    int xMin = INT_MAX, yMin = INT_MAX, xMax = -1, yMax = -1;
+    std::size_t write = writer.used;
+    bool overflow = false;
+    const int regionPixels = fill.Grow(plane, x, y, parameters.neighborhoodType, [&](PixelIndex index, int px, int py) {
+        if (write < capacity) {
+            pixels[write] = index;
+        } else {
+            overflow = true;
+        }
+        ++write;
+        xMin = std::min(xMin, px);
+        xMax = std::max(xMax, px);
+        yMin = std::min(yMin, py);
+        yMax = std::max(yMax, py);
+    });
+    const std::vector<PixelIndex>& border = fill.Border();
+    if (overflow || write + border.size() > capacity) return false;
+    std::copy(border.begin(), border.end(), pixels.begin() + static_cast<std::ptrdiff_t>(write));
+
+    line.status = LineStatus::Usable;
+    line.pixelCount = regionPixels;
+    line.borderCount = static_cast<std::int32_t>(border.size());
+    line.boxMin = MakePixelIndex(xMin, yMin);
+    line.boxMax = MakePixelIndex(xMax, yMax);
+    line.segments = parameters.segments;
+
+    // The squared diagonal exceeds 32 bits only for boxes over 46340 pixels across; such
+    // extents saturate, which only matters when two of them are compared in the vote.
+    const std::int64_t dx = xMax - xMin;
+    const std::int64_t dy = yMax - yMin;
+    const auto extent = static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, INT32_MAX));
+    for (int k = 0; k < regionPixels; ++k) {
+        const PixelIndex index = pixels[line.firstPixel + static_cast<std::size_t>(k)];
+        extents(PixelX(index), PixelY(index)) = extent;
+    }
+    return true;
+}
+
+// Size of the list the regions will fill.
+struct ListSize {
+    std::size_t lines = 0;
+    std::size_t pixels = 0;
+};
+
+// Counts the regions of the grow planes large enough to become lines, and their pixels.
+ListSize CountRegions(WorkingImage& image, const ExtractionParameters& p, RegionFill& fill)
+{
+    ListSize size;
     const auto count = [&](BytePlane& plane, int x, int y) {
-        const int s = CountRegion(plane, x, y, p.neighborhoodType, fill);
-        if (s >= p.minRegionSize) total += R::kHeaderWords + s;
+        const int regionAndBorder = CountRegion(plane, x, y, p.neighborhoodType, fill);
+        if (regionAndBorder >= p.minRegionSize) {
+            ++size.lines;
+            size.pixels += static_cast<std::size_t>(regionAndBorder);
+        }
     };
     for (int x = 0; x < image.width; ++x) {
         for (int y = 0; y < image.height; ++y) {
@@ -226,17 +252,24 @@ std::int64_t CountPass(WorkingImage& image, const ExtractionParameters& p, Regio
             if (image.growPlaneB(x, y) > 0) count(image.growPlaneB, x, y);
         }
     }
-    return total;
+    return size;
 }
 
-// Step 2: records the regions. False when the list turned out too small.
-bool RecordPass(WorkingImage& image, const ExtractionParameters& p, RegionFill& fill)
+// Records the regions of the label planes as lines, in the order the counting pass met
+// them. False when they do not match the count.
+bool RecordRegions(WorkingImage& image, const ExtractionParameters& p, const ListSize& counted, RegionFill& fill)
 {
-    std::int32_t t = 0;
+    LineList& list = image.lineList;
+    PixelWriter writer{list.pixels};
+    DetectedLine line;
     const auto record = [&](BytePlane& plane, int partition, IntPlane& extents, int x, int y) {
-        const std::int32_t u = RecordRegion(plane, partition, x, y, t, image.lineList, extents, p, fill);
-        if (u < 0) return false;
-        if (u - t - R::kHeaderWords >= p.minRegionSize) t = u;
+        if (!RecordRegion(plane, partition, x, y, writer, extents, p, fill, line)) return false;
+        const int regionAndBorder = line.pixelCount + line.borderCount;
+        // A smaller region leaves its pixels behind as scratch for the next one.
+        if (regionAndBorder >= p.minRegionSize) {
+            list.lines.push_back(line);
+            writer.used += static_cast<std::size_t>(regionAndBorder);
+        }
         return true;
     };
     for (int x = 0; x < image.width; ++x) {
@@ -245,10 +278,10 @@ bool RecordPass(WorkingImage& image, const ExtractionParameters& p, RegionFill& 
             if (image.labelPlaneB(x, y) > 0 && !record(image.labelPlaneB, 1, image.extentPlaneB, x, y)) return false;
         }
     }
-    return t == image.lineListLength;
+    return list.lines.size() == counted.lines && writer.used == counted.pixels;
 }
 
-// Step 3: each pixel votes for the partition whose region through it is longer.
+// Each pixel votes for the partition whose region through it is longer.
 void Vote(WorkingImage& image)
 {
     for (int x = 0; x < image.width; ++x) {
@@ -261,64 +294,66 @@ void Vote(WorkingImage& image)
     }
 }
 
-// Step 4: support of each record; returns the largest n + b over all records.
-int Support(WorkingImage& image, double minRegionSupport)
+// Counts the votes each line's region pixels gave its own partition and rejects lines
+// with too little support. Returns the most region and border pixels of any line.
+int MeasureSupport(WorkingImage& image, double minRegionSupport)
 {
+    LineList& list = image.lineList;
     int largest = 0;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        std::int32_t* record = image.lineList.data() + t;
-        const int n = record[R::kPixelCount];
-        largest = std::max(largest, n + record[R::kBorderCount]);
-        if (record[R::kStatus] <= 0) return;
-        const int wanted = record[R::kPartition] + 1;
+    for (DetectedLine& line : list.lines) {
+        const int regionPixels = line.pixelCount;
+        largest = std::max(largest, regionPixels + line.borderCount);
+        if (line.status != LineStatus::Usable) continue;
+        // The vote marks a pixel 1 for partition A and 2 for partition B.
+        const int ownVote = line.partition + 1;
         int votes = 0;
-        for (int k = 0; k < n; ++k) {
-            const PixelIndex index = record[R::kHeaderWords + k];
-            if (image.labelPlaneA(PixelX(index), PixelY(index)) == wanted) ++votes;
+        for (const PixelIndex index : list.RegionPixels(line)) {
+            if (image.labelPlaneA(PixelX(index), PixelY(index)) == ownVote) ++votes;
         }
-        record[R::kSupport] = votes;
-        if (static_cast<double>(votes) / n < minRegionSupport) record[R::kStatus] = kRejected;
-    });
+        line.support = votes;
+        if (static_cast<double>(votes) / regionPixels < minRegionSupport) line.status = LineStatus::Rejected;
+    }
     return largest;
 }
 
-// Step 5.
-void Contrast(WorkingImage& image, int minLineContrast, std::vector<int>& values)
+// Measures the gray-level contrast over each line's region and border pixels and rejects
+// lines below the minimum contrast.
+void MeasureContrast(WorkingImage& image, int minLineContrast, std::vector<int>& values)
 {
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        std::int32_t* record = image.lineList.data() + t;
-        if (record[R::kStatus] <= 0) return;
-        const int c = record[R::kPixelCount] + record[R::kBorderCount];
+    LineList& list = image.lineList;
+    for (DetectedLine& line : list.lines) {
+        if (line.status != LineStatus::Usable) continue;
         values.clear();
-        for (int k = 0; k < c; ++k) {
-            const PixelIndex index = record[R::kHeaderWords + k];
+        for (const PixelIndex index : list.AllPixels(line)) {
             values.push_back(image.analysisGray(PixelX(index), PixelY(index)));
         }
         const int contrast = RegionContrast(values);
-        record[R::kContrast] = contrast;
-        if (contrast < minLineContrast) record[R::kStatus] = kRejected;
-    });
+        line.contrast = contrast;
+        if (contrast < minLineContrast) line.status = LineStatus::Rejected;
+    }
 }
 
-std::int32_t TruncateScaled(float value)
+std::int32_t ToPlaneScale(float value)
 {
-    const double scaled = 10000.0 * static_cast<double>(value);
+    const double scaled = kPlaneScale * static_cast<double>(value);
     if (!(scaled > INT32_MIN && scaled < INT32_MAX)) return scaled > 0 ? INT32_MAX : INT32_MIN;
     return static_cast<std::int32_t>(scaled);
 }
 
-// Step 6: fits each surviving record; returns the number of usable lines.
-int Fit(WorkingImage& image, const ExtractionParameters& p, std::vector<float>& rows)
+// Fits a gray-level plane over each surviving line's pixels and places the segment where
+// the plane crosses their mean gray value. Returns the number of usable lines.
+int FitSegments(WorkingImage& image, const ExtractionParameters& p, std::vector<float>& rows)
 {
+    LineList& list = image.lineList;
     int usable = 0;
-    ForEachLineRecord(image.lineList, image.lineListLength, [&](std::int32_t t) {
-        std::int32_t* record = image.lineList.data() + t;
-        if (record[R::kStatus] <= 0) return;
-        const int c = record[R::kPixelCount] + record[R::kBorderCount];
+    for (DetectedLine& line : list.lines) {
+        if (line.status != LineStatus::Usable) continue;
+        const std::span<const PixelIndex> pixels = list.AllPixels(line);
+        const int count = static_cast<int>(pixels.size());
         int xLo = INT_MAX, xHi = INT_MIN, yLo = INT_MAX, yHi = INT_MIN;
         double graySum = 0;
-        for (int k = 0; k < c; ++k) {
-            const PixelIndex index = record[R::kHeaderWords + k];
+        for (int k = 0; k < count; ++k) {
+            const PixelIndex index = pixels[static_cast<std::size_t>(k)];
             const int x = PixelX(index);
             const int y = PixelY(index);
             const int g = image.analysisGray(x, y);
@@ -333,84 +368,83 @@ int Fit(WorkingImage& image, const ExtractionParameters& p, std::vector<float>& 
             row[3] = static_cast<float>(g);
             graySum += g;
         }
-        const double mean = graySum / c;
+        const double mean = graySum / count;
         float solution[3];
-        if (!SolveLeastSquares(rows.data(), c, solution)) {
-            record[R::kStatus] = kRejected;
-            return;
+        if (!SolveLeastSquares(rows.data(), count, solution)) {
+            line.status = LineStatus::Rejected;
+            continue;
         }
-        record[R::kPlaneX] = TruncateScaled(solution[0]);
-        record[R::kPlaneY] = TruncateScaled(solution[1]);
-        record[R::kPlaneC] = TruncateScaled(solution[2]);
+        line.planeX = ToPlaneScale(solution[0]);
+        line.planeY = ToPlaneScale(solution[1]);
+        line.planeC = ToPlaneScale(solution[2]);
         PixelIndex end1 = 0;
         PixelIndex end2 = 0;
         if (!SegmentEndPoints(solution[0], solution[1], solution[2], mean, xLo, xHi, yLo, yHi, end1, end2)) {
-            record[R::kStatus] = kRejected;
-            return;
+            line.status = LineStatus::Rejected;
+            continue;
         }
-        record[R::kEnd1] = end1;
-        record[R::kEnd2] = end2;
-        record[R::kStatus] = ClassifySegment(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2), p.minLineLength,
-                                             p.maxTangentialDeviation);
-        if (record[R::kStatus] > 0) ++usable;
-    });
+        line.end1 = end1;
+        line.end2 = end2;
+        line.length = SegmentLength(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2));
+        line.status = ClassifySegment(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2), p.minLineLength,
+                                      p.maxTangentialDeviation);
+        if (line.status == LineStatus::Usable) ++usable;
+    }
     return usable;
-}
-
-void DropList(WorkingImage& image)
-{
-    std::vector<std::int32_t>().swap(image.lineList);
-    image.lineListLength = 0;
 }
 
 }  // namespace
 
-int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress,
-                 std::string_view caption)
+int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress)
 {
-    DropList(image);
+    image.lineList.Release();
     // Extents of an earlier run must not reach this run's vote.
     image.extentPlaneA.Fill(0);
     image.extentPlaneB.Fill(0);
     ExtractionParameters p = parameters;
     p.minRegionSize = std::max(p.minRegionSize, 1);
     RegionFill fill;
-    std::int64_t length = 0;
+    ListSize counted;
+    bool countedAll = true;
     try {
-        length = CountPass(image, p, fill);
+        counted = CountRegions(image, p, fill);
     } catch (const std::bad_alloc&) {
-        length = -1;
+        countedAll = false;
     }
-    progress.SetCaption(caption);
-    if (length <= 0 || length > INT32_MAX - R::kHeaderWords - p.minRegionSize - 1) return 0;
+    progress.SetPhase(CorrectionPhase::LineDetection);
+    if (!countedAll || counted.lines == 0) return 0;
+    LineList& list = image.lineList;
     try {
-        image.lineList.assign(static_cast<std::size_t>(length) + R::kHeaderWords + p.minRegionSize + 1, 0);
+        list.lines.reserve(counted.lines);
+        // Room for a region below the minimum size beyond the last line: it is recorded
+        // before its size is known.
+        list.pixels.assign(counted.pixels + static_cast<std::size_t>(p.minRegionSize) + 1, 0);
     } catch (const std::bad_alloc&) {
-        DropList(image);
+        list.Release();
         return 0;
     }
-    image.lineListLength = static_cast<std::int32_t>(length);
     progress.Advance();
 
     try {
-        if (!RecordPass(image, p, fill)) {
-            DropList(image);
+        if (!RecordRegions(image, p, counted, fill)) {
+            list.Release();
             return 0;
         }
+        list.pixels.resize(counted.pixels);
         progress.Advance();
         Vote(image);
         progress.Advance();
-        const int largest = Support(image, p.minRegionSupport);
+        const int largest = MeasureSupport(image, p.minRegionSupport);
         progress.Advance();
         std::vector<int> values;
         values.reserve(static_cast<std::size_t>(largest));
-        Contrast(image, p.minLineContrast, values);
+        MeasureContrast(image, p.minLineContrast, values);
         progress.Advance();
         std::vector<int>().swap(values);
         std::vector<float> rows(static_cast<std::size_t>(largest) * 4);
-        return Fit(image, p, rows);
+        return FitSegments(image, p, rows);
     } catch (const std::bad_alloc&) {
-        DropList(image);
+        list.Release();
         return 0;
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "tiltor/engine/line_list.h"
@@ -12,10 +11,10 @@
 namespace tiltor {
 
 struct ExtractionParameters {
-    int segments = 10;           // orientationSegments, stored in every record
+    int segments = 10;           // orientationSegments, stored with every line
     int neighborhoodType = 0;    // 0: 4-neighbourhood, otherwise 8-neighbourhood
-    int minRegionSize = 6;       // m: regions with fewer region and border pixels are dropped
-    int minLineLength = 3;       // L, effectiveMinLineLength
+    int minRegionSize = 6;       // regions with fewer region and border pixels are dropped
+    int minLineLength = 3;       // effectiveMinLineLength: shorter segments are not usable
     int minLineContrast = 3;
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
@@ -38,39 +37,42 @@ private:
 
     std::vector<PixelIndex> stack_;
     std::vector<PixelIndex> border_;
-    std::vector<PixelIndex> borderSet_;  // open addressing, −1 = empty
+    // Hash set of the border pixels met so far (open addressing, −1 marks a free slot).
+    std::vector<PixelIndex> borderSet_;
 };
 
-// n + b of the region at (x, y) of a grow plane.
+// Grows the region at (x, y) of a grow plane and returns its region and border pixels
+// together.
 int CountRegion(BytePlane& plane, int x, int y, int neighborhoodType, RegionFill& fill);
 
-// Grows the region at (x, y) of a label plane into a record at word t of `list` and stores
-// its extent into `extents`. Returns t + 15 + n + b, or −1 when the list has no room.
-std::int32_t RecordRegion(BytePlane& plane, int partition, int x, int y, std::int32_t t, std::vector<std::int32_t>& list,
-                          IntPlane& extents, const ExtractionParameters& parameters, RegionFill& fill);
-
-// Contrast of the gray values of a region (sorted in place): mean of the brightest eighth
-// minus mean of the darkest eighth, or max − min for fewer than 8 values.
+// Contrast of the gray values of a region (sorted in place): the mean difference between
+// its brightest and darkest values, over the brightest and darkest eighth
+// (tuning::kContrastTailFraction), or brightest minus darkest for fewer than 8 values.
 int RegionContrast(std::vector<int>& values);
 
-// Least-squares fit g ≈ A·x + B·y + C by Householder reflections in single precision.
-// rows holds `count` rows of (x, y, 1, g) and is overwritten. False for a singular system.
+// Least-squares fit of a gray-level plane, gray ≈ slopeX·x + slopeY·y + offset, by
+// Householder reflections in single precision. `rows` holds `count` rows of (x, y, 1, gray)
+// and is overwritten; `solution` receives slopeX, slopeY and offset. False when the pixels
+// do not determine a plane.
 bool SolveLeastSquares(float* rows, int count, float solution[3]);
 
-// End points of the segment where the plane A·x + B·y + C equals mean, clipped to the
-// box [xLo − 0.475, xHi + 0.475] × [yLo − 0.475, yHi + 0.475]. False when fewer than two
-// of the four box sides cut the line inside the box.
-bool SegmentEndPoints(double a, double b, double c, double mean, int xLo, int xHi, int yLo, int yHi, PixelIndex& end1,
-                      PixelIndex& end2);
+// End points of the segment along which the plane slopeX·x + slopeY·y + offset equals
+// `mean`, clipped to the box from (xLo, yLo) to (xHi, yHi) widened by
+// tuning::kEndPointMargin on every side. False when fewer than two of the box's four sides
+// cut the line inside the box.
+bool SegmentEndPoints(double slopeX, double slopeY, double offset, double mean, int xLo, int xHi, int yLo, int yHi,
+                      PixelIndex& end1, PixelIndex& end2);
+
+// Length of the segment between two pixel positions.
+double SegmentLength(int x1, int y1, int x2, int y2);
 
 // Status of a segment from its rounded end points.
 LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation);
 
-// Builds the line list from the label and grow planes. Shows `caption` after the counting
-// pass and advances `progress` five times when a list is built. Returns the number of
-// usable lines.
-int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress,
-                 std::string_view caption);
+// Builds the line list from the label and grow planes. Reports the line detection phase
+// after the counting pass and advances `progress` five times when a list is built.
+// Returns the number of usable lines.
+int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress);
 
 // ---------------------------------------------------------------------------------------
 

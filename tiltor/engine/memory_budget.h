@@ -56,7 +56,7 @@ private:
     std::condition_variable released_;
 };
 
-// Bytes a picture of W × H takes while it is corrected and written: the working image's
+// Bytes a picture of this size takes while it is corrected and written: the working image's
 // buffers and planes (about 23 per pixel) and the output picture (3 per pixel at most
 // the size of the picture).
 std::uint64_t PictureMemoryBytes(int width, int height);

@@ -9,7 +9,7 @@ using PixelIndex = std::int32_t;
 
 inline constexpr int kMaxPictureRows = 16384;
 inline constexpr int kMaxPictureColumns = 131072;
-// The loader's limit on W·H.
+// The loader's limit on the number of pixels of a picture.
 inline constexpr std::int64_t kMaxPicturePixels = 134217727;
 
 constexpr PixelIndex MakePixelIndex(int x, int y) { return x * 16384 + y; }

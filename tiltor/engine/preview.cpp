@@ -12,7 +12,7 @@ void RenderPreview(TiltorSession& session, Progress& progress)
     const int h = image.height;
     const Matrix3& inverse = session.matrices[1];
     const RadialDistortion distortion = session.Distortion();
-    const bool distorted = std::fabs(distortion.k) > 1e-8;
+    const bool distorted = std::fabs(distortion.k) > tuning::kNegligibleDistortion;
     const int stride = PreviewStride(w);
 
     // Every pixel is independent, so the columns of one progress step are walked row by
@@ -31,7 +31,8 @@ void RenderPreview(TiltorSession& session, Progress& progress)
                 double xs = sourceX;
                 double ts = sourceT;
                 if (distorted) IdealToSource(distortion, sourceX, sourceT, xs, ts);
-                // Truncation toward zero maps (−1, W) onto 0 … W−1.
+                // Truncation toward zero maps every position from just past −1 to just
+                // short of the width onto a column of the picture (and the same for rows).
                 if (!(xs > -1 && xs < w && ts > -1 && ts < h)) continue;
                 const int xi = static_cast<int>(xs);
                 const int ti = static_cast<int>(ts);

@@ -2,16 +2,20 @@
 
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
+#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 
-// Progress stride of the preview: one step before every K-th column, K = W/7 + 1.
-inline int PreviewStride(int width) { return width / 7 + 1; }
-// Number of steps RenderPreview advances: (W − 1)/K + 1.
+// Columns of the preview rendered per progress step; the preview advances its progress
+// once before each such band of columns.
+inline int PreviewStride(int width) { return width / tuning::kPreviewProgressStepsAcross + 1; }
+// Number of progress steps RenderPreview takes: one per band of columns, the last band
+// possibly narrower.
 inline int PreviewSteps(int width) { return (width - 1) / PreviewStride(width) + 1; }
 
-// Fills previewBits from pictureBits through matrix 1 and the lens distortion in force,
-// nearest neighbour; positions that map outside the picture are white.
+// Fills previewBits with the corrected picture: each pixel takes the nearest picture pixel
+// that the inverse correction (matrix 1) and the lens distortion in force map it to;
+// pixels that map outside the picture are white.
 void RenderPreview(TiltorSession& session, Progress& progress);
 
 }  // namespace tiltor

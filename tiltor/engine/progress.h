@@ -4,14 +4,21 @@
 
 namespace tiltor {
 
+// The stages of an automatic correction, in the order it runs them. The engine reports
+// which one has begun; each front end words it in its own language.
+enum class CorrectionPhase { Labelling, LineDetection, Estimation };
+
 // Progress of a long engine operation. A progress window or a command-line reporter
-// implements it; the engine opens it with a range, sets captions and advances one step
-// at a time.
+// implements it; the engine opens it with the number of steps the operation will take,
+// names the stage it is in and advances one step at a time.
 class Progress {
 public:
     virtual ~Progress() = default;
-    // Range 0 … maximum, step 1, position 0.
+    // Starts over with `maximum` steps to go and none taken.
     virtual void Open(int maximum) = 0;
+    // A stage of the automatic correction has begun.
+    virtual void SetPhase(CorrectionPhase phase) = 0;
+    // A caption already worded for the user (the picture writers use it).
     virtual void SetCaption(std::string_view caption) = 0;
     virtual void Advance() = 0;
     virtual void Close() = 0;
@@ -20,14 +27,10 @@ public:
 class NullProgress final : public Progress {
 public:
     void Open(int) override {}
+    void SetPhase(CorrectionPhase) override {}
     void SetCaption(std::string_view) override {}
     void Advance() override {}
     void Close() override {}
 };
-
-enum class CorrectionPhase { Labelling, LineDetection, Estimation };
-
-// Caption of a phase: English when language is 1, German otherwise (UTF-8).
-std::string_view PhaseCaption(CorrectionPhase phase, int language);
 
 }  // namespace tiltor

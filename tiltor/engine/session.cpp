@@ -2,8 +2,6 @@
 
 #include "tiltor/engine/memory_budget.h"
 
-#include "tiltor/engine/progress.h"
-
 namespace tiltor {
 
 ModelInputs TiltorSession::Model() const
@@ -45,17 +43,14 @@ void FinishPictureLoad(TiltorSession& session)
 
 void FreeLineList(WorkingImage& image)
 {
-    std::vector<std::int32_t>().swap(image.lineList);
-    image.lineListLength = 0;
+    image.lineList.Release();
 }
 
 void ReleaseWorkingImage(TiltorSession& session)
 {
     FreeWorkingImage(session.image);
-    session.pictureLoaded = 0;
-    session.correctionValid = 0;
-    session.showCorrected = 0;
-    session.showLines = 0;
+    session.pictureLoaded = false;
+    session.correctionValid = false;
     session.correction.rotation = 0;
     session.correction.perspective = 0;
     session.selectionResetPending = true;
@@ -69,30 +64,9 @@ void DiscardDetection(TiltorSession& session)
     image.labelPlaneB.Fill(0);
     image.extentPlaneA.Fill(0);
     image.extentPlaneB.Fill(0);
-    session.correctionValid = 0;
-    session.showCorrected = 0;
+    session.correctionValid = false;
     session.selectionResetPending = true;
-    if (image.lineListLength != 0) {
-        FreeLineList(image);
-        session.showLines = 0;
-    }
-}
-
-void UpdateDisplayFlags(TiltorSession& session)
-{
-    session.showCorrected = session.correctionValid;
-    session.showLines = session.image.lineListLength != 0 ? 1 : 0;
-}
-
-std::string_view PhaseCaption(CorrectionPhase phase, int language)
-{
-    const bool english = language == 1;
-    switch (phase) {
-    case CorrectionPhase::Labelling: return english ? "Computation of gradients" : "Berechnung der Gradienten";
-    case CorrectionPhase::LineDetection: return english ? "Line detection" : "Liniendetektion";
-    case CorrectionPhase::Estimation: return english ? "Homography estimation" : "Homographiesch\u00e4tzung";
-    }
-    return {};
+    if (!image.lineList.empty()) FreeLineList(image);
 }
 
 }  // namespace tiltor

@@ -18,11 +18,10 @@ struct TiltorSession {
     CorrectionState correction;
     CorrectionMatrices matrices;
 
-    // Flags, as 0/1 integers.
-    int pictureLoaded = 0;
-    int correctionValid = 0;
-    int showCorrected = 0;
-    int showLines = 0;
+    // A picture is loaded and its working image filled.
+    bool pictureLoaded = false;
+    // A correction is in force: from detected lines or set by hand.
+    bool correctionValid = false;
 
     // Set whenever the view must drop its selection rectangle; the view clears it.
     bool selectionResetPending = false;
@@ -55,9 +54,6 @@ void ReleaseWorkingImage(TiltorSession& session);
 
 // Drops a previous detection and correction: labels, extents and the line list.
 void DiscardDetection(TiltorSession& session);
-
-// showCorrected = correctionValid, showLines = (lineListLength ≠ 0).
-void UpdateDisplayFlags(TiltorSession& session);
 
 // Frees the line list.
 void FreeLineList(WorkingImage& image);

@@ -77,8 +77,7 @@ void FreeWorkingImage(WorkingImage& image)
     }
     image.extentPlaneA.Release();
     image.extentPlaneB.Release();
-    FreeVector(image.lineList);
-    image.lineListLength = 0;
+    image.lineList.Release();
     image.grayBitsReady = false;
     image.width = image.height = image.stride = 0;
 }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tiltor/engine/large_buffer.h"
+#include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 
 namespace tiltor {
 
-// A W × H plane addressed [x][y]: the H values of one column lie next to each other.
-// Allocate zero-fills it.
+// A plane of one value per pixel, addressed (x, y): the values of one column lie next to
+// each other, as the region growing walks columns. Allocate zero-fills it.
 template <typename T>
 class Plane {
 public:
@@ -50,8 +51,8 @@ using IntPlane = Plane<std::int32_t>;
 // (B, G, R) with rows bottom-up and each row padded to a multiple of four bytes, so a
 // view can hand them to the display unchanged.
 struct WorkingImage {
-    std::int32_t width = 0;   // W
-    std::int32_t height = 0;  // H
+    std::int32_t width = 0;   // pixels per row
+    std::int32_t height = 0;  // rows
     std::int32_t stride = 0;  // bytes per buffer row
 
     LargeBuffer<std::uint8_t> pictureBits;
@@ -60,8 +61,8 @@ struct WorkingImage {
     LargeBuffer<std::uint8_t> grayBits;
     bool grayBitsReady = false;
     LargeBuffer<std::uint8_t> previewBits;
-    std::vector<std::int32_t> columnOffset;  // 3·x
-    std::vector<std::int32_t> rowOffset;     // y·stride
+    std::vector<std::int32_t> columnOffset;  // byte offset of column x within a row: 3 bytes per pixel
+    std::vector<std::int32_t> rowOffset;     // byte offset of row y within a buffer
 
     BytePlane labelPlaneA;
     BytePlane labelPlaneB;
@@ -72,10 +73,8 @@ struct WorkingImage {
     IntPlane extentPlaneA;
     IntPlane extentPlaneB;
 
-    // The detected lines as records of 32-bit words; lineListLength 0 means no list.
-    // The vector may be longer than lineListLength (scratch room of the extraction).
-    std::vector<std::int32_t> lineList;
-    std::int32_t lineListLength = 0;
+    // The detected lines; empty when there is no detection.
+    LineList lineList;
 
     std::size_t PixelOffset(int x, int y) const
     {
@@ -87,11 +86,11 @@ struct WorkingImage {
 // kMaxPicturePixels pixels, and small enough for every position to fit a PixelIndex.
 bool CheckPictureSize(int width, int height, std::string& error);
 
-// Allocates all buffers, tables and planes zero-filled for a W × H picture.
+// Allocates all buffers, tables and planes zero-filled for a picture of this size.
 // Refuses sizes CheckPictureSize refuses; reports running out of memory as an error.
 bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::string& error);
 
-// Frees every buffer, plane and the line list, and sets W = H = 0.
+// Frees every buffer, plane and the line list, and sets the size to 0 × 0.
 void FreeWorkingImage(WorkingImage& image);
 
 constexpr int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }

@@ -175,55 +175,39 @@ void ParamDlg::Show(const ParameterValues& v)
     exifOrientation_->setChecked(v.useExifOrientation != 0);
 }
 
-QLineEdit* ParamDlg::Field(int id) const
-{
-    switch (id) {
-    case 1011: return minLength_;
-    case 1007: return contrast_;
-    case 1014: return deviation_;
-    case 1015: return amount_;
-    case 1018: return horizontal_;
-    case 1016: return distortion_;
-    case 1017: return focal_;
-    default: return nullptr;
-    }
-}
-
-QCheckBox* ParamDlg::Check(int id) const { return id == 1000 ? rotations_ : (id == 1001 ? exifOrientation_ : nullptr); }
-
 void ParamDlg::accept()
 {
-    ParameterValues v;
+    ParameterValues entered;
     struct IntField {
         QLineEdit* field;
         int low, high;
         int* value;
     };
-    const IntField ints[] = {{minLength_, 0, 32767, &v.minLineLength},
-                             {contrast_, 1, 255, &v.minLineContrast},
-                             {deviation_, 5, 45, &v.maxDeviationDegrees},
-                             {amount_, 0, 200, &v.correctionPercent}};
-    for (const IntField& f : ints) {
-        if (!ReadIntField(f.field->text(), f.low, f.high, *f.value)) {
-            RefuseField(this, f.field, IntRangeMessage(f.low, f.high, language_), language_);
+    const IntField ints[] = {{minLength_, 0, 32767, &entered.minLineLength},
+                             {contrast_, 1, 255, &entered.minLineContrast},
+                             {deviation_, 5, 45, &entered.maxDeviationDegrees},
+                             {amount_, 0, 200, &entered.correctionPercent}};
+    for (const IntField& entry : ints) {
+        if (!ReadIntField(entry.field->text(), entry.low, entry.high, *entry.value)) {
+            RefuseField(this, entry.field, IntRangeMessage(entry.low, entry.high, language_), language_);
             return;
         }
     }
-    if (!ReadRealField(horizontal_->text(), -5, 5, v.horizontalParameter)) {
+    if (!ReadRealField(horizontal_->text(), -5, 5, entered.horizontalParameter)) {
         RefuseField(this, horizontal_, RealRangeMessage(-5, 5, language_), language_);
         return;
     }
-    if (!ReadRealField(distortion_->text(), -1, 1, v.distortion)) {
+    if (!ReadRealField(distortion_->text(), -1, 1, entered.distortion)) {
         RefuseField(this, distortion_, RealRangeMessage(-1, 1, language_), language_);
         return;
     }
-    if (!ReadIntField(focal_->text(), 8, 200, v.focalLength)) {
+    if (!ReadIntField(focal_->text(), 8, 200, entered.focalLength)) {
         RefuseField(this, focal_, IntRangeMessage(8, 200, language_), language_);
         return;
     }
-    v.correctRotations = rotations_->isChecked() ? 1 : 0;
-    v.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
-    values_ = v;
+    entered.correctRotations = rotations_->isChecked() ? 1 : 0;
+    entered.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
+    values_ = entered;
     QDialog::accept();
 }
 
@@ -240,9 +224,10 @@ AdjustDlg::AdjustDlg(const AdjustPositions& start, int language, QWidget* parent
     auto* manual = new QGroupBox(Text(Txt::AdjustManualGroup, language), this);
     auto* automaticGrid = new QGridLayout(automatic);
     auto* manualGrid = new QGridLayout(manual);
-    for (int i = 0; i < 3; ++i) {
-        QGroupBox* box = i < 2 ? automatic : manual;
-        QGridLayout* grid = i < 2 ? automaticGrid : manualGrid;
+    for (const Adjustment i : {kShift, kRotation, kDistortion}) {
+        // Shift and rotation come from the automatic correction; the distortion is set by hand.
+        QGroupBox* box = i != kDistortion ? automatic : manual;
+        QGridLayout* grid = i != kDistortion ? automaticGrid : manualGrid;
         const int row = (i % 2) * 2;
         grid->addWidget(new QLabel(Text(names[i], language), box), row, 0);
         auto* slider = new QSlider(Qt::Horizontal, box);
@@ -255,13 +240,13 @@ AdjustDlg::AdjustDlg(const AdjustPositions& start, int language, QWidget* parent
         auto* field = NumberField(box, 70);
         grid->addWidget(field, row, 2);
         auto* scale = new QHBoxLayout;
-        for (int s = 0; s < 3; ++s) {
-            auto* label = new QLabel(QString::fromLatin1(scales[i][s]), box);
-            QFont f = label->font();
-            f.setPointSizeF(f.pointSizeF() * 0.85);
-            label->setFont(f);
+        for (int mark = 0; mark < 3; ++mark) {
+            auto* label = new QLabel(QString::fromLatin1(scales[i][mark]), box);
+            QFont smaller = label->font();
+            smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+            label->setFont(smaller);
             scale->addWidget(label);
-            if (s < 2) scale->addStretch();
+            if (mark < 2) scale->addStretch();
         }
         grid->addLayout(scale, row + 1, 1);
         sliders_[i] = slider;
@@ -280,30 +265,31 @@ AdjustDlg::AdjustDlg(const AdjustPositions& start, int language, QWidget* parent
     layout->addWidget(ok);
 }
 
-void AdjustDlg::ShowPosition(int index)
+void AdjustDlg::ShowPosition(Adjustment which)
 {
-    const int p = sliders_[index]->value();
-    const double value = index == 1 ? RotationDegreesFromPosition(p) : ShiftFromPosition(p);
-    fields_[index]->setText(FormatReal(value));
+    const int position = sliders_[which]->value();
+    const double value =
+        which == kRotation ? RotationDegreesFromPosition(position) : ShiftFromPosition(position);
+    fields_[which]->setText(FormatReal(value));
 }
 
-void AdjustDlg::TakeField(int index)
+void AdjustDlg::TakeField(Adjustment which)
 {
     bool ok = false;
-    QString text = fields_[index]->text().trimmed();
+    QString text = fields_[which]->text().trimmed();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     const double value = text.toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
-        ShowPosition(index);
+        ShowPosition(which);
         return;
     }
-    sliders_[index]->setValue(index == 1 ? PositionFromRotationDegrees(value) : PositionFromShiftValue(value));
-    ShowPosition(index);
+    sliders_[which]->setValue(which == kRotation ? PositionFromRotationDegrees(value) : PositionFromShiftValue(value));
+    ShowPosition(which);
 }
 
 AdjustPositions AdjustDlg::Positions() const
 {
-    return {sliders_[0]->value(), sliders_[1]->value(), sliders_[2]->value()};
+    return {sliders_[kShift]->value(), sliders_[kRotation]->value(), sliders_[kDistortion]->value()};
 }
 
 // ----- Type of output ---------------------------------------------------------------------

@@ -13,6 +13,10 @@ class QLineEdit;
 class QRadioButton;
 class QSlider;
 
+namespace tiltor::ui::test {
+struct WidgetAccess;
+}
+
 namespace tiltor::ui {
 
 // Field validation as the dialogs do it: the text must be a number in the range.
@@ -27,13 +31,10 @@ public:
     ParamDlg(const ParameterValues& values, int language, QWidget* parent = nullptr);
     ParameterValues Values() const { return values_; }
 
-    // The edit fields and check boxes, for tests.
-    QLineEdit* Field(int id) const;
-    QCheckBox* Check(int id) const;
-
     void accept() override;
 
 private:
+    friend struct test::WidgetAccess;
     void Show(const ParameterValues& values);
     int language_;
     ParameterValues values_;
@@ -51,19 +52,16 @@ private:
 class AdjustDlg : public QDialog {
     Q_OBJECT
 public:
+    // The three settings of the dialog, each a slider with a field showing its value.
+    enum Adjustment { kShift = 0, kRotation = 1, kDistortion = 2 };
+
     AdjustDlg(const AdjustPositions& start, int language, QWidget* parent = nullptr);
     AdjustPositions Positions() const;
 
-    QSlider* ShiftSlider() const { return sliders_[0]; }
-    QSlider* RotationSlider() const { return sliders_[1]; }
-    QSlider* DistortionSlider() const { return sliders_[2]; }
-    QLineEdit* ShiftField() const { return fields_[0]; }
-    QLineEdit* RotationField() const { return fields_[1]; }
-    QLineEdit* DistortionField() const { return fields_[2]; }
-
 private:
-    void ShowPosition(int index);
-    void TakeField(int index);
+    friend struct test::WidgetAccess;
+    void ShowPosition(Adjustment which);
+    void TakeField(Adjustment which);
     QSlider* sliders_[3];
     QLineEdit* fields_[3];
 };
@@ -75,17 +73,10 @@ public:
     // Copies the dialog's values into the settings (after it was confirmed).
     void Apply(Settings& settings) const;
 
-    QCheckBox* JpegCheck() const { return jpeg_; }
-    QCheckBox* BmpCheck() const { return bmp_; }
-    QCheckBox* TiffCheck() const { return tiff_; }
-    QCheckBox* SharpenCheck() const { return sharpen_; }
-    QLineEdit* QualityField() const { return quality_; }
-    QLineEdit* SharpenField() const { return sharpenParameter_; }
-    QLineEdit* SuffixField() const { return suffix_; }
-
     void accept() override;
 
 private:
+    friend struct test::WidgetAccess;
     void UpdateEnabling();
     int language_;
     QCheckBox* jpeg_;
@@ -108,10 +99,9 @@ class SprachDlg : public QDialog {
 public:
     SprachDlg(int language, QWidget* parent = nullptr);
     int Choice() const;
-    QRadioButton* GermanButton() const { return german_; }
-    QRadioButton* EnglishButton() const { return english_; }
 
 private:
+    friend struct test::WidgetAccess;
     QRadioButton* german_;
     QRadioButton* english_;
 };

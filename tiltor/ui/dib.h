@@ -24,8 +24,8 @@ enum class DibStatus {
 
 // Reads a bitmap block into the session, as a load does: the previous picture is released,
 // the per-picture values are reset, and on success the analysis plane is derived. Blocks
-// too short for the rows their header announces are format errors. Progress: range
-// 0 … H + 1, one step first and one per row.
+// too short for the rows their header announces are format errors. Progress counts one
+// step to start and one per row of the picture.
 DibStatus ReadDib(std::span<const std::uint8_t> block, TiltorSession& session, imaging::PictureSource& source,
                   Progress& progress, std::string& error);
 

@@ -5,8 +5,14 @@
 #include <QWidget>
 
 #include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/ui_texts.h"
 
 namespace tiltor::ui {
+
+void SignalProgress::SetPhase(CorrectionPhase phase)
+{
+    emit captionChanged(Text(PhaseText(phase), language_));
+}
 
 void SignalProgress::Advance()
 {
@@ -42,7 +48,7 @@ bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work,
 
     window_ = new CProgressDlg(language_, caption);
     window_->SetStep(1);
-    progress_ = new SignalProgress;
+    progress_ = new SignalProgress(language_);
     CProgressDlg* window = window_;
     connect(progress_, &SignalProgress::opened, window, [window](int maximum) {
         window->SetRange(0, maximum);

@@ -27,7 +27,11 @@ namespace tiltor::ui {
 class SignalProgress : public QObject, public Progress {
     Q_OBJECT
 public:
+    // Phases are captioned in `language`, as the window's other texts.
+    explicit SignalProgress(int language) : language_(language) {}
+
     void Open(int maximum) override { emit opened(maximum); }
+    void SetPhase(CorrectionPhase phase) override;
     void SetCaption(std::string_view caption) override
     {
         emit captionChanged(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
@@ -45,6 +49,7 @@ signals:
     void advanced(int steps);
 
 private:
+    int language_;
     int pendingSteps_ = 0;
     qint64 lastEmit_ = 0;
 };
@@ -63,7 +68,7 @@ public:
 
     void SetLanguage(int language) { language_ = language; }
 
-    // The progress window of the running job (tests look at it), or null.
+    // The progress window of the running job (tests and tools look at it), or null.
     CProgressDlg* Window() const { return window_; }
 
 signals:

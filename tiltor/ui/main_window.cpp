@@ -19,44 +19,6 @@
 namespace tiltor::ui {
 namespace {
 
-struct MarkedText {
-    Txt id;
-    const char* english;
-    const char* german;
-};
-
-// The menu texts with their mnemonics; each letter is unique within its menu.
-// clang-format off
-constexpr MarkedText kMarkedMenuTexts[] = {
-    {Txt::MenuFile, "&File", "&Datei"},
-    {Txt::MenuOpen, "&Open", "Ö&ffnen"},
-    {Txt::MenuSave, "&Save results", "Ergebnis &speichern"},
-    {Txt::MenuSaveAs, "Save &as...", "Speichern &unter..."},
-    {Txt::MenuBatch, "&Batch processing", "S&tapelverarbeitung"},
-    {Txt::MenuSaveAndExit, "Save an&d exit", "Speichern und b&eenden"},
-    {Txt::MenuExit, "E&xit", "&Beenden"},
-    {Txt::MenuEdit, "&Edit", "&Bearbeiten"},
-    {Txt::MenuCopy, "&Copy", "&Kopieren"},
-    {Txt::MenuPaste, "&Paste", "&Einfügen"},
-    {Txt::MenuView, "&View", "&Ansicht"},
-    {Txt::MenuButtons, "&Buttons", "&Buttons anzeigen"},
-    {Txt::MenuShowGrid, "Show &grid", "&Gitter anzeigen"},
-    {Txt::MenuStatusBar, "&Status bar", "&Statuszeile"},
-    {Txt::MenuOptions, "&Options", "&Einstellungen"},
-    {Txt::MenuParameter, "&Parameter", "&Parameter"},
-    {Txt::MenuTypeOfOutput, "&Type of output", "&Art der Ausgabe"},
-    {Txt::MenuSaveButton, "B&utton \"Save\"", "Schalt&fläche \"Speichern\""},
-    {Txt::MenuLanguage, "&Language (Sprache)", "&Sprache (Language)"},
-    {Txt::MenuStart, "&Start", "An&wenden"},
-    {Txt::MenuAutomatic, "&Automatic correction", "&Automatische Korrektur"},
-    {Txt::MenuReOptimize, "&Re-optimize", "&Erneut optimieren"},
-    {Txt::MenuAdjust, "A&djust correction", "&Korrektur anpassen"},
-    {Txt::MenuHelp, "&?", "&?"},
-    {Txt::MenuInfo, "Tiltor &Info", "Tiltor &Info"},
-    {Txt::MenuAcknowledgments, "&Acknowledgments", "&Hinweise"},
-};
-// clang-format on
-
 // The platform's keys for a standard command, or `fallback` where the platform has none.
 QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
 {
@@ -66,14 +28,6 @@ QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequen
 }
 
 }  // namespace
-
-QString MenuText(Txt id, int language)
-{
-    for (const MarkedText& marked : kMarkedMenuTexts) {
-        if (marked.id == id) return QString::fromUtf8(language == kGerman ? marked.german : marked.english);
-    }
-    return Text(id, language);
-}
 
 CMainFrame::CMainFrame(TiltorDocument& document, int language, int saveButtonMode)
     : document_(document), language_(language), view_(new CTiltorView(document, this))
@@ -109,77 +63,112 @@ QAction* CMainFrame::MakeAction(int id, Txt text, Txt prompt, void (CTiltorView:
     return action;
 }
 
+// One menu command, or a separator when `id` is 0. A command runs a handler of the view
+// or of the frame; commands with neither are wired up by BuildMenus itself.
+struct CMainFrame::MenuEntry {
+    int id = 0;
+    Txt text = Txt::Count;
+    Txt prompt = Txt::Count;
+    void (CTiltorView::*viewHandler)() = nullptr;
+    void (CMainFrame::*frameHandler)() = nullptr;
+    // The platform's keys for this standard command, with `key` where it has none; or,
+    // with UnknownKey, just `key` (when it is set).
+    QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
+    QKeyCombination key{};
+    bool checkable = false;
+    // The entry is shown in this language only (the Options menu orders its last two
+    // entries differently in German and English); -1: in both.
+    int onlyInLanguage = -1;
+};
+
+struct CMainFrame::Menu {
+    Txt title;
+    std::vector<MenuEntry> entries;
+};
+
+const std::vector<CMainFrame::Menu>& CMainFrame::MenuTable()
+{
+    using V = CTiltorView;
+    static const std::vector<Menu> menus = {
+        {Txt::MenuFile,
+         {{.id = kCmdOpen, .text = Txt::MenuOpen, .prompt = Txt::PromptOpen, .viewHandler = &V::OnOpenPicture,
+           .standardKey = QKeySequence::Open, .key = Qt::CTRL | Qt::Key_O},
+          {.id = kCmdSave, .text = Txt::MenuSave, .prompt = Txt::PromptSave, .viewHandler = &V::OnSaveResult,
+           .standardKey = QKeySequence::Save, .key = Qt::CTRL | Qt::Key_S},
+          {.id = kCmdSaveAs, .text = Txt::MenuSaveAs, .prompt = Txt::PromptSaveAs, .viewHandler = &V::OnSaveAs,
+           .standardKey = QKeySequence::SaveAs, .key = Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+          {},
+          {.id = kCmdBatch, .text = Txt::MenuBatch, .prompt = Txt::PromptBatch, .viewHandler = &V::OnBatch},
+          {},
+          {.id = kCmdSaveAndExit, .text = Txt::MenuSaveAndExit, .prompt = Txt::PromptSaveAndExit,
+           .viewHandler = &V::OnSaveAndExit},
+          {.id = kCmdExit, .text = Txt::MenuExit, .prompt = Txt::PromptExit, .frameHandler = &CMainFrame::Exit,
+           .standardKey = QKeySequence::Quit, .key = Qt::CTRL | Qt::Key_Q}}},
+        {Txt::MenuEdit,
+         {{.id = kCmdCopy, .text = Txt::MenuCopy, .prompt = Txt::PromptCopy, .viewHandler = &V::OnCopy,
+           .key = Qt::CTRL | Qt::Key_C},
+          {.id = kCmdPaste, .text = Txt::MenuPaste, .prompt = Txt::PromptPaste, .viewHandler = &V::OnPaste,
+           .key = Qt::CTRL | Qt::Key_V}}},
+        {Txt::MenuView,
+         {{.id = kCmdButtons, .text = Txt::MenuButtons, .prompt = Txt::PromptButtons, .checkable = true},
+          {.id = kCmdShowGrid, .text = Txt::MenuShowGrid, .prompt = Txt::PromptShowGrid, .viewHandler = &V::OnShowGrid,
+           .checkable = true},
+          {.id = kCmdStatusBar, .text = Txt::MenuStatusBar, .prompt = Txt::PromptStatusBar, .checkable = true}}},
+        {Txt::MenuOptions,
+         {{.id = kCmdParameter, .text = Txt::MenuParameter, .prompt = Txt::PromptParameter,
+           .viewHandler = &V::OnParameters},
+          {.id = kCmdTypeOfOutput, .text = Txt::MenuTypeOfOutput, .prompt = Txt::PromptTypeOfOutput,
+           .viewHandler = &V::OnTypeOfOutput},
+          {.id = kCmdLanguage, .text = Txt::MenuLanguage, .prompt = Txt::PromptLanguage, .viewHandler = &V::OnLanguage,
+           .onlyInLanguage = kEnglish},
+          {.id = kCmdSaveButton, .text = Txt::MenuSaveButton, .prompt = Txt::PromptSaveButton,
+           .viewHandler = &V::OnSaveButton},
+          {.id = kCmdLanguage, .text = Txt::MenuLanguage, .prompt = Txt::PromptLanguage, .viewHandler = &V::OnLanguage,
+           .onlyInLanguage = kGerman}}},
+        {Txt::MenuStart,
+         {{.id = kCmdAutomatic, .text = Txt::MenuAutomatic, .prompt = Txt::PromptAutomatic,
+           .frameHandler = &CMainFrame::StartAutomaticCorrection, .key = QKeyCombination(Qt::Key_F5)},
+          {.id = kCmdReOptimize, .text = Txt::MenuReOptimize, .prompt = Txt::PromptReOptimize,
+           .viewHandler = &V::OnReOptimize},
+          {.id = kCmdAdjust, .text = Txt::MenuAdjust, .prompt = Txt::PromptAdjust,
+           .viewHandler = &V::OnAdjustCorrection}}},
+        {Txt::MenuHelp,
+         {{.id = kCmdInfo, .text = Txt::MenuInfo, .prompt = Txt::PromptInfo, .frameHandler = &CMainFrame::ShowAbout,
+           .key = QKeyCombination(Qt::Key_F1)},
+          {.id = kCmdAcknowledgments, .text = Txt::MenuAcknowledgments, .prompt = Txt::PromptAcknowledgments,
+           .frameHandler = &CMainFrame::ShowAcknowledgments}}},
+    };
+    return menus;
+}
+
 void CMainFrame::BuildMenus(int language)
 {
-    QMenu* file = menuBar()->addMenu(MenuText(Txt::MenuFile, language));
-    file->addAction(MakeAction(kCmdOpen, Txt::MenuOpen, Txt::PromptOpen, &CTiltorView::OnOpenPicture));
-    file->addAction(MakeAction(kCmdSave, Txt::MenuSave, Txt::PromptSave, &CTiltorView::OnSaveResult));
-    file->addAction(MakeAction(kCmdSaveAs, Txt::MenuSaveAs, Txt::PromptSaveAs, &CTiltorView::OnSaveAs));
-    file->addSeparator();
-    file->addAction(MakeAction(kCmdBatch, Txt::MenuBatch, Txt::PromptBatch, &CTiltorView::OnBatch));
-    file->addSeparator();
-    file->addAction(MakeAction(kCmdSaveAndExit, Txt::MenuSaveAndExit, Txt::PromptSaveAndExit, &CTiltorView::OnSaveAndExit));
-    QAction* exit = MakeAction(kCmdExit, Txt::MenuExit, Txt::PromptExit);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    file->addAction(exit);
-    Action(kCmdOpen)->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
-    Action(kCmdSave)->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
-    Action(kCmdSaveAs)->setShortcuts(StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
-    exit->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-
-    QMenu* edit = menuBar()->addMenu(MenuText(Txt::MenuEdit, language));
-    QAction* copy = MakeAction(kCmdCopy, Txt::MenuCopy, Txt::PromptCopy, &CTiltorView::OnCopy);
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    QAction* paste = MakeAction(kCmdPaste, Txt::MenuPaste, Txt::PromptPaste, &CTiltorView::OnPaste);
-    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    edit->addAction(copy);
-    edit->addAction(paste);
-
-    QMenu* view = menuBar()->addMenu(MenuText(Txt::MenuView, language));
-    QAction* buttons = MakeAction(kCmdButtons, Txt::MenuButtons, Txt::PromptButtons);
-    buttons->setCheckable(true);
-    buttons->setChecked(true);
-    QAction* grid = MakeAction(kCmdShowGrid, Txt::MenuShowGrid, Txt::PromptShowGrid, &CTiltorView::OnShowGrid);
-    grid->setCheckable(true);
-    grid->setChecked(document_.settings().showGrid != 0);
-    QAction* status = MakeAction(kCmdStatusBar, Txt::MenuStatusBar, Txt::PromptStatusBar);
-    status->setCheckable(true);
-    status->setChecked(true);
-    connect(status, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-    view->addAction(buttons);
-    view->addAction(grid);
-    view->addAction(status);
-
-    QMenu* options = menuBar()->addMenu(MenuText(Txt::MenuOptions, language));
-    options->addAction(MakeAction(kCmdParameter, Txt::MenuParameter, Txt::PromptParameter, &CTiltorView::OnParameters));
-    options->addAction(
-        MakeAction(kCmdTypeOfOutput, Txt::MenuTypeOfOutput, Txt::PromptTypeOfOutput, &CTiltorView::OnTypeOfOutput));
-    QAction* saveButton = MakeAction(kCmdSaveButton, Txt::MenuSaveButton, Txt::PromptSaveButton, &CTiltorView::OnSaveButton);
-    QAction* languageItem = MakeAction(kCmdLanguage, Txt::MenuLanguage, Txt::PromptLanguage, &CTiltorView::OnLanguage);
-    if (language == kGerman) {
-        options->addAction(saveButton);
-        options->addAction(languageItem);
-    } else {
-        options->addAction(languageItem);
-        options->addAction(saveButton);
+    for (const Menu& menu : MenuTable()) {
+        QMenu* items = menuBar()->addMenu(MenuText(menu.title, language));
+        for (const MenuEntry& entry : menu.entries) {
+            if (entry.onlyInLanguage >= 0 && entry.onlyInLanguage != language) continue;
+            if (entry.id == 0) {
+                items->addSeparator();
+                continue;
+            }
+            QAction* action = MakeAction(entry.id, entry.text, entry.prompt, entry.viewHandler);
+            if (entry.frameHandler) connect(action, &QAction::triggered, this, entry.frameHandler);
+            if (entry.standardKey != QKeySequence::UnknownKey) {
+                action->setShortcuts(StandardKeys(entry.standardKey, QKeySequence(entry.key)));
+            } else if (entry.key != QKeyCombination()) {
+                action->setShortcut(QKeySequence(entry.key));
+            }
+            // The shortcuts work wherever the focus is in the window.
+            if (!action->shortcuts().isEmpty()) addAction(action);
+            if (entry.checkable) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            items->addAction(action);
+        }
     }
-
-    QMenu* start = menuBar()->addMenu(MenuText(Txt::MenuStart, language));
-    QAction* automatic = MakeAction(kCmdAutomatic, Txt::MenuAutomatic, Txt::PromptAutomatic);
-    connect(automatic, &QAction::triggered, view_, [this] { view_->OnAutomaticCorrection(); });
-    automatic->setShortcut(QKeySequence(Qt::Key_F5));
-    start->addAction(automatic);
-    start->addAction(MakeAction(kCmdReOptimize, Txt::MenuReOptimize, Txt::PromptReOptimize, &CTiltorView::OnReOptimize));
-    start->addAction(MakeAction(kCmdAdjust, Txt::MenuAdjust, Txt::PromptAdjust, &CTiltorView::OnAdjustCorrection));
-
-    QMenu* help = menuBar()->addMenu(MenuText(Txt::MenuHelp, language));
-    QAction* info = MakeAction(kCmdInfo, Txt::MenuInfo, Txt::PromptInfo);
-    info->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(info, &QAction::triggered, this, &CMainFrame::ShowAbout);
-    QAction* acknowledgments = MakeAction(kCmdAcknowledgments, Txt::MenuAcknowledgments, Txt::PromptAcknowledgments);
-    connect(acknowledgments, &QAction::triggered, this, &CMainFrame::ShowAcknowledgments);
-    help->addAction(info);
-    help->addAction(acknowledgments);
+    Action(kCmdShowGrid)->setChecked(document_.settings().showGrid != 0);
+    connect(Action(kCmdStatusBar), &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
     // F10 opens the first menu, for working the menus from the keyboard.
     auto* menuKey = new QAction(this);
@@ -188,10 +177,12 @@ void CMainFrame::BuildMenus(int language)
         const QList<QAction*> menus = menuBar()->actions();
         if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
     });
-
-    // The shortcuts work wherever the focus is in the window.
-    addActions({copy, paste, info, Action(kCmdOpen), Action(kCmdSave), Action(kCmdSaveAs), exit, automatic, menuKey});
+    addAction(menuKey);
 }
+
+void CMainFrame::StartAutomaticCorrection() { view_->OnAutomaticCorrection(); }
+
+void CMainFrame::Exit() { close(); }
 
 void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
 {

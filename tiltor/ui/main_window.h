@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
@@ -15,9 +16,13 @@ class QAction;
 class QLabel;
 class QToolBar;
 
+namespace tiltor::ui::test {
+struct WidgetAccess;
+}
+
 namespace tiltor::ui {
 
-// Command ids of the menu, as the menu table numbers them.
+// The menu commands by their ids, which stay fixed from one version to the next.
 enum CommandId {
     kCmdOpen = 32772, kCmdSave = 32771, kCmdSaveAs = 32788, kCmdBatch = 32776, kCmdSaveAndExit = 32793,
     kCmdExit = 57665, kCmdCopy = 32798, kCmdPaste = 32799, kCmdButtons = 104, kCmdShowGrid = 32792,
@@ -25,9 +30,6 @@ enum CommandId {
     kCmdLanguage = 32786, kCmdAutomatic = 32774, kCmdReOptimize = 32791, kCmdAdjust = 32787, kCmdInfo = 57664,
     kCmdAcknowledgments = 32795,
 };
-
-// A menu text with its keyboard mnemonic marked by "&" (the text itself as Text gives it).
-QString MenuText(Txt id, int language);
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -37,20 +39,26 @@ public:
     CMainFrame(TiltorDocument& document, int language, int saveButtonMode);
 
     CTiltorView* View() const { return view_; }
+    // The action of a menu command, by its command id.
     QAction* Action(int id) const;
-    QToolBar* ButtonBar() const { return buttonBar_; }
-    // The message pane of the status bar.
-    QLabel* MessagePane() const { return messagePane_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct test::WidgetAccess;
+    struct MenuEntry;
+    struct Menu;
+    // The menu bar: every menu with its commands, in the order shown.
+    static const std::vector<Menu>& MenuTable();
+
     QAction* MakeAction(int id, Txt text, Txt prompt, void (CTiltorView::*handler)() = nullptr);
     void BuildMenus(int language);
     void BuildButtonBar(int language, int saveButtonMode);
     void BuildStatusBar(int language);
+    void StartAutomaticCorrection();
+    void Exit();
     void ShowAbout();
     void ShowAcknowledgments();
 
@@ -58,7 +66,7 @@ private:
     int language_;
     CTiltorView* view_;
     QToolBar* buttonBar_ = nullptr;
-    QLabel* messagePane_ = nullptr;
+    QLabel* messagePane_ = nullptr;  // the message pane of the status bar
     std::map<int, QAction*> actions_;
     bool placementApplied_ = false;
 };

@@ -13,7 +13,8 @@ namespace tiltor::ui {
 class CProgressDlg : public QDialog {
     Q_OBJECT
 public:
-    // The caption defaults to "Progress" / "Fortschritt"; range 0 … 100, step 10, position 0.
+    // The caption defaults to "Progress" / "Fortschritt". The bar starts empty, runs up to
+    // 100 and moves on by 10 at each Step until SetRange and SetStep say otherwise.
     explicit CProgressDlg(int language, const QString& caption = {});
 
     // Shows the window and disables the owner if it is enabled.

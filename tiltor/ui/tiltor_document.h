@@ -29,6 +29,10 @@ public:
     QString picturePath;  // also the document title
     // A correction exists that no save has written since it was made; dropping it asks first.
     bool correctionUnsaved = false;
+    // What the view shows: the corrected preview beside the picture, and the detected
+    // lines over the gray picture. Derived from the session after every engine command.
+    bool showCorrected = false;
+    bool showLines = false;
 
     Settings& settings() { return session.settings; }
     const Settings& settings() const { return session.settings; }
@@ -44,7 +48,17 @@ public:
     bool Load(const QString& path, Progress& progress, std::string& error);
     void Release();
 
-    CorrectionOutcome Correct(Progress& progress) { return OnAutomaticCorrection(session, progress); }
+    // Runs the automatic correction; `preview` says whether the view will show its result.
+    CorrectionOutcome Correct(Progress& progress, Preview preview)
+    {
+        return OnAutomaticCorrection(session, progress, preview);
+    }
+    // Shows the correction when one is in force, and the lines when a list exists.
+    void UpdateDisplayFlags()
+    {
+        showCorrected = session.correctionValid;
+        showLines = !session.image.lineList.empty();
+    }
 
     // Base name for Save and Save and exit: the command-line destination as given, or the
     // picture's name with the suffix.

@@ -15,6 +15,10 @@
 #include "tiltor/ui/tiltor_document.h"
 #include "tiltor/ui/view_geometry.h"
 
+namespace tiltor::ui::test {
+struct WidgetAccess;
+}
+
 namespace tiltor::ui {
 
 inline const QColor kBackgroundColour(239, 239, 239);
@@ -25,6 +29,14 @@ inline const QColor kOtherLineColour(127, 127, 255);
 inline const QColor kSignatureColour(0, 0, 255);
 inline const QColor kMetadataColour(63, 127, 95);
 
+// The selection rectangle: none, being drawn (the button is still down), or shown. Saving
+// and copying cut out a shown rectangle.
+enum SelectionState { kNoSelection = 0, kSelectionStarted = 1, kSelectionShown = 2 };
+
+// The view's work is spread over files by job: tiltor_view.cpp (construction, window
+// events, title, the command-line run), view_drawing.cpp, view_mouse.cpp,
+// view_file_commands.cpp, view_clipboard.cpp, view_batch.cpp,
+// view_correction_commands.cpp and view_option_commands.cpp.
 class CTiltorView : public QWidget {
     Q_OBJECT
 public:
@@ -52,17 +64,9 @@ public:
     // user is asked first; after "Save" the window closes once the files are written.
     bool ReadyToClose();
 
-    // ----- state, for the frame and for tests -----
+    // ----- state, for the frame and the tools -----
     bool Busy() const { return jobs_->Busy(); }
     JobRunner& Jobs() { return *jobs_; }
-    TiltorDocument& Document() { return document_; }
-    const PanelLayout& Layout() const { return layout_; }
-    int SelectionState() const { return selectionState_; }
-    ViewRect SelectionRect() const { return selectionRect_; }
-    // The picture last drawn (what the window shows).
-    const QImage& Scene() const { return scene_; }
-    // Composes the scene for the current size now (what a paint would show).
-    const QImage& Compose();
 
 signals:
     void titleChanged(const QString& title);
@@ -84,60 +88,78 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend struct test::WidgetAccess;
+
+    // The pictures a panel can show.
+    enum PanelSource { kPictureSource = 0, kGraySource = 1, kPreviewSource = 2 };
+
     int language() const { return document_.language(); }
+
+    // Window, title and the command-line run.
     void SetTitle(const QString& path);
     void UpdateTitle();
     // After every engine command: display flags, selection reset, fresh panels.
     void AfterEngineCommand();
-    // After a command that made or changed the correction: it counts as unsaved.
-    void AfterCorrectionChanged();
-    // After the automatic correction or re-optimisation, with the note of its outcome.
-    void AfterCorrection(CorrectionOutcome outcome);
-    // Runs `proceed` at once when no unsaved correction would be lost; otherwise asks
-    // first and runs it after "Discard", or after "Save" once the files are written.
-    void AskBeforeDiscarding(std::function<void()> proceed);
-    void RunBatch();
-    void PasteBlock(std::shared_ptr<std::vector<std::uint8_t>> block);
     // Focus coming back from another application drops the rectangle.
     void ApplicationStateChanged(Qt::ApplicationState state);
+    // After a paint: starts the load or the correction the command line asked for.
     void CheckDeferredWork();
     void StartDeferredLoad();
     void RunCommandLineCorrection();
-    void Save(const std::string& baseName, bool withMessage, std::function<void(bool)> then);
-    bool HaveOutputTypes();
-    imaging::SelectionInput Selection() const;
-    QString OpenFilter() const;
 
     // Drawing.
+    // Composes the scene for the current size now (what a paint would show).
+    const QImage& Compose();
     void DrawPanels(QImage& scene);
     void DrawGrid(QImage& scene);
     void DrawTexts(QImage& scene);
     void DrawLineOverlay(QImage& scene);
-    void DrawLine(QImage& scene, int record, QColor colour);
+    void DrawLine(QImage& scene, const DetectedLine& line, QColor colour);
     void DrawFrames(QImage& scene);
     void InvertSelection(QImage& scene);
-    const QImage& PanelPicture(int which);  // 0 picture, 1 gray, 2 preview, scaled to the panel
+    // The picture, flipped to top-down rows and scaled to the panel.
+    const QImage& PanelPicture(PanelSource source);
+    // True when a pixel of `colour` lies within 2 pixels of `p` in the last scene.
+    bool ColourAround(QPoint p, QColor colour) const;
 
-    // Mouse.
+    // Mouse: line exclusion and the selection rectangle.
     bool LineEditingPossible(QPoint p) const;
     bool SelectionPossible(QPoint p) const;
-    bool ColourAround(QPoint p, QColor colour) const;
     void EditLines(QPoint p, bool exclude);
     void SelectionPress(QPoint p);
     void SelectionMove(QPoint p, bool keepAspect);
     void SelectionRelease(QPoint p, bool otherButtonHeld, bool keepAspect);
+    // The rectangle as the renderer takes it.
+    imaging::SelectionInput Selection() const;
+
+    // File commands.
+    QString OpenFilter() const;
+    // Runs `proceed` at once when no unsaved correction would be lost; otherwise asks
+    // first and runs it after "Discard", or after "Save" once the files are written.
+    void AskBeforeDiscarding(std::function<void()> proceed);
+    void Save(const std::string& baseName, bool withMessage, std::function<void(bool)> then);
+    bool HaveOutputTypes();
+    void PasteBlock(std::shared_ptr<std::vector<std::uint8_t>> block);
+    void RunBatch();
+
+    // Correction commands.
+    // After a command that made or changed the correction: it counts as unsaved.
+    void AfterCorrectionChanged();
+    // After the automatic correction or re-optimisation, with the note of its outcome.
+    void AfterCorrection(CorrectionOutcome outcome);
 
     TiltorDocument& document_;
     JobRunner* jobs_;
     PanelLayout layout_;
-    QImage scene_;
-    int selectionState_ = 0;
+    QImage scene_;  // the picture last drawn: what the window shows
+    int selectionState_ = kNoSelection;
     ViewRect selectionRect_;
-    bool deferredQueued_ = false;
-    bool applicationLeft_ = false;
+    bool deferredLoadQueued_ = false;
+    // The program lost the focus to another one; coming back drops the rectangle.
+    bool leftForOtherProgram_ = false;
 
-    // Panel pictures, flipped to top-down and scaled; rebuilt when the picture changes.
-    quint64 generation_ = 1;
+    // Panel pictures, kept until the picture changes (a new generation) or the panel size.
+    quint64 pictureGeneration_ = 1;
     struct PanelCache {
         quint64 generation = 0;
         QSize size;

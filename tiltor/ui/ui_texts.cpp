@@ -11,34 +11,36 @@ struct Pair {
     const char* german;
 };
 
+// The menu texts carry their keyboard mnemonics, marked by "&" (each letter unique
+// within its menu); Text gives them without the marks.
 // clang-format off
 constexpr Pair kTexts[] = {
-    {Txt::MenuFile, "File", "Datei"},
-    {Txt::MenuOpen, "Open", "Öffnen"},
-    {Txt::MenuSave, "Save results", "Ergebnis speichern"},
-    {Txt::MenuSaveAs, "Save as...", "Speichern unter..."},
-    {Txt::MenuBatch, "Batch processing", "Stapelverarbeitung"},
-    {Txt::MenuSaveAndExit, "Save and exit", "Speichern und beenden"},
-    {Txt::MenuExit, "Exit", "Beenden"},
-    {Txt::MenuEdit, "Edit", "Bearbeiten"},
-    {Txt::MenuCopy, "Copy", "Kopieren"},
-    {Txt::MenuPaste, "Paste", "Einfügen"},
-    {Txt::MenuView, "View", "Ansicht"},
-    {Txt::MenuButtons, "Buttons", "Buttons anzeigen"},
-    {Txt::MenuShowGrid, "Show grid", "Gitter anzeigen"},
-    {Txt::MenuStatusBar, "Status bar", "Statuszeile"},
-    {Txt::MenuOptions, "Options", "Einstellungen"},
-    {Txt::MenuParameter, "Parameter", "Parameter"},
-    {Txt::MenuTypeOfOutput, "Type of output", "Art der Ausgabe"},
-    {Txt::MenuSaveButton, "Button \"Save\"", "Schaltfläche \"Speichern\""},
-    {Txt::MenuLanguage, "Language (Sprache)", "Sprache (Language)"},
-    {Txt::MenuStart, "Start", "Anwenden"},
-    {Txt::MenuAutomatic, "Automatic correction", "Automatische Korrektur"},
-    {Txt::MenuReOptimize, "Re-optimize", "Erneut optimieren"},
-    {Txt::MenuAdjust, "Adjust correction", "Korrektur anpassen"},
-    {Txt::MenuHelp, "?", "?"},
-    {Txt::MenuInfo, "Tiltor Info", "Tiltor Info"},
-    {Txt::MenuAcknowledgments, "Acknowledgments", "Hinweise"},
+    {Txt::MenuFile, "&File", "&Datei"},
+    {Txt::MenuOpen, "&Open", "Ö&ffnen"},
+    {Txt::MenuSave, "&Save results", "Ergebnis &speichern"},
+    {Txt::MenuSaveAs, "Save &as...", "Speichern &unter..."},
+    {Txt::MenuBatch, "&Batch processing", "S&tapelverarbeitung"},
+    {Txt::MenuSaveAndExit, "Save an&d exit", "Speichern und b&eenden"},
+    {Txt::MenuExit, "E&xit", "&Beenden"},
+    {Txt::MenuEdit, "&Edit", "&Bearbeiten"},
+    {Txt::MenuCopy, "&Copy", "&Kopieren"},
+    {Txt::MenuPaste, "&Paste", "&Einfügen"},
+    {Txt::MenuView, "&View", "&Ansicht"},
+    {Txt::MenuButtons, "&Buttons", "&Buttons anzeigen"},
+    {Txt::MenuShowGrid, "Show &grid", "&Gitter anzeigen"},
+    {Txt::MenuStatusBar, "&Status bar", "&Statuszeile"},
+    {Txt::MenuOptions, "&Options", "&Einstellungen"},
+    {Txt::MenuParameter, "&Parameter", "&Parameter"},
+    {Txt::MenuTypeOfOutput, "&Type of output", "&Art der Ausgabe"},
+    {Txt::MenuSaveButton, "B&utton \"Save\"", "Schalt&fläche \"Speichern\""},
+    {Txt::MenuLanguage, "&Language (Sprache)", "&Sprache (Language)"},
+    {Txt::MenuStart, "&Start", "An&wenden"},
+    {Txt::MenuAutomatic, "&Automatic correction", "&Automatische Korrektur"},
+    {Txt::MenuReOptimize, "&Re-optimize", "&Erneut optimieren"},
+    {Txt::MenuAdjust, "A&djust correction", "&Korrektur anpassen"},
+    {Txt::MenuHelp, "&?", "&?"},
+    {Txt::MenuInfo, "Tiltor &Info", "Tiltor &Info"},
+    {Txt::MenuAcknowledgments, "&Acknowledgments", "&Hinweise"},
     {Txt::PromptOpen, "Open", "Bild öffnen"},
     {Txt::PromptSave, "Save", "Ergebnis speichern"},
     {Txt::PromptSaveAs, "Save as...", "Speichern unter..."},
@@ -96,6 +98,9 @@ constexpr Pair kTexts[] = {
     {Txt::ResamplingBicubic, "Bicubic resampling", "Bikubische Interpolation"},
     {Txt::ResamplingBilinear, "Bilinear resampling", "Bilineare Interpolation"},
     {Txt::Loading, "Progress", "Fortschritt"},
+    {Txt::PhaseLabelling, "Computation of gradients", "Berechnung der Gradienten"},
+    {Txt::PhaseLineDetection, "Line detection", "Liniendetektion"},
+    {Txt::PhaseEstimation, "Homography estimation", "Homographieschätzung"},
     {Txt::Ok, "OK", "OK"},
     {Txt::Cancel, "Cancel", "Abbrechen"},
     {Txt::ParamTitle, "Parameter", "Parameter"},
@@ -183,10 +188,27 @@ static_assert(TableInEnumOrder(), "every text needs one entry, in the order of T
 
 }  // namespace
 
-QString Text(Txt id, int language)
+QString MenuText(Txt id, int language)
 {
     const Pair& pair = kTexts[static_cast<int>(id)];
     return QString::fromUtf8(language == kGerman ? pair.german : pair.english);
+}
+
+QString Text(Txt id, int language)
+{
+    QString text = MenuText(id, language);
+    if (id >= Txt::MenuFile && id <= Txt::MenuAcknowledgments) text.remove(QLatin1Char('&'));
+    return text;
+}
+
+Txt PhaseText(CorrectionPhase phase)
+{
+    switch (phase) {
+    case CorrectionPhase::Labelling: return Txt::PhaseLabelling;
+    case CorrectionPhase::LineDetection: return Txt::PhaseLineDetection;
+    case CorrectionPhase::Estimation: return Txt::PhaseEstimation;
+    }
+    return Txt::PhaseLabelling;
 }
 
 }  // namespace tiltor::ui

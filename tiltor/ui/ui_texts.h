@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "tiltor/engine/progress.h"
+
 namespace tiltor::ui {
 
 // Interface languages, as the per-user value "Language" stores them.
@@ -35,6 +37,8 @@ enum class Txt {
     SaveFailed, NoOutputType, BatchProblems, BatchLoadFailed, BatchTooFewLines, BatchWriteFailed,
     CannotOpenDocument,
     ResamplingBicubic, ResamplingBilinear, Loading,
+    // Captions of the stages of the automatic correction.
+    PhaseLabelling, PhaseLineDetection, PhaseEstimation,
     // Buttons shared by dialogs.
     Ok, Cancel,
     // Parameter dialog.
@@ -60,5 +64,10 @@ enum class Txt {
 
 // The text in the given language (0 German, otherwise English).
 QString Text(Txt id, int language);
+// A menu text with its keyboard mnemonic marked by "&"; any other text as Text gives it.
+QString MenuText(Txt id, int language);
+
+// The progress caption of a stage of the automatic correction.
+Txt PhaseText(CorrectionPhase phase);
 
 }  // namespace tiltor::ui

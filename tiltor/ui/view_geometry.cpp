@@ -5,13 +5,13 @@
 
 namespace tiltor::ui {
 
-Fit FitSpace(double w, double h, int width, int height)
+Fit FitSpace(double spaceWidth, double spaceHeight, int width, int height)
 {
     Fit fit;
-    fit.scale = w / width;
-    if (h / height < fit.scale) {
-        // A one-row picture has no H − 1 to divide by; its height fit is h/H.
-        fit.scale = height > 1 ? h / (height - 1) : h / height;
+    fit.scale = spaceWidth / width;
+    if (spaceHeight / height < fit.scale) {
+        // A one-row picture has no row fewer to divide by: it fits by its whole height.
+        fit.scale = height > 1 ? spaceHeight / (height - 1) : spaceHeight / height;
         fit.heightLimited = true;
     }
     return fit;
@@ -21,24 +21,28 @@ PanelLayout ComputePanelLayout(int clientWidth, int clientHeight, int width, int
 {
     PanelLayout layout;
     if (width <= 0 || height <= 0 || clientWidth <= 36 || clientHeight <= 36) return layout;
-    const double a = clientWidth;
-    const double b = clientHeight;
-    const double w = width;
-    const double h = height;
+    const double viewWidth = clientWidth;
+    const double viewHeight = clientHeight;
+    const double pictureWidth = width;
+    const double pictureHeight = height;
 
+    // Each arrangement is fitted to the space its panels have after the margins, and
+    // scored by the strip of the view it leaves unused.
     const Fit side = FitSpace(clientWidth / 2 - 18, clientHeight - 24, width, height);
-    layout.emptySideBySide = side.heightLimited ? (a - (2 * side.scale * w + 24)) * b
-                                                : a * (b - (side.scale * h + 12));
+    layout.emptySideBySide = side.heightLimited
+                                 ? (viewWidth - (2 * side.scale * pictureWidth + 24)) * viewHeight
+                                 : viewWidth * (viewHeight - (side.scale * pictureHeight + 12));
     const Fit stacked = FitSpace(clientWidth - 24, clientHeight / 2 - 18, width, height);
-    layout.emptyStacked = stacked.heightLimited ? b * (a - (stacked.scale * w + 12))
-                                                : a * (b - (2 * stacked.scale * h + 24));
+    layout.emptyStacked = stacked.heightLimited
+                              ? viewHeight * (viewWidth - (stacked.scale * pictureWidth + 12))
+                              : viewWidth * (viewHeight - (2 * stacked.scale * pictureHeight + 24));
 
     layout.sideBySide = layout.emptySideBySide < layout.emptyStacked;
     layout.zoom = layout.sideBySide ? side.scale : stacked.scale;
     layout.visible = true;
 
-    const int pw = static_cast<int>(layout.zoom * w);
-    const int ph = static_cast<int>(layout.zoom * h);
+    const int pw = static_cast<int>(layout.zoom * pictureWidth);
+    const int ph = static_cast<int>(layout.zoom * pictureHeight);
     layout.panelWidth = pw;
     layout.panelHeight = ph;
     layout.firstPanel = {13, 13, 13 + pw, 13 + ph};
@@ -54,13 +58,13 @@ GridLines ComputeGrid(const PanelLayout& layout)
     const int ph = layout.panelHeight;
     grid.bottom = 12 + ph;
     grid.right = 12 + pw;
-    const int t = pw / 5;
-    const int r = ph / 3;
-    if (t > 0) {
-        for (int k = 1; k <= 4; ++k) grid.columns.push_back(12 + k * t);
+    const int columnWidth = pw / 5;
+    const int rowHeight = ph / 3;
+    if (columnWidth > 0) {
+        for (int line = 1; line <= 4; ++line) grid.columns.push_back(12 + line * columnWidth);
     }
-    if (r > 0) {
-        for (int k = 1; k <= 2; ++k) grid.rows.push_back(12 + k * r);
+    if (rowHeight > 0) {
+        for (int line = 1; line <= 2; ++line) grid.rows.push_back(12 + line * rowHeight);
     }
     return grid;
 }
@@ -107,10 +111,10 @@ std::vector<ViewPoint> LinePixels(ViewPoint a, ViewPoint b)
     return pixels;
 }
 
-bool LineNearPoint(ViewPoint a, ViewPoint b, ViewPoint p)
+bool LineNearPoint(ViewPoint end1, ViewPoint end2, ViewPoint point)
 {
-    for (const ViewPoint& q : LinePixels(a, b)) {
-        if (std::abs(q.x - p.x) <= 2 && std::abs(q.y - p.y) <= 2) return true;
+    for (const ViewPoint& pixel : LinePixels(end1, end2)) {
+        if (std::abs(pixel.x - point.x) <= 2 && std::abs(pixel.y - point.y) <= 2) return true;
     }
     return false;
 }

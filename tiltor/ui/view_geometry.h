@@ -23,32 +23,36 @@ struct ViewPoint {
     bool operator==(const ViewPoint&) const = default;
 };
 
-// Where the two panels lie in a client area of a × b for a W × H picture.
+// Where the two panels lie in the view for a picture: side by side or one above the
+// other, whichever leaves less of the view empty, both at the same zoom.
 struct PanelLayout {
     bool visible = false;      // false: only the background is drawn
     bool sideBySide = false;
     double zoom = 0.0;         // screen pixels per picture pixel
-    int panelWidth = 0;        // pw = trunc(zoom·W)
-    int panelHeight = 0;       // ph = trunc(zoom·H)
-    ViewRect firstPanel;       // top-left corner at (13, 13)
-    ViewRect secondPanel;
+    int panelWidth = 0;        // the picture's width at the zoom, truncated to whole pixels
+    int panelHeight = 0;       // the picture's height at the zoom, truncated likewise
+    ViewRect firstPanel;       // top-left corner 13 pixels in from the view's corner
+    ViewRect secondPanel;      // 12 pixels right of or below the first
+    // The view area each arrangement leaves empty, in square pixels; the smaller wins.
     double emptySideBySide = 0.0;
     double emptyStacked = 0.0;
 };
 
-// The fit of a w × h space: s = w/W, unless h/H is smaller; then s = h/(H − 1) and the
-// fit is height-limited.
+// The zoom at which a picture fits a space: the space's width over the picture's width,
+// unless the heights give less; then the space's height over one row fewer than the
+// picture has (the fit is height-limited, and leaves the last row just inside).
 struct Fit {
     double scale = 0.0;
     bool heightLimited = false;
 };
-Fit FitSpace(double w, double h, int width, int height);
+Fit FitSpace(double spaceWidth, double spaceHeight, int width, int height);
 
 // Nothing is shown unless the picture exists and the client area is over 36 pixels each way.
 PanelLayout ComputePanelLayout(int clientWidth, int clientHeight, int width, int height);
 
-// Grid over the first panel: vertical lines at x = 12 + k·t (k = 1..4) and horizontal
-// lines at y = 12 + k·r (k = 1, 2); a set with spacing 0 is left out.
+// The grid over the first panel cuts it into five columns and three rows of equal whole-
+// pixel size: four vertical and two horizontal lines. Where the panel is too small for
+// that spacing to be at least one pixel, that set of lines is left out.
 struct GridLines {
     std::vector<int> columns;  // x of each vertical line
     std::vector<int> rows;     // y of each horizontal line
@@ -57,9 +61,10 @@ struct GridLines {
 };
 GridLines ComputeGrid(const PanelLayout& layout);
 
-// Grid colour rule: a channel below 128 gains 128, otherwise becomes 383 − v, so the
-// grid stays visible on any picture.
-constexpr int GridChannel(int v) { return v < 128 ? v + 128 : 383 - v; }
+// A grid pixel's colour channel from the picture's: dark values are lifted by half the
+// range, light ones mirrored within the upper half (white becomes mid-gray), so the grid
+// stands out against any picture.
+constexpr int GridChannel(int value) { return value < 128 ? value + 128 : 383 - value; }
 
 // Screen position of a picture pixel (x, y counted from the bottom) in the second panel.
 ViewPoint LinePointOnScreen(int x, int y, const PanelLayout& layout);
@@ -68,16 +73,17 @@ ViewPoint LinePointOnScreen(int x, int y, const PanelLayout& layout);
 // left end point with integer (Bresenham) steps. Coinciding ends give no pixels.
 std::vector<ViewPoint> LinePixels(ViewPoint a, ViewPoint b);
 
-// True when some pixel of the line lies within 2 pixels of p in both directions.
-bool LineNearPoint(ViewPoint a, ViewPoint b, ViewPoint p);
+// True when some pixel of the line from `end1` to `end2` lies within 2 pixels of `point`
+// in both directions: how near a click must come to hit a line.
+bool LineNearPoint(ViewPoint end1, ViewPoint end2, ViewPoint point);
 
-// Moves the selection corner so that the rectangle keeps the aspect W:H: when the
-// vertical extent exceeds 3 pixels the rectangle is widened (anchor and corner one pixel
-// outward per step) while it is too narrow, then narrowed while it is too wide; finally
-// both left and right are clamped into 13 … (secondPanel width) + 13.
+// Gives the selection rectangle the picture's aspect ratio while it is dragged. Once it is
+// more than 3 pixels high, its left and right sides move apart one pixel each while it is
+// too narrow, then together while it is too wide; at last both sides are kept within
+// the first panel.
 void KeepAspect(ViewRect& rect, int width, int height, const PanelLayout& layout);
 
-// left ≤ right and top ≤ bottom.
+// The same rectangle with left ≤ right and top ≤ bottom.
 ViewRect Normalized(const ViewRect& rect);
 
 }  // namespace tiltor::ui

@@ -100,25 +100,29 @@ void BM_LabelAndExtract(benchmark::State& state)
     for (auto _ : state) {
         NullProgress progress;
         LabelGradients(session.image, s.orientationSegments, s.minGradientMagnitude);
-        usable = ExtractLines(session.image, p, progress, "");
+        usable = ExtractLines(session.image, p, progress);
     }
     state.counters["usable_lines"] = usable;
-    state.counters["list_words"] = session.image.lineListLength;
+    state.counters["lines"] = static_cast<double>(session.image.lineList.size());
+    state.counters["line_pixels"] = static_cast<double>(session.image.lineList.pixels.size());
 }
 BENCHMARK(BM_LabelAndExtract)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_AutomaticCorrection(benchmark::State& state)
+// The correction as a file-writing run makes it (no preview), and as the window makes it,
+// ending with the preview it shows.
+void BM_AutomaticCorrection(benchmark::State& state, Preview preview)
 {
     TiltorSession& session = SharedSession();
     for (auto _ : state) {
         session.correction = CorrectionState{};
         NullProgress progress;
-        benchmark::DoNotOptimize(OnAutomaticCorrection(session, progress));
+        benchmark::DoNotOptimize(OnAutomaticCorrection(session, progress, preview));
     }
     state.counters["rotation"] = session.correction.rotation;
     state.counters["perspective"] = session.correction.perspective;
 }
-BENCHMARK(BM_AutomaticCorrection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AutomaticCorrection, without_preview, Preview::Skip)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AutomaticCorrection, with_preview, Preview::Render)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RenderPreview(benchmark::State& state)
 {
@@ -139,8 +143,8 @@ int SingleRun()
     const auto start = std::chrono::steady_clock::now();
     const CorrectionOutcome outcome = OnAutomaticCorrection(session, progress);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("outcome %d, rotation %.5f, perspective %.5f, list words %d, %.3f s\n", static_cast<int>(outcome),
-                session.correction.rotation, session.correction.perspective, session.image.lineListLength,
+    std::printf("outcome %d, rotation %.5f, perspective %.5f, lines %zu, %.3f s\n", static_cast<int>(outcome),
+                session.correction.rotation, session.correction.perspective, session.image.lineList.size(),
                 seconds.count());
     return outcome == CorrectionOutcome::Corrected ? 0 : 1;
 }

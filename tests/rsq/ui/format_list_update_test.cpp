@@ -6,6 +6,7 @@
 #include "format_list_update.h"
 #include "local_http_server.h"
 #include "rsq_ui.h"
+#include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 #include "update_window.h"
 
@@ -39,7 +40,7 @@ std::string VersionXml(const std::string& list, const std::string& app) {
 
 std::string PassPhrase() { return recovery::LoadConfiguration(RSQ_BIN_DIR).passPhrase; }
 
-std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).text; }
+std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).value; }
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -152,20 +153,21 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
     setup.listDevices = false;
     setup.dialogs = &dialogs;
     RSQ_UI w(setup);
+    RsqWindowProbe ui(w);
     QVERIFY(w.Form_Load());
-    QCOMPARE(w.cmbPicFormat->findText(QStringLiteral("XRAW")), -1);
+    QCOMPARE(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")), -1);
 
     w.connectionTest = [] { return false; };
     w.mnuUpdateFormatlist_Click();
-    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.RSQ.texts.noConnection)});
+    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.texts.noConnection)});
     QVERIFY(!server.requested().size());
 
     dialogs.log.clear();
     w.connectionTest = [] { return true; };
     w.mnuUpdateFormatlist_Click();
     QCOMPARE(dialogs.log, QStringList{QStringLiteral("inform: Update voldaan.")});
-    QVERIFY(w.cmbPicFormat->findText(QStringLiteral("XRAW")) >= 0);
-    QCOMPARE(w.cmbPicFormat->currentText(), QStringLiteral("JPG"));
+    QVERIFY(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")) >= 0);
+    QCOMPARE(ui.cmbPicFormat()->currentText(), QStringLiteral("JPG"));
     QVERIFY(QFile::exists(data.filePath(QStringLiteral("rsq/formatlist.xml"))));
     qunsetenv("RSQ_UPDATE_SERVER");
 }

@@ -7,6 +7,7 @@
 #include "user_dialogs.h"
 #include "options_window.h"
 #include "rsq_ui.h"
+#include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
@@ -120,129 +121,138 @@ std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QStr
 
 bool MainWindowTest::runToEnd(RSQ_UI& w) {
     QSignalSpy ended(&w, &RSQ_UI::runFinished);
-    w.cmdStart->click();
+    RsqWindowProbe(w).cmdStart()->click();
     return ended.count() == 1 || ended.wait(120000);
 }
 
 void MainWindowTest::startUpShowsDutchTextsAndTheDrive() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Quillstone Rescamo 4.5"));
-    QCOMPARE(w->cmbPicFormat->currentText(), QStringLiteral("JPG"));
+    QCOMPARE(ui.cmbPicFormat()->currentText(), QStringLiteral("JPG"));
     QCOMPARE(w->RSQ.CurrentFormat().name, std::string("JPG"));
-    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bereid"));
-    QCOMPARE(w->lblMedia->text(), QStringLiteral("Fixed"));
-    QCOMPARE(w->lblCapacity->text().endsWith(QStringLiteral("MByte")), true);
-    QVERIFY(w->cmdStart->isEnabled());
-    QVERIFY(!w->cmdCancel->isEnabled());
-    QVERIFY(w->mnuPicSearch->isChecked());
-    QCOMPARE(Bg(w->lblDesign[14]), kInactiveTitle);
-    QVERIFY(!w->lblEqualSectors->isEnabled());
+    QCOMPARE(ui.lblStatus()->text(), QStringLiteral("Bereid"));
+    QCOMPARE(ui.lblMedia()->text(), QStringLiteral("Fixed"));
+    QCOMPARE(ui.lblCapacity()->text().endsWith(QStringLiteral("MByte")), true);
+    QVERIFY(ui.cmdStart()->isEnabled());
+    QVERIFY(!ui.cmdCancel()->isEnabled());
+    QVERIFY(ui.mnuPicSearch()->isChecked());
+    QCOMPARE(Bg(ui.lblDesign(14)), kInactiveTitle);
+    QVERIFY(!ui.lblEqualSectors()->isEnabled());
     // German design texts are all replaced, except the sponsor caption.
-    QCOMPARE(w->mnuFile->title(), QStringLiteral("Bestand"));
-    QCOMPARE(w->lblDesign[2]->text(), QStringLiteral(" 1. Selecteer Apparaat"));
-    QCOMPARE(w->lbltFoundPics->text(), QStringLiteral("Gevonden Data´s:"));
-    QCOMPARE(w->cmdCancel->text(), QStringLiteral("Stop"));
-    QCOMPARE(w->lblDesign[17]->text(), QStringLiteral(" Sponsored by"));
+    QCOMPARE(ui.mnuFile()->title(), QStringLiteral("Bestand"));
+    QCOMPARE(ui.lblDesign(2)->text(), QStringLiteral(" 1. Selecteer Apparaat"));
+    QCOMPARE(ui.lbltFoundPics()->text(), QStringLiteral("Gevonden Data´s:"));
+    QCOMPARE(ui.cmdCancel()->text(), QStringLiteral("Stop"));
+    QCOMPARE(ui.lblDesign(17)->text(), QStringLiteral(" Sponsored by"));
     QCOMPARE(w->options()->optCluster->text(), QStringLiteral("Snelle Wijze"));
     QCOMPARE(w->conditioning()->Label1->text(),
              QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
     QCOMPARE(w->options()->lblMB->text(), QStringLiteral("MB"));
+    // The fixed pictures come from the program's compiled-in resources.
+    QCOMPARE(ui.imgTopBanner()->pixmap().size(), QSize(860, 92));
+    QVERIFY(!w->windowIcon().isNull());
+    QCOMPARE(ui.imgSponsorPic()->cursor().pixmap().size(), QSize(32, 32));
 }
 
 void MainWindowTest::lockAndUnlockStates() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     w->LockUI();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->dlbDevice, w->cmbPicFormat, w->optAuto, w->txtPath,
-                                                      w->cmdBrowse, w->cmdStart})
+    for (QWidget* c : std::initializer_list<QWidget*>{ui.dlbDevice(), ui.cmbPicFormat(), ui.optAuto(), ui.txtPath(),
+                                                      ui.cmdBrowse(), ui.cmdStart()})
         QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
-    QVERIFY(w->cmdCancel->isEnabled());
-    for (QMenu* m : {w->mnuFile, w->mnuFunction, w->mnuUpdate, w->mnuInfo}) QVERIFY(!m->menuAction()->isEnabled());
+    QVERIFY(ui.cmdCancel()->isEnabled());
+    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()}) QVERIFY(!m->menuAction()->isEnabled());
 
     w->UnlockUI();
-    for (QWidget* c : std::initializer_list<QWidget*>{w->dlbDevice, w->cmbPicFormat, w->optAuto, w->txtPath,
-                                                      w->cmdBrowse, w->cmdStart})
+    for (QWidget* c : std::initializer_list<QWidget*>{ui.dlbDevice(), ui.cmbPicFormat(), ui.optAuto(), ui.txtPath(),
+                                                      ui.cmdBrowse(), ui.cmdStart()})
         QVERIFY(c->isEnabled());
-    QVERIFY(!w->cmdCancel->isEnabled());
-    QCOMPARE(Bg(w->cmdBrowse, QPalette::Button), kActiveBody);
-    for (QMenu* m : {w->mnuFile, w->mnuFunction, w->mnuUpdate, w->mnuInfo}) QVERIFY(m->menuAction()->isEnabled());
+    QVERIFY(!ui.cmdCancel()->isEnabled());
+    QCOMPARE(Bg(ui.cmdBrowse(), QPalette::Button), kActiveBody);
+    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()}) QVERIFY(m->menuAction()->isEnabled());
 
     w->LockPicSearch();
-    for (int i : {4, 7}) QCOMPARE(Bg(w->lblDesign[i]), kInactiveBody);
-    for (int i : {5, 8}) QCOMPARE(Bg(w->lblDesign[i]), kInactiveTitle);
-    for (int i : {6, 9}) QCOMPARE(Bg(w->lblDesign[i]), QColor(151, 151, 151));
-    QCOMPARE(Bg(w->txtPath, QPalette::Base), kInactiveBody);
-    QCOMPARE(Bg(w->frmThumbOpt), kInactiveBody);
-    QVERIFY(!w->lbltMsg1->isEnabled() && !w->frmThumbOpt->isEnabled());
+    for (int i : {4, 7}) QCOMPARE(Bg(ui.lblDesign(i)), kInactiveBody);
+    for (int i : {5, 8}) QCOMPARE(Bg(ui.lblDesign(i)), kInactiveTitle);
+    for (int i : {6, 9}) QCOMPARE(Bg(ui.lblDesign(i)), QColor(151, 151, 151));
+    QCOMPARE(Bg(ui.txtPath(), QPalette::Base), kInactiveBody);
+    QCOMPARE(Bg(ui.frmThumbOpt()), kInactiveBody);
+    QVERIFY(!ui.lbltMsg1()->isEnabled() && !ui.frmThumbOpt()->isEnabled());
 
     w->UnlockPicSearch();
-    for (int i : {5, 8}) QCOMPARE(Bg(w->lblDesign[i]), kActiveTitle);
-    for (int i : {6, 9}) QCOMPARE(Bg(w->lblDesign[i]), QColor(251, 102, 0));
-    QCOMPARE(Bg(w->txtPath, QPalette::Base), QColor(Qt::white));
-    QCOMPARE(Bg(w->optWThumbs), kActiveBody);
-    QVERIFY(w->lbltMsg2->isEnabled() && w->frmThumbOpt->isEnabled());
+    for (int i : {5, 8}) QCOMPARE(Bg(ui.lblDesign(i)), kActiveTitle);
+    for (int i : {6, 9}) QCOMPARE(Bg(ui.lblDesign(i)), QColor(251, 102, 0));
+    QCOMPARE(Bg(ui.txtPath(), QPalette::Base), QColor(Qt::white));
+    QCOMPARE(Bg(ui.optWThumbs()), kActiveBody);
+    QVERIFY(ui.lbltMsg2()->isEnabled() && ui.frmThumbOpt()->isEnabled());
 
     w->UnlockMediaCheck();
-    QCOMPARE(Bg(w->lblDesign[13]), kActiveBody);
-    QVERIFY(w->lblData->isEnabled());
+    QCOMPARE(Bg(ui.lblDesign(13)), kActiveBody);
+    QVERIFY(ui.lblData()->isEnabled());
 }
 
 void MainWindowTest::modesAndPictureTypes() {
     auto w = window(card_);
     QVERIFY(w);
-    w->lblFoundPics->setText(QStringLiteral("7"));
-    w->mnuCheckMedia->trigger();
-    QVERIFY(w->mnuCheckMedia->isChecked() && !w->mnuPicSearch->isChecked());
-    QCOMPARE(Bg(w->lblDesign[5]), kInactiveTitle);
-    QCOMPARE(Bg(w->lblDesign[14]), kActiveTitle);
-    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("0"));
-    w->lblFoundPics->setText(QStringLiteral("7"));
-    w->mnuCheckMedia->trigger();  // the checked mode again: nothing changes
-    QVERIFY(w->mnuCheckMedia->isChecked() && !w->mnuPicSearch->isChecked());
-    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("7"));
-    w->mnuPicSearch->trigger();
-    QVERIFY(w->mnuPicSearch->isChecked() && !w->mnuCheckMedia->isChecked());
-    QCOMPARE(Bg(w->lblDesign[5]), kActiveTitle);
+    RsqWindowProbe ui(*w);
+    ui.lblFoundPics()->setText(QStringLiteral("7"));
+    ui.mnuCheckMedia()->trigger();
+    QVERIFY(ui.mnuCheckMedia()->isChecked() && !ui.mnuPicSearch()->isChecked());
+    QCOMPARE(Bg(ui.lblDesign(5)), kInactiveTitle);
+    QCOMPARE(Bg(ui.lblDesign(14)), kActiveTitle);
+    QCOMPARE(ui.lblFoundPics()->text(), QStringLiteral("0"));
+    ui.lblFoundPics()->setText(QStringLiteral("7"));
+    ui.mnuCheckMedia()->trigger();  // the checked mode again: nothing changes
+    QVERIFY(ui.mnuCheckMedia()->isChecked() && !ui.mnuPicSearch()->isChecked());
+    QCOMPARE(ui.lblFoundPics()->text(), QStringLiteral("7"));
+    ui.mnuPicSearch()->trigger();
+    QVERIFY(ui.mnuPicSearch()->isChecked() && !ui.mnuCheckMedia()->isChecked());
+    QCOMPARE(Bg(ui.lblDesign(5)), kActiveTitle);
 
-    w->optWOThumbs->setChecked(true);
-    w->cmbPicFormat->setCurrentText(QStringLiteral("TIFF"));
+    ui.optWOThumbs()->setChecked(true);
+    ui.cmbPicFormat()->setCurrentText(QStringLiteral("TIFF"));
     w->cmbPicFormat_Click();
-    QVERIFY(!w->frmThumbOpt->isEnabled() && !w->optAuto->isEnabled());
-    w->cmbPicFormat->setCurrentText(QStringLiteral("JPG"));
+    QVERIFY(!ui.frmThumbOpt()->isEnabled() && !ui.optAuto()->isEnabled());
+    ui.cmbPicFormat()->setCurrentText(QStringLiteral("JPG"));
     w->cmbPicFormat_Click();
-    QVERIFY(w->frmThumbOpt->isEnabled() && w->optWOThumbs->isEnabled());
-    QVERIFY(w->optWOThumbs->isChecked());
-    w->cmbPicFormat->setCurrentIndex(w->cmbPicFormat->count() - 1);
+    QVERIFY(ui.frmThumbOpt()->isEnabled() && ui.optWOThumbs()->isEnabled());
+    QVERIFY(ui.optWOThumbs()->isChecked());
+    ui.cmbPicFormat()->setCurrentIndex(ui.cmbPicFormat()->count() - 1);
     w->cmbPicFormat_Click();
-    QCOMPARE(QString::fromStdString(w->RSQ.CurrentFormat().name), w->cmbPicFormat->currentText());
+    QCOMPARE(QString::fromStdString(w->RSQ.CurrentFormat().name), ui.cmbPicFormat()->currentText());
 }
 
 void MainWindowTest::unreadableSourceDisablesStartAndStop() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     w->chooseSource(dir_.filePath(QStringLiteral("no-such.img")));
-    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bezig"));
-    QVERIFY(!w->cmdStart->isEnabled());
-    QVERIFY(!w->cmdCancel->isEnabled());
-    QVERIFY(!w->lblDriveNote->text().isEmpty());
+    QCOMPARE(ui.lblStatus()->text(), QStringLiteral("Bezig"));
+    QVERIFY(!ui.cmdStart()->isEnabled());
+    QVERIFY(!ui.cmdCancel()->isEnabled());
+    QVERIFY(!ui.lblDriveNote()->text().isEmpty());
     w->chooseSource(card_);
-    QCOMPARE(w->lblStatus->text(), QStringLiteral("Bereid"));
-    QVERIFY(w->cmdStart->isEnabled());
+    QCOMPARE(ui.lblStatus()->text(), QStringLiteral("Bereid"));
+    QVERIFY(ui.cmdStart()->isEnabled());
 }
 
 void MainWindowTest::emptyDestinationOpensTheSaveDialog() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     dialogs_.fileNames.enqueue(QStringLiteral("VELMOR"));  // dialog left without a place
-    w->cmdStart->click();
-    QCOMPARE(dialogs_.log, (QStringList{QStringLiteral("error: ") + QString::fromStdString(w->RSQ.texts.noDestination),
+    ui.cmdStart()->click();
+    QCOMPARE(dialogs_.log, (QStringList{QStringLiteral("error: ") + QString::fromStdString(w->texts.noDestination),
                                         QStringLiteral("save")}));
-    QCOMPARE(w->txtPath->text(), QString());
+    QCOMPARE(ui.txtPath()->text(), QString());
     QVERIFY(!w->running());
     dialogs_.fileNames.enqueue(dir_.filePath(QStringLiteral("chosen/VELMOR")));
-    w->cmdBrowse->click();
-    QCOMPARE(w->txtPath->text(), dir_.filePath(QStringLiteral("chosen/VELMOR")));
+    ui.cmdBrowse()->click();
+    QCOMPARE(ui.txtPath()->text(), dir_.filePath(QStringLiteral("chosen/VELMOR")));
 }
 
 void MainWindowTest::destinationOnTheSourceIsRefused() {
@@ -251,12 +261,13 @@ void MainWindowTest::destinationOnTheSourceIsRefused() {
     QVERIFY(WriteFile(image, SmallJpeg(), 1 << 20));
     auto w = window(image);
     QVERIFY(w);
-    w->txtPath->setText(dir_.filePath(QStringLiteral("same/kaart")));
-    w->cmdStart->click();
+    RsqWindowProbe ui(*w);
+    ui.txtPath()->setText(dir_.filePath(QStringLiteral("same/kaart")));
+    ui.cmdStart()->click();
     QCOMPARE(dialogs_.log.size(), 1);
     QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("error: Brin en doel schijven zijn identiek.\n")));
     QVERIFY(!w->running());
-    QVERIFY(w->cmdStart->isEnabled());
+    QVERIFY(ui.cmdStart()->isEnabled());
 }
 
 void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
@@ -267,18 +278,19 @@ void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
     if (!WriteFile(huge, SmallJpeg(), free + (qint64(1) << 32))) QSKIP("this file system cannot hold the sparse image");
     auto w = window(huge);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QString dest = dir_.filePath(QStringLiteral("roomless/kaart"));
-    w->txtPath->setText(dest);
-    w->cmdStart->click();  // No to the free-space question
+    ui.txtPath()->setText(dest);
+    ui.cmdStart()->click();  // No to the free-space question
     QCOMPARE(dialogs_.log.size(), 1);
     QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("yesno: Op de doelschijf is minder vrije ruimte")));
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("roomless"))));
 
     dialogs_.log.clear();
     dialogs_.answers << true << false;  // Yes to the space, No to the folder
-    w->cmdStart->click();
+    ui.cmdStart()->click();
     QCOMPARE(dialogs_.log.size(), 2);
-    QCOMPARE(dialogs_.log[1], QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QCOMPARE(dialogs_.log[1], QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing));
     QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("roomless"))));
     QVERIFY(!w->running());
     QFile::remove(huge);
@@ -287,10 +299,11 @@ void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
 void MainWindowTest::missingFoldersAreCreated() {
     auto w = window(card_);
     QVERIFY(w);
-    w->txtPath->setText(dir_.filePath(QStringLiteral("new/sub/kaart")));
+    RsqWindowProbe ui(*w);
+    ui.txtPath()->setText(dir_.filePath(QStringLiteral("new/sub/kaart")));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing)});
+    QCOMPARE(dialogs_.log, QStringList{QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing)});
     QVERIFY(QFileInfo(dir_.filePath(QStringLiteral("new/sub"))).isDir());
     QVERIFY(QFileInfo::exists(dir_.filePath(QStringLiteral("new/sub/kaart1.jpg"))));
 }
@@ -310,11 +323,12 @@ void MainWindowTest::folderThatCannotBeCreated() {
         if (c.error == EACCES && ::geteuid() == 0) continue;
         auto w = window(card_);
         QVERIFY(w);
-        w->txtPath->setText(dir_.filePath(QLatin1String(c.destination)));
+        RsqWindowProbe ui(*w);
+        ui.txtPath()->setText(dir_.filePath(QLatin1String(c.destination)));
         dialogs_.answers.enqueue(true);
-        w->cmdStart->click();
+        ui.cmdStart()->click();
         QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") +
-                                          QString::fromStdString(w->RSQ.texts.folderNotCreated) +
+                                          QString::fromStdString(w->texts.folderNotCreated) +
                                           QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(c.error)));
         QVERIFY(!w->running());
     }
@@ -339,12 +353,13 @@ void MainWindowTest::enterInDestinationStartsTheRun() {
     for (const Case& c : cases) {
         auto w = window(card_);
         QVERIFY(w);
+        RsqWindowProbe ui(*w);
         if (!c.readableSource) w->chooseSource(dir_.filePath(QStringLiteral("no-such.img")));
         QString dest = *c.destination ? dir_.filePath(QLatin1String(c.destination)) : QString();
         if (!dest.isEmpty()) QDir().mkpath(QFileInfo(dest).path());
-        w->txtPath->setText(dest);
+        ui.txtPath()->setText(dest);
         QSignalSpy ended(w.get(), &RSQ_UI::runFinished);
-        QTest::keyClick(w->txtPath, c.key);
+        QTest::keyClick(ui.txtPath(), c.key);
         if (c.starts) QVERIFY2(ended.count() == 1 || ended.wait(120000), c.name);
         else QVERIFY2(!w->running() && ended.isEmpty(), c.name);
         QCOMPARE(QFileInfo::exists(dest + QStringLiteral("1.jpg")), c.starts);
@@ -361,10 +376,11 @@ void MainWindowTest::destinationWithoutFolder() {
     QDir::setCurrent(dir_.filePath(QStringLiteral("cwd")));
     auto w = window(card_);
     QVERIFY(w);
-    w->txtPath->setText(QStringLiteral("VELMOR"));
+    RsqWindowProbe ui(*w);
+    ui.txtPath()->setText(QStringLiteral("VELMOR"));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(dialogs_.log.first(), QStringLiteral("yesno: ") + QString::fromStdString(w->RSQ.texts.folderMissing));
+    QCOMPARE(dialogs_.log.first(), QStringLiteral("yesno: ") + QString::fromStdString(w->texts.folderMissing));
     QVERIFY(!QFileInfo(QStringLiteral("VELMOR")).isDir());
     QVERIFY(QFileInfo::exists(QStringLiteral("VELMOR1.jpg")));
     QDir::setCurrent(before);
@@ -373,19 +389,20 @@ void MainWindowTest::destinationWithoutFolder() {
 void MainWindowTest::wholeRunOnCardImage() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QString dest = dir_.filePath(QStringLiteral("run/kaart"));
     QDir(dir_.path()).mkpath(QStringLiteral("run"));
-    w->txtPath->setText(dest);
+    ui.txtPath()->setText(dest);
     int shown = w->conditioning()->timesShown();
     QVERIFY(runToEnd(*w));
     QCOMPARE(dialogs_.log, QStringList());
-    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("3"));
-    QVERIFY(w->lblSectors->text().toULongLong() > 0);
-    QCOMPARE(w->lblSectorCount->text(), w->lblSectors->text());
-    QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
-    QCOMPARE(w->pgbStatus->value(), 100);
-    QCOMPARE(w->lblReadErrors->text(), QStringLiteral("0"));
-    QCOMPARE(w->lblEnds->text(), QStringLiteral("Afgesloten bij hun echte einde: 3 · einde niet gevonden: 0"));
+    QCOMPARE(ui.lblFoundPics()->text(), QStringLiteral("3"));
+    QVERIFY(ui.lblSectors()->text().toULongLong() > 0);
+    QCOMPARE(ui.lblSectorCount()->text(), ui.lblSectors()->text());
+    QCOMPARE(ui.lblDone()->text(), QStringLiteral("100 %"));
+    QCOMPARE(ui.pgbStatus()->value(), 100);
+    QCOMPARE(ui.lblReadErrors()->text(), QStringLiteral("0"));
+    QCOMPARE(ui.lblEnds()->text(), QStringLiteral("Afgesloten bij hun echte einde: 3 · einde niet gevonden: 0"));
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QVERIFY(w->conditioning()->lastShownMs() >= 500);
     QVERIFY(!w->conditioning()->isVisible());
@@ -396,7 +413,7 @@ void MainWindowTest::wholeRunOnCardImage() {
         QVERIFY(rec.open(QIODevice::ReadOnly) && orig.open(QIODevice::ReadOnly));
         QCOMPARE(rec.readAll(), orig.readAll());
     }
-    QVERIFY(w->cmdStart->isEnabled() && !w->cmdCancel->isEnabled() && w->txtPath->isEnabled());
+    QVERIFY(ui.cmdStart()->isEnabled() && !ui.cmdCancel()->isEnabled() && ui.txtPath()->isEnabled());
 }
 
 void MainWindowTest::stopMidRunThenPostCheck() {
@@ -404,23 +421,24 @@ void MainWindowTest::stopMidRunThenPostCheck() {
     QVERIFY(WriteFile(image, SmallJpeg(), qint64(8) << 30));
     auto w = window(image);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QDir(dir_.path()).mkpath(QStringLiteral("stop"));
     QString dest = dir_.filePath(QStringLiteral("stop/kaart"));
-    w->txtPath->setText(dest);
+    ui.txtPath()->setText(dest);
     w->options()->optSector->setChecked(true);
     QSignalSpy ended(w.get(), &RSQ_UI::runFinished);
     int shown = w->conditioning()->timesShown();
-    w->cmdStart->click();
+    ui.cmdStart()->click();
     QVERIFY(w->running());
-    QVERIFY(!w->cmdStart->isEnabled() && w->cmdCancel->isEnabled() && !w->dlbDevice->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(w->lblSectorCount->text() != QStringLiteral("0"), 60000);
-    w->cmdCancel->click();
+    QVERIFY(!ui.cmdStart()->isEnabled() && ui.cmdCancel()->isEnabled() && !ui.dlbDevice()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ui.lblSectorCount()->text() != QStringLiteral("0"), 60000);
+    ui.cmdCancel()->click();
     QVERIFY(ended.wait(60000));
-    QVERIFY(w->lblDone->text() != QStringLiteral("100 %"));
+    QVERIFY(ui.lblDone()->text() != QStringLiteral("100 %"));
     QVERIFY(!w->RSQ.StopReco);
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QCOMPARE(QFileInfo(dest + QStringLiteral("1.jpg")).size(), qint64(SmallJpeg().size()));
-    QVERIFY(w->cmdStart->isEnabled() && !w->cmdCancel->isEnabled());
+    QVERIFY(ui.cmdStart()->isEnabled() && !ui.cmdCancel()->isEnabled());
     QFile::remove(image);
 }
 
@@ -435,27 +453,28 @@ void MainWindowTest::closingDuringRunAsksThenPostChecks() {
     for (bool media : {false, true}) {
         auto w = window(image);
         QVERIFY(w);
+        RsqWindowProbe ui(*w);
         QString folder = QStringLiteral("close%1").arg(int(media));
         QDir(dir_.path()).mkpath(folder);
         QString dest = dir_.filePath(folder + QStringLiteral("/kaart"));
-        w->txtPath->setText(dest);
+        ui.txtPath()->setText(dest);
         w->options()->optSector->setChecked(true);
-        if (media) w->mnuCheckMedia->trigger();
+        if (media) ui.mnuCheckMedia()->trigger();
         int shown = w->conditioning()->timesShown();
-        w->cmdStart->click();
+        ui.cmdStart()->click();
         QVERIFY(w->running());
-        QTRY_VERIFY_WITH_TIMEOUT(w->lblSectorCount->text() != QStringLiteral("0"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.lblSectorCount()->text() != QStringLiteral("0"), 60000);
 
         QVERIFY(!w->close());  // No
         QCOMPARE(dialogs_.log, QStringList{question});
-        QVERIFY(w->isVisible() && w->running() && w->cmdCancel->isEnabled());
+        QVERIFY(w->isVisible() && w->running() && ui.cmdCancel()->isEnabled());
 
         dialogs_.answers.enqueue(true);
         QVERIFY(!w->close());  // Yes: the run stops first
         QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 60000);
         QVERIFY(!w->running());
         QCOMPARE(dialogs_.log, (QStringList{question, question}));
-        QVERIFY(w->lblDone->text() != QStringLiteral("100 %"));
+        QVERIFY(ui.lblDone()->text() != QStringLiteral("100 %"));
         QCOMPARE(w->conditioning()->timesShown(), shown + (media ? 0 : 1));
         if (!media) QCOMPARE(QFileInfo(dest + QStringLiteral("1.jpg")).size(), qint64(SmallJpeg().size()));
     }
@@ -468,14 +487,15 @@ void MainWindowTest::closingDuringRunAsksThenPostChecks() {
 void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
     auto w = window(card_);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QDir(dir_.path()).mkpath(QStringLiteral("keep"));
     QString dest = dir_.filePath(QStringLiteral("keep/kaart"));
     const QByteArray mine = SmallJpeg() + QByteArray("after the end of my own picture");
     for (const char* name : {"kaart1.jpg", "kaart2.JPG"})
         QVERIFY(WriteFile(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name), mine));
-    w->txtPath->setText(dest);
+    ui.txtPath()->setText(dest);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("3"));
+    QCOMPARE(ui.lblFoundPics()->text(), QStringLiteral("3"));
     for (const char* name : {"kaart1.jpg", "kaart2.JPG"}) {
         QFile f(dir_.filePath(QStringLiteral("keep/")) + QLatin1String(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -492,18 +512,19 @@ void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
 void MainWindowTest::mediaCheckNeverAsksForDestination() {
     auto w = window(card_);
     QVERIFY(w);
-    w->mnuCheckMedia->trigger();
-    w->txtPath->clear();
+    RsqWindowProbe ui(*w);
+    ui.mnuCheckMedia()->trigger();
+    ui.txtPath()->clear();
     int shown = w->conditioning()->timesShown();
     QVERIFY(runToEnd(*w));
     QCOMPARE(dialogs_.log, QStringList());
     QCOMPARE(w->conditioning()->timesShown(), shown);
     // Every sector but the first is compared with the one before it.
     quint64 total = quint64(QFileInfo(card_).size() / 512);
-    QCOMPARE(w->lblEqualSectors->text().toULongLong() + w->lblnEqualSectors->text().toULongLong(), total - 1);
-    QVERIFY(w->lblData->text().endsWith(QStringLiteral(" %")));
-    QCOMPARE(w->lblDone->text(), QStringLiteral("100 %"));
-    QVERIFY(w->cmdStart->isEnabled() && !w->txtPath->isEnabled());
+    QCOMPARE(ui.lblEqualSectors()->text().toULongLong() + ui.lblnEqualSectors()->text().toULongLong(), total - 1);
+    QVERIFY(ui.lblData()->text().endsWith(QStringLiteral(" %")));
+    QCOMPARE(ui.lblDone()->text(), QStringLiteral("100 %"));
+    QVERIFY(ui.cmdStart()->isEnabled() && !ui.txtPath()->isEnabled());
 }
 
 // A source without a FAT file system: the fast search asks whether to go on
@@ -513,8 +534,9 @@ void MainWindowTest::engineQuestionIsAnsweredInTheWindow() {
     QVERIFY(WriteFile(image, QByteArray(4096, '\0') + SmallJpeg(), 1 << 20));
     auto w = window(image);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QDir(dir_.path()).mkpath(QStringLiteral("raw"));
-    w->txtPath->setText(dir_.filePath(QStringLiteral("raw/kaart")));
+    ui.txtPath()->setText(dir_.filePath(QStringLiteral("raw/kaart")));
     QVERIFY(runToEnd(*w));  // Cancel: nothing searched
     QCOMPARE(dialogs_.log.size(), 1);
     QVERIFY(dialogs_.log[0].startsWith(QStringLiteral("okcancel: De media is te beschadigd")));
@@ -522,7 +544,7 @@ void MainWindowTest::engineQuestionIsAnsweredInTheWindow() {
 
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
-    QCOMPARE(w->lblFoundPics->text(), QStringLiteral("1"));
+    QCOMPARE(ui.lblFoundPics()->text(), QStringLiteral("1"));
     QCOMPARE(QFileInfo(dir_.filePath(QStringLiteral("raw/kaart1.jpg"))).size(), qint64(SmallJpeg().size()));
 }
 
@@ -533,36 +555,37 @@ void MainWindowTest::helpAndWebSite() {
         QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/") + name, folder + QLatin1Char('/') + name));
     auto w = window(card_, folder);
     QVERIFY(w);
+    RsqWindowProbe ui(*w);
     QStringList opened;
     bool browser = true;
     w->openUrl = [&](const QString& url) {
         opened << url;
         return browser;
     };
-    w->mnuHelp->trigger();
+    ui.mnuHelp()->trigger();
     QCOMPARE(opened, QStringList());  // no help page: nothing happens
     QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/rescamo_nl.html"), folder + QStringLiteral("/rescamo_nl.html")));
-    w->mnuHelp->trigger();
+    ui.mnuHelp()->trigger();
     QCOMPARE(opened.size(), 1);
     QVERIFY(opened[0].endsWith(QStringLiteral("/rescamo_nl.html")));
     QVERIFY(!w->helpWindow());
     // No browser can be started: the program shows the page in a window of its own.
     browser = false;
-    w->mnuHelp->trigger();
+    ui.mnuHelp()->trigger();
     QCOMPARE(opened.size(), 2);
     QVERIFY(w->helpWindow() && w->helpWindow()->isVisible());
     QCOMPARE(w->helpWindow()->windowTitle(), QStringLiteral("Hulp"));
     QVERIFY(w->helpWindow()->txtHelp->toPlainText().contains(QStringLiteral("Selecteer Apparaat")));
     w->helpWindow()->close();
-    w->mnuHelp->trigger();  // again: the same window comes back
+    ui.mnuHelp()->trigger();  // again: the same window comes back
     QVERIFY(w->helpWindow()->isVisible());
     QCOMPARE(w->findChildren<fomHelp*>().size(), 1);
     browser = true;
-    QPointF centre = QRectF(w->imgSponsorPic->rect()).center();
+    QPointF centre = QRectF(ui.imgSponsorPic()->rect()).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, centre, w->imgSponsorPic->mapToGlobal(centre), Qt::LeftButton,
+        QMouseEvent click(type, centre, ui.imgSponsorPic()->mapToGlobal(centre), Qt::LeftButton,
                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w->imgSponsorPic, &click);
+        QApplication::sendEvent(ui.imgSponsorPic(), &click);
     }
     QCOMPARE(opened.size(), 4);
     QVERIFY(opened[3].startsWith(QStringLiteral("http")));

@@ -10,6 +10,7 @@
 #include "local_http_server.h"
 #include "options_window.h"
 #include "rsq_ui.h"
+#include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 #include "update_window.h"
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
                                                 "<appversion>45</appversion></update>"};
     qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
 
-    fomSplash splash(QStringLiteral("Quillstone Rescamo 4.5"));
+    fomSplash splash;
     splash.move(100, 100);
     splash.show();
     pause(400);
@@ -149,40 +150,41 @@ int main(int argc, char** argv) {
     setup.source = card;
     setup.dialogs = &showcase;
     RSQ_UI w(setup);
+    RsqWindowProbe ui(w);
     w.connectionTest = [] { return true; };
     w.openUrl = [](const QString&) { return true; };
     if (!w.Form_Load()) return 1;
     w.show();
     pause(300);
     w.move(10, 10);  // placed once framed, so that the whole frame lies on the screen
-    w.txtPath->setText(work.filePath(QStringLiteral("herstel/kaart")));
+    ui.txtPath()->setText(work.filePath(QStringLiteral("herstel/kaart")));
     dialogs.answers.enqueue(true);  // create the destination folder
     pause(600);
     shoot(&w, QStringLiteral("rsq-main-before.png"));
 
     shootWhenShown<fomOptions>(QStringLiteral("rsq-options.png"), [](fomOptions* o) { o->cmdSelect->click(); });
-    w.mnuOptions->trigger();
+    ui.mnuOptions()->trigger();
 
     shootWhenShown<fomAbout>(QStringLiteral("rsq-about.png"), [](fomAbout* a) { a->accept(); });
-    w.mnuAbout->trigger();
+    ui.mnuAbout()->trigger();
 
     // A whole fast run; the preparation window is shot while it cuts the files.
     shootWhenShown<fomConditioning>(QStringLiteral("rsq-preparation.png"), nullptr, 150);
     bool ended = false;
     QObject::connect(&w, &RSQ_UI::runFinished, [&] { ended = true; });
-    w.cmdStart->click();
+    ui.cmdStart()->click();
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-after.png"));
 
     // A long intensive run, shot on its way and then stopped.
     w.chooseSource(longImage);
-    w.txtPath->setText(work.filePath(QStringLiteral("herstel2/kaart")));
+    ui.txtPath()->setText(work.filePath(QStringLiteral("herstel2/kaart")));
     dialogs.answers.enqueue(true);
     w.options()->optSector->setChecked(true);
     ended = false;
-    w.cmdStart->click();
-    waitUntil([&] { return w.pgbStatus->value() >= 35; });
+    ui.cmdStart()->click();
+    waitUntil([&] { return ui.pgbStatus()->value() >= 35; });
     shoot(&w, QStringLiteral("rsq-main-running.png"));
     // Closing the window now asks first; No lets the run go on.
     showcase.real = true;
@@ -190,14 +192,14 @@ int main(int argc, char** argv) {
                                 [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
     w.close();
     showcase.real = false;
-    w.cmdCancel->click();
+    ui.cmdCancel()->click();
     waitUntil([&] { return ended; });
 
     // Media check on the card.
     w.chooseSource(card);
-    w.mnuCheckMedia->trigger();
+    ui.mnuCheckMedia()->trigger();
     ended = false;
-    w.cmdStart->click();
+    ui.cmdStart()->click();
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
@@ -212,7 +214,7 @@ int main(int argc, char** argv) {
 
     // The help page in the program's own window, as on a desktop without a browser.
     w.openUrl = [](const QString&) { return false; };
-    w.mnuHelp->trigger();
+    ui.mnuHelp()->trigger();
     pause(600);
     if (w.helpWindow()) {
         shoot(w.helpWindow(), QStringLiteral("rsq-help.png"));
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
     }
 
     shootWhenShown<fomUpdate>(QStringLiteral("rsq-update.png"), nullptr, 800);
-    w.mnuUpdateFormatlist->trigger();
+    ui.mnuUpdateFormatlist()->trigger();
     std::printf("messages:\n%s\n", qPrintable(dialogs.log.join(QLatin1Char('\n'))));
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "json_report.h"
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"
+#include "stderr_progress.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,27 @@ TEST(CorrectPicture, FacadeIsCorrectedAndWritten)
     }
     EXPECT_EQ(report.outputs[2].path, dir.file("house_Tiltor.jpg"));
     EXPECT_LE(report.outputWidth, 800);
+}
+
+// The command line speaks English whatever language the settings give the window.
+TEST(CorrectPicture, ProgressNamesThePhasesInEnglish)
+{
+    ScratchDir dir;
+    const std::string input = FacadeJpeg(dir, "house.jpg");
+    Settings settings;
+    settings.language = 0;
+    settings.resultTypes = 2;
+    StderrProgress progress("house.jpg");
+    ::testing::internal::CaptureStderr();
+    const PictureReport report = CorrectPicture(input, settings, {dir.path(), 1}, progress);
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(report.corrected) << report.error;
+    for (const char* phase : {"house.jpg: Computation of gradients\n", "house.jpg: Line detection\n",
+                              "house.jpg: Homography estimation\n"}) {
+        EXPECT_NE(lines.find(phase), std::string::npos) << phase << " missing in:\n" << lines;
+    }
+    EXPECT_LT(lines.find("Computation of gradients"), lines.find("Line detection"));
+    EXPECT_LT(lines.find("Line detection"), lines.find("Homography estimation"));
 }
 
 TEST(CorrectPicture, PlainPictureIsNotCorrectedAndWrittenNowhere)

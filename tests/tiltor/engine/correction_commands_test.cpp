@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -11,7 +12,6 @@
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
 constexpr double kPi = std::numbers::pi;
 
 TEST(RunValues, MinimumLineLengthRegionSizeAndStride)
@@ -38,7 +38,7 @@ TEST(RunValues, MinimumLineLengthRegionSizeAndStride)
         EXPECT_EQ(run.minRegionSize, c.m);
         EXPECT_EQ(run.progressStride, c.K);
     }
-    EXPECT_EQ(AutomaticCorrectionSteps(3000), 2999 / 429 + 9);
+    EXPECT_EQ(AutomaticCorrectionSteps(3000, Preview::Render), 2999 / 429 + 9);
 }
 
 TEST(AdjustSliders, PositionsFromTheStateAndBack)
@@ -115,12 +115,12 @@ void LoadWarpedFacade(TiltorSession& session, double rotation, double perspectiv
     });
 }
 
-double CorrectedSine(const TiltorSession& session, const std::int32_t* record)
+double CorrectedSine(const TiltorSession& session, const DetectedLine& line)
 {
     const int h = session.image.height;
     double t1, x1, t2, x2;
-    session.matrices[0].Apply((h - 1) - PixelY(record[R::kEnd1]), PixelX(record[R::kEnd1]), t1, x1);
-    session.matrices[0].Apply((h - 1) - PixelY(record[R::kEnd2]), PixelX(record[R::kEnd2]), t2, x2);
+    session.matrices[0].Apply((h - 1) - PixelY(line.end1), PixelX(line.end1), t1, x1);
+    session.matrices[0].Apply((h - 1) - PixelY(line.end2), PixelX(line.end2), t2, x2);
     return std::fabs(x2 - x1) / std::hypot(x2 - x1, t2 - t1);
 }
 
@@ -131,55 +131,92 @@ TEST(AutomaticCorrection, RecoversKeystoneAndRotationOfAWarpedFacade)
     TiltorSession session;
     LoadWarpedFacade(session, kRotation, kPerspective);
     test::RecordingProgress progress;
-    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    ASSERT_EQ(OnAutomaticCorrection(session, progress, Preview::Render), CorrectionOutcome::Corrected);
 
     EXPECT_NEAR(session.correction.rotation, kRotation, 0.004);
     EXPECT_NEAR(session.correction.perspective, kPerspective, 0.03);
-    EXPECT_EQ(session.correctionValid, 1);
-    EXPECT_EQ(session.showCorrected, 1);
-    EXPECT_EQ(session.showLines, 1);
+    EXPECT_TRUE(session.correctionValid);
 
     int usable = 0;
     double sumSine = 0;
     double maxSine = 0;
-    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
-        const std::int32_t* record = session.image.lineList.data() + t;
-        if (record[R::kStatus] <= 0) return;
-        const double sine = CorrectedSine(session, record);
+    for (const DetectedLine& line : session.image.lineList.lines) {
+        if (line.status != LineStatus::Usable) continue;
+        const double sine = CorrectedSine(session, line);
         ++usable;
         sumSine += sine;
         maxSine = std::max(maxSine, sine);
-    });
+    }
     ASSERT_GE(usable, 10);
     EXPECT_LT(sumSine / usable, 0.01);
     EXPECT_LT(maxSine, 0.03);
 
-    // The progress range is filled exactly, with the three English captions.
+    // The progress range is filled exactly, and the three phases are reported in order.
     EXPECT_EQ(progress.opened, 1);
     EXPECT_EQ(progress.closed, 1);
-    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360));
+    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360, Preview::Render));
     EXPECT_EQ(progress.steps, progress.range);
-    const std::vector<std::string> captions = {"Computation of gradients", "Line detection", "Homography estimation"};
-    EXPECT_EQ(progress.captions, captions);
+    const std::vector<CorrectionPhase> phases = {CorrectionPhase::Labelling, CorrectionPhase::LineDetection,
+                                                 CorrectionPhase::Estimation};
+    EXPECT_EQ(progress.phases, phases);
+    EXPECT_TRUE(progress.captions.empty());
+}
+
+// A run that writes files (the command line, a batch) has no view: it renders no preview,
+// and its progress range holds no steps for one.
+TEST(AutomaticCorrection, WithoutAViewRendersNoPreview)
+{
+    TiltorSession session;
+    LoadWarpedFacade(session, 0.03, 0.25);
+    test::RecordingProgress progress;
+    ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_TRUE(std::all_of(session.image.previewBits.begin(), session.image.previewBits.end(),
+                            [](std::uint8_t value) { return value == 0; }));
+    EXPECT_EQ(progress.range, AutomaticCorrectionSteps(360, Preview::Skip));
+    EXPECT_LT(progress.range, AutomaticCorrectionSteps(360, Preview::Render));
+    EXPECT_EQ(progress.steps, progress.range);
+    EXPECT_EQ(progress.phases.size(), 3u);
+
+    // The same correction for a view fills the preview.
+    ASSERT_EQ(OnAutomaticCorrection(session, progress, Preview::Render), CorrectionOutcome::Corrected);
+    EXPECT_FALSE(std::all_of(session.image.previewBits.begin(), session.image.previewBits.end(),
+                             [](std::uint8_t value) { return value == 0; }));
 }
 
 TEST(AutomaticCorrection, SecondRunFindsTheSameRegionsAndEndPoints)
 {
     TiltorSession session;
-    session.settings.language = 0;
     LoadWarpedFacade(session, -0.02, 0.15);
     test::RecordingProgress progress;
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
-    EXPECT_EQ(progress.captions.back(), "Homographiesch\u00e4tzung");
-    std::vector<std::int32_t> first(session.image.lineList.begin(),
-                                    session.image.lineList.begin() + session.image.lineListLength);
+    const LineList first = session.image.lineList;
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
-    ASSERT_EQ(session.image.lineListLength, static_cast<std::int32_t>(first.size()));
-    ForEachLineRecord(first, static_cast<std::int32_t>(first.size()), [&](std::int32_t t) {
-        const int words = R::kHeaderWords + first[t + R::kPixelCount] + first[t + R::kBorderCount];
+    const LineList& second = session.image.lineList;
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(second.pixels, first.pixels);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        const DetectedLine& a = first.lines[i];
+        const DetectedLine& b = second.lines[i];
         // Everything but the status, which the estimation may have changed.
-        for (int k = 1; k < words; ++k) ASSERT_EQ(session.image.lineList[t + k], first[t + k]) << "record " << t;
-    });
+        EXPECT_EQ(b.firstPixel, a.firstPixel);
+        EXPECT_EQ(b.pixelCount, a.pixelCount);
+        EXPECT_EQ(b.borderCount, a.borderCount);
+        EXPECT_EQ(b.partition, a.partition);
+        EXPECT_EQ(b.label, a.label);
+        EXPECT_EQ(b.segments, a.segments);
+        EXPECT_EQ(b.boxMin, a.boxMin);
+        EXPECT_EQ(b.boxMax, a.boxMax);
+        EXPECT_EQ(b.support, a.support);
+        EXPECT_EQ(b.contrast, a.contrast);
+        EXPECT_EQ(b.planeX, a.planeX);
+        EXPECT_EQ(b.planeY, a.planeY);
+        EXPECT_EQ(b.planeC, a.planeC);
+        EXPECT_EQ(b.end1, a.end1);
+        EXPECT_EQ(b.end2, a.end2);
+        EXPECT_EQ(b.length, a.length);
+        if (HasFailure()) return;
+    }
 }
 
 TEST(AutomaticCorrection, OutcomesWithoutEnoughLines)
@@ -199,9 +236,8 @@ TEST(AutomaticCorrection, OutcomesWithoutEnoughLines)
         test::LoadGrayPicture(session, 100, 80, c.gray);
         test::RecordingProgress progress;
         EXPECT_EQ(OnAutomaticCorrection(session, progress), c.outcome);
-        EXPECT_EQ(session.image.lineListLength, 0);
-        EXPECT_EQ(session.correctionValid, 0);
-        EXPECT_EQ(session.showCorrected + session.showLines, 0);
+        EXPECT_TRUE(session.image.lineList.empty());
+        EXPECT_FALSE(session.correctionValid);
         EXPECT_EQ(progress.closed, 1);
     }
     TiltorSession empty;
@@ -218,20 +254,19 @@ TEST(ReOptimize, KeepsTheListAndExcludedLines)
     ASSERT_EQ(OnAutomaticCorrection(session, none), CorrectionOutcome::Corrected);
     // The user excludes every usable line but two.
     int kept = 0;
-    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
-        std::int32_t& status = session.image.lineList[t];
-        if (status > 0 && ++kept > 2) status = kExcluded;
-    });
-    const std::int32_t length = session.image.lineListLength;
+    for (DetectedLine& line : session.image.lineList.lines) {
+        if (line.status == LineStatus::Usable && ++kept > 2) line.status = LineStatus::Excluded;
+    }
+    const std::size_t length = session.image.lineList.size();
     test::RecordingProgress progress;
-    EXPECT_EQ(OnReOptimize(session, progress), CorrectionOutcome::Corrected);
-    EXPECT_EQ(session.image.lineListLength, length);
+    EXPECT_EQ(OnReOptimize(session, progress, Preview::Render), CorrectionOutcome::Corrected);
+    EXPECT_EQ(session.image.lineList.size(), length);
     EXPECT_EQ(progress.range, (360 - 1) / PreviewStride(360) + 4);
-    EXPECT_TRUE(progress.captions.empty());
+    EXPECT_TRUE(progress.phases.empty());
     int usable = 0;
-    ForEachLineRecord(session.image.lineList, length, [&](std::int32_t t) { usable += session.image.lineList[t] > 0; });
+    for (const DetectedLine& line : session.image.lineList.lines) usable += line.status == LineStatus::Usable;
     EXPECT_EQ(usable, 2);
-    EXPECT_EQ(session.showCorrected + session.showLines, 2);
+    EXPECT_TRUE(session.correctionValid);
 }
 
 TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
@@ -241,10 +276,8 @@ TEST(AdjustCorrection, ZeroSlidersGiveTheIdentityWithoutLines)
     NullProgress progress;
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
     ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{}, progress));
-    EXPECT_EQ(session.image.lineListLength, 0);
-    EXPECT_EQ(session.correctionValid, 1);
-    EXPECT_EQ(session.showCorrected, 1);
-    EXPECT_EQ(session.showLines, 0);
+    EXPECT_TRUE(session.image.lineList.empty());
+    EXPECT_TRUE(session.correctionValid);
     EXPECT_EQ(session.correction.rotation, 0);
     EXPECT_EQ(session.correction.perspective, 0);
     EXPECT_EQ(session.image.previewBits, session.image.pictureBits);
@@ -311,12 +344,11 @@ TEST(ParameterDialog, ConfirmingWithACorrectionRunsItAgain)
     std::string error;
     ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
     EXPECT_EQ(session.settings.effectiveMinLineLength, 40);
-    EXPECT_EQ(session.correctionValid, 1);
-    ForEachLineRecord(session.image.lineList, session.image.lineListLength, [&](std::int32_t t) {
-        const std::int32_t* record = session.image.lineList.data() + t;
-        if (record[R::kStatus] == kShort) return;
-        EXPECT_GE(record[R::kPixelCount] + record[R::kBorderCount], 80);
-    });
+    EXPECT_TRUE(session.correctionValid);
+    for (const DetectedLine& line : session.image.lineList.lines) {
+        if (line.status == LineStatus::Short) continue;
+        EXPECT_GE(line.pixelCount + line.borderCount, 80);
+    }
 }
 
 }  // namespace

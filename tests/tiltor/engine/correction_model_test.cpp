@@ -89,15 +89,15 @@ TEST(InvertCorrection, InverseUndoesTheForwardCorrection)
 TEST(RadialDistortion, NormaliserKeepsTheReferenceCircle)
 {
     const RadialDistortion positive = RadialDistortion::Make(0.2, 300, 200);
-    EXPECT_DOUBLE_EQ(positive.f, 0.2 / (300.0 * 300 + 200.0 * 200));
-    EXPECT_DOUBLE_EQ(positive.d0, positive.f * 99 * 99 + 1);
+    EXPECT_DOUBLE_EQ(positive.radiusScale, 0.2 / (300.0 * 300 + 200.0 * 200));
+    EXPECT_DOUBLE_EQ(positive.normaliser, positive.radiusScale * 99 * 99 + 1);
     double x, t;
     SourceToIdeal(positive, 150 + 99, 100, x, t);  // on the circle of radius min(hW, hH) − 1
     EXPECT_NEAR(x, 249, 1e-9);
     EXPECT_NEAR(t, 100, 1e-9);
 
     const RadialDistortion negative = RadialDistortion::Make(-0.2, 300, 200);
-    EXPECT_DOUBLE_EQ(negative.d0, negative.f * (151.0 * 151 + 101.0 * 101) + 1);
+    EXPECT_DOUBLE_EQ(negative.normaliser, negative.radiusScale * (151.0 * 151 + 101.0 * 101) + 1);
     SourceToIdeal(negative, 150 + 151, 100 + 101, x, t);
     EXPECT_NEAR(x, 301, 1e-9);
     EXPECT_NEAR(t, 201, 1e-9);

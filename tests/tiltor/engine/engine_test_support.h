@@ -38,6 +38,7 @@ public:
         ++opened;
         range = maximum;
     }
+    void SetPhase(CorrectionPhase phase) override { phases.push_back(phase); }
     void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
     void Advance() override { ++steps; }
     void Close() override { ++closed; }
@@ -46,6 +47,7 @@ public:
     int closed = 0;
     int range = -1;
     int steps = 0;
+    std::vector<CorrectionPhase> phases;
     std::vector<std::string> captions;
 };
 

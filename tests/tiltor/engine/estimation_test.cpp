@@ -9,26 +9,23 @@
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
-
 struct Segment {
     int x1, y1, x2, y2;
 };
 
-// A session of W × H whose line list holds one usable record per segment (no pixels).
+// A session of W × H whose line list holds one usable line per segment (no pixels).
 TiltorSession SessionWithLines(const std::vector<Segment>& segments, int width = 400, int height = 300)
 {
     TiltorSession session;
     session.image.width = width;
     session.image.height = height;
     for (const Segment& s : segments) {
-        std::vector<std::int32_t> record(R::kHeaderWords, 0);
-        record[R::kStatus] = kUsable;
-        record[R::kEnd1] = MakePixelIndex(s.x1, s.y1);
-        record[R::kEnd2] = MakePixelIndex(s.x2, s.y2);
-        session.image.lineList.insert(session.image.lineList.end(), record.begin(), record.end());
+        DetectedLine line;
+        line.status = LineStatus::Usable;
+        line.end1 = MakePixelIndex(s.x1, s.y1);
+        line.end2 = MakePixelIndex(s.x2, s.y2);
+        session.image.lineList.lines.push_back(line);
     }
-    session.image.lineListLength = static_cast<std::int32_t>(session.image.lineList.size());
     return session;
 }
 
@@ -73,12 +70,10 @@ TEST(EstimateCorrection, ExcludesStrongOutliersAndKeepsVerticalLines)
     lines.push_back({300, 50, 220, 250});
     TiltorSession session = SessionWithLines(lines);
     EstimateCorrection(session);
-    std::vector<std::int32_t> statuses;
-    ForEachLineRecord(session.image.lineList, session.image.lineListLength,
-                      [&](std::int32_t t) { statuses.push_back(session.image.lineList[t]); });
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(statuses[i], kUsable) << i;
-    EXPECT_EQ(statuses[20], kExcluded);
-    EXPECT_EQ(statuses[21], kExcluded);
+    const std::vector<DetectedLine>& found = session.image.lineList.lines;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(found[i].status, LineStatus::Usable) << i;
+    EXPECT_EQ(found[20].status, LineStatus::Excluded);
+    EXPECT_EQ(found[21].status, LineStatus::Excluded);
     EXPECT_NEAR(session.correction.rotation, 0, 0.005);
     EXPECT_NEAR(session.correction.perspective, 0, 0.02);
 }
@@ -87,8 +82,7 @@ TEST(EstimateCorrection, VerticalLinesStayAndNothingIsExcluded)
 {
     TiltorSession session = SessionWithLines(VerticalLines(15));
     EstimateCorrection(session);
-    ForEachLineRecord(session.image.lineList, session.image.lineListLength,
-                      [&](std::int32_t t) { EXPECT_EQ(session.image.lineList[t], kUsable); });
+    for (const DetectedLine& line : session.image.lineList.lines) EXPECT_EQ(line.status, LineStatus::Usable);
     EXPECT_NEAR(session.correction.rotation, 0, 0.002);
     EXPECT_NEAR(session.correction.perspective, 0, 0.005);
 }

@@ -8,8 +8,6 @@
 namespace tiltor {
 namespace {
 
-namespace R = LineRecord;
-
 TEST(RegionFill, NeighbourhoodDecidesWhetherCornerContactJoins)
 {
     struct Case {
@@ -63,11 +61,11 @@ TEST(ClassifySegment, StatusFromLengthAndSlant)
         LineStatus status;
     };
     const Case cases[] = {
-        {"nearly vertical, length 50.09", 10, 10, 13, 60, kUsable},
-        {"slanted, |dx| 30 > 25", 10, 10, 40, 50, kOblique},
-        {"length 2.24 < 3", 0, 0, 1, 2, kShort},
-        {"length 2", 0, 0, 0, 2, kRejected},
-        {"exactly the minimum length", 0, 0, 0, 3, kUsable},
+        {"nearly vertical, length 50.09", 10, 10, 13, 60, LineStatus::Usable},
+        {"slanted, |dx| 30 > 25", 10, 10, 40, 50, LineStatus::Oblique},
+        {"length 2.24 < 3", 0, 0, 1, 2, LineStatus::Short},
+        {"length 2", 0, 0, 0, 2, LineStatus::Rejected},
+        {"exactly the minimum length", 0, 0, 0, 3, LineStatus::Usable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,17 +126,10 @@ struct LabelledPicture {
         p.minLineLength = 3;
         p.minLineContrast = minLineContrast;
         NullProgress progress;
-        return ExtractLines(session.image, p, progress, "");
+        return ExtractLines(session.image, p, progress);
     }
-    // Records as (start word) in list order.
-    std::vector<std::int32_t> Records()
-    {
-        std::vector<std::int32_t> starts;
-        ForEachLineRecord(session.image.lineList, session.image.lineListLength,
-                          [&starts](std::int32_t t) { starts.push_back(t); });
-        return starts;
-    }
-    const std::int32_t* Record(std::int32_t t) { return session.image.lineList.data() + t; }
+    const std::vector<DetectedLine>& Lines() const { return session.image.lineList.lines; }
+    const LineList& List() const { return session.image.lineList; }
 };
 
 TEST(ExtractLines, SupportDecidesAtSixtyPercent)
@@ -147,7 +138,7 @@ TEST(ExtractLines, SupportDecidesAtSixtyPercent)
         int crossing;  // pixels of the partition-A column that vote for partition B
         LineStatus status;
     };
-    for (const Case c : {Case{21, kRejected}, Case{20, kUsable}}) {
+    for (const Case c : {Case{21, LineStatus::Rejected}, Case{20, LineStatus::Usable}}) {
         SCOPED_TRACE(c.crossing);
         LabelledPicture picture(120, 60);
         // Partition A: a column of 50 pixels at x = 5 (extent 49² = 2401).
@@ -157,17 +148,16 @@ TEST(ExtractLines, SupportDecidesAtSixtyPercent)
         for (int y = 0; y < c.crossing; ++y) picture.LabelB(5, y, 4);
         for (int x = 6; x < 110; ++x) picture.LabelB(x, c.crossing - 1, 4);
         picture.Extract();
-        const auto records = picture.Records();
-        ASSERT_EQ(records.size(), 2u);
-        const std::int32_t* column = picture.Record(records[0]);
-        EXPECT_EQ(column[R::kPartition], 0);
-        EXPECT_EQ(column[R::kPixelCount], 50);
-        EXPECT_EQ(column[R::kSupport], 50 - c.crossing);
-        EXPECT_EQ(column[R::kStatus], c.status);
-        EXPECT_EQ(column[R::kBoxMin], MakePixelIndex(5, 0));
-        EXPECT_EQ(column[R::kBoxMax], MakePixelIndex(5, 49));
-        EXPECT_EQ(column[R::kSegments], 10);
-        EXPECT_EQ(column[R::kLabel], 3);
+        ASSERT_EQ(picture.Lines().size(), 2u);
+        const DetectedLine& column = picture.Lines()[0];
+        EXPECT_EQ(column.partition, 0);
+        EXPECT_EQ(column.pixelCount, 50);
+        EXPECT_EQ(column.support, 50 - c.crossing);
+        EXPECT_EQ(column.status, c.status);
+        EXPECT_EQ(column.boxMin, MakePixelIndex(5, 0));
+        EXPECT_EQ(column.boxMax, MakePixelIndex(5, 49));
+        EXPECT_EQ(column.segments, 10);
+        EXPECT_EQ(column.label, 3);
         EXPECT_EQ(picture.session.image.extentPlaneA(5, 10), 2401);
     }
 }
@@ -180,20 +170,20 @@ TEST(ExtractLines, EqualExtentsVoteForPartitionA)
         picture.LabelB(5, y, 2);
     }
     EXPECT_EQ(picture.Extract(), 1);
-    const auto records = picture.Records();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(picture.Record(records[0])[R::kSupport], 30);
-    EXPECT_EQ(picture.Record(records[0])[R::kStatus], kUsable);
-    EXPECT_EQ(picture.Record(records[1])[R::kSupport], 0);
-    EXPECT_EQ(picture.Record(records[1])[R::kStatus], kRejected);
+    ASSERT_EQ(picture.Lines().size(), 2u);
+    EXPECT_EQ(picture.Lines()[0].support, 30);
+    EXPECT_EQ(picture.Lines()[0].status, LineStatus::Usable);
+    EXPECT_EQ(picture.Lines()[1].support, 0);
+    EXPECT_EQ(picture.Lines()[1].status, LineStatus::Rejected);
     EXPECT_EQ(picture.session.image.labelPlaneA(5, 3), 1);
     // A vertical region on a ramp along x yields a vertical segment over its rows.
-    const std::int32_t* line = picture.Record(records[0]);
-    EXPECT_EQ(PixelX(line[R::kEnd1]), PixelX(line[R::kEnd2]));
-    EXPECT_EQ(PixelY(line[R::kEnd1]), 0);
-    EXPECT_EQ(PixelY(line[R::kEnd2]), 30);  // the border row above the region belongs to the fit
-    EXPECT_NEAR(line[R::kPlaneX], 50000, 5);  // slope 5 gray levels per column
-    EXPECT_NEAR(line[R::kPlaneY], 0, 5);
+    const DetectedLine& line = picture.Lines()[0];
+    EXPECT_EQ(PixelX(line.end1), PixelX(line.end2));
+    EXPECT_EQ(PixelY(line.end1), 0);
+    EXPECT_EQ(PixelY(line.end2), 30);  // the border row above the region belongs to the fit
+    EXPECT_EQ(line.length, 30.0);
+    EXPECT_NEAR(line.planeX, 50000, 5);  // slope 5 gray levels per column
+    EXPECT_NEAR(line.planeY, 0, 5);
     // Planes consumed by growing are left empty.
     EXPECT_EQ(picture.session.image.labelPlaneB(5, 3), 0);
     EXPECT_EQ(picture.session.image.growPlaneA(5, 3), 0);
@@ -205,36 +195,37 @@ TEST(ExtractLines, SmallRegionsAndLowContrastAreDropped)
     small.LabelA(3, 3, 1);  // one pixel: n + b = 4 < 6
     small.LabelA(3, 4, 5);
     EXPECT_EQ(small.Extract(), 0);
-    EXPECT_EQ(small.session.image.lineListLength, 0);
+    EXPECT_TRUE(small.List().empty());
 
     LabelledPicture flat(20, 40);
     flat.session.image.analysisGray.Fill(80);
     for (int y = 0; y < 30; ++y) flat.LabelA(5, y, 1);
     EXPECT_EQ(flat.Extract(6, 3), 0);
-    ASSERT_EQ(flat.Records().size(), 1u);
-    EXPECT_EQ(flat.Record(0)[R::kContrast], 0);
-    EXPECT_EQ(flat.Record(0)[R::kStatus], kRejected);
-    EXPECT_EQ(flat.Record(0)[R::kEnd1], 0);  // never fitted
+    ASSERT_EQ(flat.Lines().size(), 1u);
+    EXPECT_EQ(flat.Lines()[0].contrast, 0);
+    EXPECT_EQ(flat.Lines()[0].status, LineStatus::Rejected);
+    EXPECT_EQ(flat.Lines()[0].end1, 0);  // never fitted
 }
 
-TEST(ExtractLines, ListWordsAddUpAndBorderFollowsRegion)
+TEST(ExtractLines, PixelsAddUpAndBorderFollowsRegion)
 {
     LabelledPicture picture(30, 40);
     for (int y = 2; y < 32; ++y) picture.LabelA(10, y, 7);
     for (int y = 5; y < 25; ++y) picture.LabelA(20, y, 9);
     picture.Extract();
-    const auto records = picture.Records();
-    ASSERT_EQ(records.size(), 2u);
-    const std::int32_t* first = picture.Record(records[0]);
-    EXPECT_EQ(first[R::kPixelCount], 30);
-    EXPECT_EQ(first[R::kBorderCount], 32);  // the 31 pixels of the next column, and the one above
-    EXPECT_EQ(records[1], R::kHeaderWords + 30 + 32);
-    EXPECT_EQ(picture.session.image.lineListLength, records[1] + R::kHeaderWords + 20 + 22);
+    const LineList& list = picture.List();
+    ASSERT_EQ(list.size(), 2u);
+    const DetectedLine& first = list.lines[0];
+    EXPECT_EQ(first.pixelCount, 30);
+    EXPECT_EQ(first.borderCount, 32);  // the 31 pixels of the next column, and the one above
+    EXPECT_EQ(first.firstPixel, 0u);
+    EXPECT_EQ(list.lines[1].firstPixel, 30u + 32u);
+    EXPECT_EQ(list.pixels.size(), 30u + 32u + 20u + 22u);
     // Growth from the seed at the bottom pops upwards: region pixels are in growth order.
-    EXPECT_EQ(first[R::kHeaderWords], MakePixelIndex(10, 2));
-    EXPECT_EQ(first[R::kHeaderWords + 1], MakePixelIndex(10, 3));
-    EXPECT_EQ(first[R::kHeaderWords + 30], MakePixelIndex(11, 2));
-    EXPECT_EQ(first[R::kHeaderWords + 31], MakePixelIndex(11, 3));
+    EXPECT_EQ(list.RegionPixels(first)[0], MakePixelIndex(10, 2));
+    EXPECT_EQ(list.RegionPixels(first)[1], MakePixelIndex(10, 3));
+    EXPECT_EQ(list.BorderPixels(first)[0], MakePixelIndex(11, 2));
+    EXPECT_EQ(list.BorderPixels(first)[1], MakePixelIndex(11, 3));
 }
 
 }  // namespace

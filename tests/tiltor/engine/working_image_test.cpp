@@ -125,7 +125,7 @@ TEST(WorkingImageLayout, RefusesPicturesAPixelIndexCannotAddress)
     std::string error;
     EXPECT_FALSE(BeginPictureLoad(session, 10, 20000, error));
     EXPECT_NE(error.find("too large"), std::string::npos);
-    EXPECT_EQ(session.pictureLoaded, 0);
+    EXPECT_FALSE(session.pictureLoaded);
 }
 
 TEST(DeriveAnalysisGray, SmoothsWithWeightsOfNeighboursInside)
@@ -154,18 +154,18 @@ TEST(ReleaseWorkingImage, ForgetsPictureAndCorrectionButKeepsMatrices)
 {
     TiltorSession session;
     test::LoadGrayPicture(session, 8, 8, [](int x, int) { return x * 30; });
-    session.correctionValid = session.showCorrected = session.showLines = 1;
+    session.correctionValid = true;
     session.correction.rotation = 0.1;
     session.correction.perspective = 0.2;
-    session.image.lineList.assign(20, 1);
-    session.image.lineListLength = 15;
+    session.image.lineList.lines.resize(2);
+    session.image.lineList.pixels.assign(20, 1);
     session.matrices[0](1, 3) = 42;
 
     ReleaseWorkingImage(session);
-    EXPECT_EQ(session.pictureLoaded, 0);
-    EXPECT_EQ(session.correctionValid + session.showCorrected + session.showLines, 0);
-    EXPECT_EQ(session.image.lineListLength, 0);
+    EXPECT_FALSE(session.pictureLoaded);
+    EXPECT_FALSE(session.correctionValid);
     EXPECT_TRUE(session.image.lineList.empty());
+    EXPECT_TRUE(session.image.lineList.pixels.empty());
     EXPECT_EQ(session.image.width, 0);
     EXPECT_EQ(session.correction.rotation, 0);
     EXPECT_EQ(session.correction.perspective, 0);
@@ -179,19 +179,19 @@ TEST(DiscardDetection, ActsOnlyOnAValidCorrection)
     test::LoadGrayPicture(session, 4, 4, [](int, int) { return 0; });
     session.image.labelPlaneA(1, 1) = 7;
     session.image.extentPlaneB(2, 2) = 9;
-    session.image.lineList.assign(20, 1);
-    session.image.lineListLength = 15;
+    session.image.lineList.lines.resize(2);
+    session.image.lineList.pixels.assign(20, 1);
 
     DiscardDetection(session);  // no correction: nothing happens
     EXPECT_EQ(session.image.labelPlaneA(1, 1), 7);
-    EXPECT_EQ(session.image.lineListLength, 15);
+    EXPECT_EQ(session.image.lineList.size(), 2u);
 
-    session.correctionValid = session.showCorrected = session.showLines = 1;
+    session.correctionValid = true;
     DiscardDetection(session);
     EXPECT_EQ(session.image.labelPlaneA(1, 1), 0);
     EXPECT_EQ(session.image.extentPlaneB(2, 2), 0);
-    EXPECT_EQ(session.image.lineListLength, 0);
-    EXPECT_EQ(session.correctionValid + session.showCorrected + session.showLines, 0);
+    EXPECT_TRUE(session.image.lineList.empty());
+    EXPECT_FALSE(session.correctionValid);
 }
 
 }  // namespace

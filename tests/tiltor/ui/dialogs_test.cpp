@@ -3,17 +3,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/job_runner.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 #include "ui_test_support.h"
 
 using namespace tiltor;
 using namespace tiltor::ui;
+using test::WidgetAccess;
 
 class DialogsTest : public QObject {
     Q_OBJECT
@@ -38,7 +41,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         ParamDlg dialog(DefaultParameterValues(), kEnglish);
-        dialog.Field(field)->setText(text);
+        WidgetAccess::Field(dialog, field)->setText(text);
         dialog.accept();
         QCOMPARE(prompts_->messages, QStringList{message});
         QVERIFY(dialog.result() != QDialog::Accepted);
@@ -51,15 +54,15 @@ private slots:
         start.correctRotations = 0;
         start.useExifOrientation = 0;
         ParamDlg dialog(start, kGerman);
-        QVERIFY(!dialog.Check(1001)->isChecked());
-        QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("12"));
+        QVERIFY(!WidgetAccess::Check(dialog, 1001)->isChecked());
+        QCOMPARE(WidgetAccess::Field(dialog, 1014)->text(), QStringLiteral("12"));
         for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
             if (button->text() == QStringLiteral("Standard")) button->click();
         }
-        QCOMPARE(dialog.Field(1014)->text(), QStringLiteral("30"));
-        QVERIFY(dialog.Check(1000)->isChecked());
-        QVERIFY(dialog.Check(1001)->isChecked());  // pictures are turned by their orientation tag
-        dialog.Field(1007)->setText(QStringLiteral("6"));
+        QCOMPARE(WidgetAccess::Field(dialog, 1014)->text(), QStringLiteral("30"));
+        QVERIFY(WidgetAccess::Check(dialog, 1000)->isChecked());
+        QVERIFY(WidgetAccess::Check(dialog, 1001)->isChecked());  // pictures are turned by their orientation tag
+        WidgetAccess::Field(dialog, 1007)->setText(QStringLiteral("6"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(prompts_->messages.isEmpty());
@@ -83,22 +86,28 @@ private slots:
     void AdjustSlidersAndFields()
     {
         AdjustDlg dialog({375, 716, 0}, kEnglish);
-        QCOMPARE(dialog.ShiftSlider()->value(), 375);
-        QCOMPARE(dialog.ShiftField()->text(), QStringLiteral("0.3"));
-        QCOMPARE(dialog.RotationSlider()->minimum(), -2000);
-        QCOMPARE(dialog.RotationSlider()->maximum(), 2000);
-        QCOMPARE(dialog.RotationSlider()->tickInterval(), 250);
+        QSlider* shiftSlider = WidgetAccess::Slider(dialog, AdjustDlg::kShift);
+        QSlider* rotationSlider = WidgetAccess::Slider(dialog, AdjustDlg::kRotation);
+        QSlider* distortionSlider = WidgetAccess::Slider(dialog, AdjustDlg::kDistortion);
+        QLineEdit* shiftField = WidgetAccess::Field(dialog, AdjustDlg::kShift);
+        QLineEdit* rotationField = WidgetAccess::Field(dialog, AdjustDlg::kRotation);
+        QLineEdit* distortionField = WidgetAccess::Field(dialog, AdjustDlg::kDistortion);
+        QCOMPARE(shiftSlider->value(), 375);
+        QCOMPARE(shiftField->text(), QStringLiteral("0.3"));
+        QCOMPARE(rotationSlider->minimum(), -2000);
+        QCOMPARE(rotationSlider->maximum(), 2000);
+        QCOMPARE(rotationSlider->tickInterval(), 250);
 
-        dialog.RotationSlider()->setValue(500);
-        QCOMPARE(dialog.RotationField()->text(), QStringLiteral("2"));
+        rotationSlider->setValue(500);
+        QCOMPARE(rotationField->text(), QStringLiteral("2"));
 
-        dialog.ShiftField()->setText(QStringLiteral("1.6"));
-        emit dialog.ShiftField()->editingFinished();
-        QCOMPARE(dialog.ShiftSlider()->value(), 2000);
+        shiftField->setText(QStringLiteral("1.6"));
+        emit shiftField->editingFinished();
+        QCOMPARE(shiftSlider->value(), 2000);
 
-        dialog.DistortionField()->setText(QStringLiteral("-0.0009"));
-        emit dialog.DistortionField()->editingFinished();
-        QCOMPARE(dialog.DistortionSlider()->value(), -1);  // truncated toward zero from −1.125
+        distortionField->setText(QStringLiteral("-0.0009"));
+        emit distortionField->editingFinished();
+        QCOMPARE(distortionSlider->value(), -1);  // truncated toward zero from −1.125
         QCOMPARE(dialog.Positions().rotation, 500);
     }
 
@@ -107,15 +116,15 @@ private slots:
         Settings settings;
         settings.resultTypes = 5;
         DarstDlg dialog(settings, kEnglish);
-        QVERIFY(dialog.JpegCheck()->isChecked());
-        QVERIFY(!dialog.BmpCheck()->isChecked());
-        QVERIFY(dialog.TiffCheck()->isChecked());
-        QVERIFY(dialog.QualityField()->isEnabled());
-        dialog.JpegCheck()->setChecked(false);
-        QVERIFY(!dialog.QualityField()->isEnabled());
-        dialog.TiffCheck()->setChecked(false);
-        dialog.SharpenField()->setText(QStringLiteral("2.5"));
-        dialog.SuffixField()->setText(QString());
+        QVERIFY(WidgetAccess::JpegCheck(dialog)->isChecked());
+        QVERIFY(!WidgetAccess::BmpCheck(dialog)->isChecked());
+        QVERIFY(WidgetAccess::TiffCheck(dialog)->isChecked());
+        QVERIFY(WidgetAccess::QualityField(dialog)->isEnabled());
+        WidgetAccess::JpegCheck(dialog)->setChecked(false);
+        QVERIFY(!WidgetAccess::QualityField(dialog)->isEnabled());
+        WidgetAccess::TiffCheck(dialog)->setChecked(false);
+        WidgetAccess::SharpenField(dialog)->setText(QStringLiteral("2.5"));
+        WidgetAccess::SuffixField(dialog)->setText(QString());
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         dialog.Apply(settings);
@@ -128,8 +137,8 @@ private slots:
     {
         Settings settings;
         DarstDlg dialog(settings, kEnglish);
-        QCOMPARE(dialog.SuffixField()->maxLength(), 16);  // 17 characters cannot be entered
-        dialog.QualityField()->setText(QStringLiteral("1"));
+        QCOMPARE(WidgetAccess::SuffixField(dialog)->maxLength(), 16);  // 17 characters cannot be entered
+        WidgetAccess::QualityField(dialog)->setText(QStringLiteral("1"));
         dialog.accept();
         QCOMPARE(prompts_->messages, QStringList{"Please enter an integer between 2 and 100."});
         QVERIFY(dialog.result() != QDialog::Accepted);
@@ -138,13 +147,13 @@ private slots:
     void LanguageDialogSpeaksTheOtherLanguage()
     {
         SprachDlg english(kEnglish);
-        QCOMPARE(english.GermanButton()->text(), QStringLiteral("Deutsch"));
-        QCOMPARE(english.EnglishButton()->text(), QStringLiteral("Englisch"));
-        QVERIFY(english.EnglishButton()->isChecked());
-        english.GermanButton()->setChecked(true);
+        QCOMPARE(WidgetAccess::GermanButton(english)->text(), QStringLiteral("Deutsch"));
+        QCOMPARE(WidgetAccess::EnglishButton(english)->text(), QStringLiteral("Englisch"));
+        QVERIFY(WidgetAccess::EnglishButton(english)->isChecked());
+        WidgetAccess::GermanButton(english)->setChecked(true);
         QCOMPARE(english.Choice(), kGerman);
         SprachDlg german(kGerman);
-        QCOMPARE(german.GermanButton()->text(), QStringLiteral("German"));
+        QCOMPARE(WidgetAccess::GermanButton(german)->text(), QStringLiteral("German"));
         QCOMPARE(german.Choice(), kGerman);
     }
 
@@ -169,6 +178,35 @@ private slots:
         second.Create(&owner);
         second.Destroy();
         QVERIFY(!owner.isEnabled());
+    }
+
+    // The engine reports phases; the progress window words them in the window's language.
+    void PhasesAreCaptionedInTheWindowLanguage_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("caption");
+        const auto row = [](const char* name, CorrectionPhase phase, int language, const char* caption) {
+            QTest::newRow(name) << static_cast<int>(phase) << language << QString::fromUtf8(caption);
+        };
+        row("gradients, German", CorrectionPhase::Labelling, kGerman, "Berechnung der Gradienten");
+        row("gradients, English", CorrectionPhase::Labelling, kEnglish, "Computation of gradients");
+        row("lines, German", CorrectionPhase::LineDetection, kGerman, "Liniendetektion");
+        row("lines, English", CorrectionPhase::LineDetection, kEnglish, "Line detection");
+        row("estimation, German", CorrectionPhase::Estimation, kGerman, "Homographiesch\u00e4tzung");
+        row("estimation, English", CorrectionPhase::Estimation, kEnglish, "Homography estimation");
+    }
+
+    void PhasesAreCaptionedInTheWindowLanguage()
+    {
+        QFETCH(int, phase);
+        QFETCH(int, language);
+        QFETCH(QString, caption);
+        SignalProgress progress(language);
+        QSignalSpy captions(&progress, &SignalProgress::captionChanged);
+        progress.SetPhase(static_cast<CorrectionPhase>(phase));
+        QCOMPARE(captions.size(), 1);
+        QCOMPARE(captions.first().first().toString(), caption);
     }
 
     void TextsExistInBothLanguages()

@@ -112,7 +112,7 @@ private slots:
         document.settings().trimPictures = 0;
         document.settings().sharpen = 0;
         test::LoadSyntheticPicture(document.session, 37, 21, Colourful);
-        test::SetIdentityCorrection(document.session);
+        test::SetIdentityCorrection(document);
         const LargeBuffer<std::uint8_t> original = document.session.image.pictureBits;
         CTiltorView view(document);
         view.resize(800, 600);
@@ -154,7 +154,7 @@ private slots:
     {
         TiltorDocument document;
         test::LoadSyntheticPicture(document.session, 40, 30, Colourful);
-        test::SetIdentityCorrection(document.session);
+        test::SetIdentityCorrection(document);
         document.settings().resultTypes = 3;
         document.picturePath = dir_.filePath(QStringLiteral("house.jpg"));
         CTiltorView view(document);
@@ -187,7 +187,7 @@ private slots:
     {
         TiltorDocument document;
         test::LoadSyntheticPicture(document.session, 40, 30, Colourful);
-        test::SetIdentityCorrection(document.session);
+        test::SetIdentityCorrection(document);
         document.picturePath = dir_.filePath(QStringLiteral("house.jpg"));
         CTiltorView view(document);
         prompts_->saveFile = dir_.filePath(QStringLiteral("out.jpg"));

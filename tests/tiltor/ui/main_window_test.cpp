@@ -15,6 +15,7 @@
 
 using namespace tiltor;
 using namespace tiltor::ui;
+using test::WidgetAccess;
 
 namespace {
 
@@ -58,7 +59,7 @@ private slots:
                                                            "-", "Save and exit", "Exit"}));
         QCOMPARE(MenuTexts(menus[3]->menu()),
                  (QStringList{"Parameter", "Type of output", "Language (Sprache)", "Button \"Save\""}));
-        QCOMPARE(BarTexts(frame.ButtonBar()),
+        QCOMPARE(BarTexts(WidgetAccess::ButtonBar(frame)),
                  (QStringList{"Automatic correction", "Re-optimize", "Adjust correction", "Save and exit"}));
         QCOMPARE(frame.Action(kCmdAutomatic)->statusTip(), QStringLiteral("Automatic correction"));
         QCOMPARE(frame.Action(kCmdCopy)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -74,7 +75,7 @@ private slots:
         QCOMPARE(Shown(menus[0]), QStringLiteral("Datei"));
         QCOMPARE(MenuTexts(menus[3]->menu()), (QStringList{"Parameter", "Art der Ausgabe",
                                                            "Schaltfläche \"Speichern\"", "Sprache (Language)"}));
-        QCOMPARE(BarTexts(frame.ButtonBar()),
+        QCOMPARE(BarTexts(WidgetAccess::ButtonBar(frame)),
                  (QStringList{"Automatische Korrektur", "Erneut optimieren", "Manuell anpassen", "Speichern"}));
         QCOMPARE(frame.Action(kCmdAutomatic)->statusTip(), QStringLiteral("Tiltor anwenden"));
         QCOMPARE(frame.windowTitle(), QStringLiteral("Keine Datei geladen - Tiltor"));
@@ -84,7 +85,7 @@ private slots:
     {
         TiltorDocument document;
         CMainFrame frame(document, kEnglish, 1);
-        frame.ButtonBar()->actions()[0]->trigger();  // Automatic correction without a picture
+        WidgetAccess::ButtonBar(frame)->actions()[0]->trigger();  // Automatic correction without a picture
         QCOMPARE(prompts_->messages, QStringList{"No file loaded."});
     }
 

@@ -17,6 +17,27 @@ FakePrompts& InstallFakePrompts()
     return ref;
 }
 
+QLineEdit* WidgetAccess::Field(const ParamDlg& dialog, int id)
+{
+    switch (id) {
+    case 1011: return dialog.minLength_;
+    case 1007: return dialog.contrast_;
+    case 1014: return dialog.deviation_;
+    case 1015: return dialog.amount_;
+    case 1018: return dialog.horizontal_;
+    case 1016: return dialog.distortion_;
+    case 1017: return dialog.focal_;
+    default: return nullptr;
+    }
+}
+
+QCheckBox* WidgetAccess::Check(const ParamDlg& dialog, int id)
+{
+    if (id == 1000) return dialog.rotations_;
+    if (id == 1001) return dialog.exifOrientation_;
+    return nullptr;
+}
+
 void LoadSyntheticPicture(TiltorSession& session, int width, int height,
                           const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour)
 {
@@ -32,12 +53,13 @@ void LoadSyntheticPicture(TiltorSession& session, int width, int height,
     DeriveAnalysisGray(image, s.preprocessing);
 }
 
-void SetIdentityCorrection(TiltorSession& session)
+void SetIdentityCorrection(TiltorDocument& document)
 {
+    TiltorSession& session = document.session;
     BuildFinalCorrection(session.matrices, session.Model(), 0, 0);
     session.image.previewBits = session.image.pictureBits;
-    session.correctionValid = 1;
-    UpdateDisplayFlags(session);
+    session.correctionValid = true;
+    document.UpdateDisplayFlags();
 }
 
 void UseTestProfile()

@@ -9,7 +9,18 @@
 #include <functional>
 
 #include "tiltor/engine/session.h"
+#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
+#include "tiltor/ui/tiltor_document.h"
+#include "tiltor/ui/tiltor_view.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+class QToolBar;
 
 namespace tiltor::ui::test {
 
@@ -50,6 +61,41 @@ public:
     QString Folder(QWidget*, const QString&) override { return folder; }
 };
 
+// What the tests look at inside the window's widgets, which keep it private.
+struct WidgetAccess {
+    // Parameter: the edit fields and check boxes by their control ids (null for others).
+    static QLineEdit* Field(const ParamDlg& dialog, int id);
+    static QCheckBox* Check(const ParamDlg& dialog, int id);
+
+    // Adjust correction: the slider and the field of each adjustment.
+    static QSlider* Slider(const AdjustDlg& dialog, AdjustDlg::Adjustment which) { return dialog.sliders_[which]; }
+    static QLineEdit* Field(const AdjustDlg& dialog, AdjustDlg::Adjustment which) { return dialog.fields_[which]; }
+
+    // Type of output.
+    static QCheckBox* JpegCheck(const DarstDlg& dialog) { return dialog.jpeg_; }
+    static QCheckBox* BmpCheck(const DarstDlg& dialog) { return dialog.bmp_; }
+    static QCheckBox* TiffCheck(const DarstDlg& dialog) { return dialog.tiff_; }
+    static QLineEdit* QualityField(const DarstDlg& dialog) { return dialog.quality_; }
+    static QLineEdit* SharpenField(const DarstDlg& dialog) { return dialog.sharpenParameter_; }
+    static QLineEdit* SuffixField(const DarstDlg& dialog) { return dialog.suffix_; }
+
+    // Language.
+    static QRadioButton* GermanButton(const SprachDlg& dialog) { return dialog.german_; }
+    static QRadioButton* EnglishButton(const SprachDlg& dialog) { return dialog.english_; }
+
+    // Main window.
+    static QToolBar* ButtonBar(const CMainFrame& frame) { return frame.buttonBar_; }
+    static QLabel* MessagePane(const CMainFrame& frame) { return frame.messagePane_; }
+
+    // View: where the panels lie, the selection rectangle and its state (0 none, 1 being
+    // drawn, 2 shown), the picture last drawn, and the picture a paint would draw now.
+    static const PanelLayout& Layout(const CTiltorView& view) { return view.layout_; }
+    static int SelectionState(const CTiltorView& view) { return view.selectionState_; }
+    static ViewRect SelectionRect(const CTiltorView& view) { return view.selectionRect_; }
+    static const QImage& Scene(const CTiltorView& view) { return view.scene_; }
+    static const QImage& Compose(CTiltorView& view) { return view.Compose(); }
+};
+
 // Installs fresh fake prompts and returns them (owned by the prompt registry).
 FakePrompts& InstallFakePrompts();
 
@@ -58,9 +104,9 @@ FakePrompts& InstallFakePrompts();
 void LoadSyntheticPicture(TiltorSession& session, int width, int height,
                           const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour);
 
-// Marks the picture as corrected by the identity: matrices built for R = S = 0 and the
-// preview equal to the picture.
-void SetIdentityCorrection(TiltorSession& session);
+// Marks the document's picture as corrected by the identity: matrices built for no
+// rotation and no keystone, and the preview equal to the picture.
+void SetIdentityCorrection(TiltorDocument& document);
 
 // Uses a private per-user store for the test run.
 void UseTestProfile();

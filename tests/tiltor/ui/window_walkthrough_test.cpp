@@ -27,6 +27,7 @@
 
 using namespace tiltor;
 using namespace tiltor::ui;
+using test::WidgetAccess;
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Window {
         document.settings().sharpen = 0;
         test::LoadSyntheticPicture(document.session, 400, 300, Colourful);
         if (corrected) {
-            test::SetIdentityCorrection(document.session);
+            test::SetIdentityCorrection(document);
             document.correctionUnsaved = true;
         }
         document.picturePath = picturePath;
@@ -62,7 +63,7 @@ struct Window {
     {
         if (!QTest::qWaitForWindowActive(frame.get())) return false;
         view().setFocus();
-        view().Compose();
+        WidgetAccess::Compose(view());
         return view().hasFocus();
     }
     void WaitForJobs() const { QTRY_VERIFY_WITH_TIMEOUT(!view().Busy(), kJobTimeout); }
@@ -128,7 +129,7 @@ private slots:
         Window window(dir_.filePath(QStringLiteral("house.jpg")));
         QVERIFY(window.Active());
         CTiltorView& view = window.view();
-        const PanelLayout layout = view.Layout();
+        const PanelLayout layout = WidgetAccess::Layout(view);
         QVERIFY(layout.visible);
 
         // Drag from the top left of the first panel to the middle, with the mouse.
@@ -137,7 +138,7 @@ private slots:
         QTest::mousePress(&view, Qt::LeftButton, {}, from);
         QTest::mouseMove(&view, to);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
-        QCOMPARE(view.SelectionState(), 2);
+        QCOMPARE(WidgetAccess::SelectionState(view), 2);
         const QSize expected(Covered(from.x(), to.x(), layout.zoom), Covered(from.y(), to.y(), layout.zoom));
         QVERIFY(expected.width() < 300 && expected.height() < 200);
 
@@ -157,13 +158,14 @@ private slots:
             window.WaitForJobs();
             written = QGuiApplication::clipboard()->image().size();
         } else {
-            QWidget* button = window.frame->ButtonBar()->widgetForAction(window.frame->ButtonBar()->actions()[3]);
+            const QToolBar* bar = WidgetAccess::ButtonBar(*window.frame);
+            QWidget* button = bar->widgetForAction(bar->actions()[3]);
             QTest::mouseClick(button, Qt::LeftButton);
             window.WaitForJobs();
             written = QImage(dir_.filePath(QStringLiteral("house_Tiltor.bmp"))).size();
         }
         QCOMPARE(written, expected);
-        if (path != 3) QCOMPARE(view.SelectionState(), 2);  // still shown, still in force
+        if (path != 3) QCOMPARE(WidgetAccess::SelectionState(view), 2);  // still shown, still in force
     }
 
     void OnlyComingBackFromAnotherProgramDropsTheRectangle()
@@ -174,7 +176,7 @@ private slots:
         QTest::mousePress(&view, Qt::RightButton, {}, QPoint(40, 40));
         QTest::mouseMove(&view, QPoint(200, 150));
         QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(200, 150));
-        QCOMPARE(view.SelectionState(), 2);
+        QCOMPARE(WidgetAccess::SelectionState(view), 2);
 
         // A menu opened and closed again moves the focus inside the program only.
         QMenuBar* bar = window.frame->menuBar();
@@ -184,7 +186,7 @@ private slots:
         QTest::keyClick(bar, Qt::Key_Escape);
         QTRY_VERIFY(!MenuOf(*window.frame, 2)->isVisible());
         view.setFocus();
-        QCOMPARE(view.SelectionState(), 2);
+        QCOMPARE(WidgetAccess::SelectionState(view), 2);
 
         // A desktop file dialog, to Qt another program, opened from one of our dialogs.
         {
@@ -196,12 +198,12 @@ private slots:
             dialog.hide();
         }
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(view.SelectionState(), 2);
+        QCOMPARE(WidgetAccess::SelectionState(view), 2);
 
         // Another program had the focus: the rectangle goes.
         emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(view.SelectionState(), 0);
+        QCOMPARE(WidgetAccess::SelectionState(view), 0);
     }
 
     // ----- the question before unsaved work is dropped -----------------------------------
@@ -394,11 +396,11 @@ private slots:
         Window window(QStringLiteral("flat"), language, false);
         test::LoadSyntheticPicture(window.document.session, 120, 90, Flat);
         CTiltorView& view = window.view();
-        QCOMPARE(window.frame->MessagePane()->text(), ready);
+        QCOMPARE(WidgetAccess::MessagePane(*window.frame)->text(), ready);
         view.OnAutomaticCorrection();
         window.WaitForJobs();
         QVERIFY(!window.document.session.correctionValid);
-        QCOMPARE(window.frame->MessagePane()->text(), tooFew);
+        QCOMPARE(WidgetAccess::MessagePane(*window.frame)->text(), tooFew);
 
         // The sample whole or without its end marker loads without a note; cut short in
         // its picture data, it loads with one.
@@ -419,7 +421,7 @@ private slots:
             view.LoadAndShow(path);
             window.WaitForJobs();
             QVERIFY(window.document.session.pictureLoaded);
-            QCOMPARE(window.frame->MessagePane()->text(), copy.damaged ? damaged : ready);
+            QCOMPARE(WidgetAccess::MessagePane(*window.frame)->text(), copy.damaged ? damaged : ready);
         }
         QVERIFY(prompts_->messages.isEmpty());
 
@@ -429,7 +431,7 @@ private slots:
         view.OnAutomaticCorrection();
         window.WaitForJobs();
         QVERIFY(window.document.session.correctionValid);
-        QCOMPARE(window.frame->MessagePane()->text(), ready);
+        QCOMPARE(WidgetAccess::MessagePane(*window.frame)->text(), ready);
     }
 
     // ----- keyboard ------------------------------------------------------------------------
@@ -533,7 +535,8 @@ private slots:
         frame.View()->setFocus();
         QVERIFY(frame.View()->hasFocus());
         QList<QWidget*> buttons;
-        for (QAction* action : frame.ButtonBar()->actions()) buttons << frame.ButtonBar()->widgetForAction(action);
+        const QToolBar* bar = WidgetAccess::ButtonBar(frame);
+        for (QAction* action : bar->actions()) buttons << bar->widgetForAction(action);
         for (QWidget* button : buttons) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), button);

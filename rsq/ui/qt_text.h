@@ -1,0 +1,9 @@
+#pragma once
+// The engine and the window's message texts hold UTF-8 std::strings; the
+// widgets take QStrings.
+
+#include <QString>
+
+#include <string>
+
+inline QString ToQString(const std::string& text) { return QString::fromStdString(text); }

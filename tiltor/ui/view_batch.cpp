@@ -1,0 +1,83 @@
+// The view's batch command: many pictures loaded, corrected and written one after the
+// other into a chosen folder, with one summary of what could not be done.
+#include <QFile>
+
+#include <memory>
+
+#include "tiltor/imaging/output_names.h"
+#include "tiltor/ui/batch.h"
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/tiltor_view.h"
+#include "tiltor/ui/ui_texts.h"
+
+namespace tiltor::ui {
+namespace {
+
+QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+}  // namespace
+
+void CTiltorView::OnBatch()
+{
+    if (Busy()) return;
+    AskBeforeDiscarding([this] { RunBatch(); });
+}
+
+void CTiltorView::RunBatch()
+{
+    if (document_.session.pictureLoaded) {
+        document_.Release();
+        AfterEngineCommand();
+    }
+    const QStringList chosen = Prompts().OpenFiles(this, Text(Txt::BatchTitle, language()), OpenFilter());
+    std::vector<std::string> list;
+    for (const QString& path : chosen) list.push_back(LocalPath(path));
+    SortBatchList(list);
+    QString folder;
+    if (!list.empty() && HaveOutputTypes()) folder = Prompts().Folder(this, Text(Txt::DestinationTitle, language()));
+    if (folder.isEmpty()) {
+        SetTitle(document_.NoFileTitle());
+        update();
+        return;
+    }
+
+    auto problems = std::make_shared<std::vector<BatchProblem>>();
+    TiltorDocument* document = &document_;
+    const std::string destination = LocalPath(folder);
+    const int lang = language();
+    jobs_->Run(
+        {},
+        [document, list, destination, problems, lang](Progress& progress) {
+            for (const std::string& entry : list) {
+                std::string error;
+                if (!document->Load(FromLocal(entry), progress, error)) {
+                    problems->push_back({FromLocal(entry), Text(Txt::BatchLoadFailed, lang) + QStringLiteral(" (") +
+                                                               QString::fromStdString(error) + QLatin1Char(')')});
+                    continue;
+                }
+                if (document->Correct(progress, Preview::Skip) != CorrectionOutcome::Corrected) {
+                    problems->push_back({FromLocal(entry), Text(Txt::BatchTooFewLines, lang)});
+                    document->Release();
+                    continue;
+                }
+                const std::string base =
+                    imaging::BatchOutputBaseName(entry, destination, document->settings().fileNameSuffix);
+                const imaging::RenderOutcome outcome = document->Render(true, base, {}, progress);
+                for (const imaging::WrittenFile& file : outcome.files) {
+                    if (file.ok) continue;
+                    problems->push_back({FromLocal(file.path), Text(Txt::BatchWriteFailed, lang) + QStringLiteral(" (") +
+                                                                   QString::fromStdString(file.error) + QLatin1Char(')')});
+                }
+                document->Release();
+            }
+        },
+        [this, problems] {
+            document_.picturePath = document_.NoFileTitle();
+            AfterEngineCommand();
+            emit statusMessage(QString());
+            const QString summary = BatchSummary(*problems, language());
+            if (!summary.isEmpty()) Prompts().Message(this, summary, language(), true);
+        });
+}
+
+}  // namespace tiltor::ui

@@ -2,22 +2,24 @@
 // Pieces shared by the recovery benchmarks: where the images live, warming the
 // page cache, the plain read they are measured against, and a small format list.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace recovery::bench {
 
-inline std::string TmpFolder() {
+inline std::string TmpFolder()
+{
     const char* t = std::getenv("TMPDIR");
     return t && *t ? t : "/tmp";
 }
 
 // What `cat image > /dev/null` does: read() in 128 KiB pieces. Also warms the cache.
-inline std::uint64_t ReadAll(const std::string& path) {
+inline std::uint64_t ReadAll(const std::string& path)
+{
     std::vector<char> buf(128 * 1024);
     std::uint64_t total = 0;
     int fd = ::open(path.c_str(), O_RDONLY);

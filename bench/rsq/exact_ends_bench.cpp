@@ -7,9 +7,7 @@
 // read once before timing.
 
 #include "bench_support.h"
-#include "rsq.h"
-
-#include <benchmark/benchmark.h>
+#include "rsq/engine/rsq.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 namespace fs = std::filesystem;
 using namespace recovery;
 using namespace recovery::bench;
@@ -28,13 +28,15 @@ namespace {
 
 constexpr std::uint64_t kCluster = 32 * 1024;
 
-std::uint64_t imageBytes() {
+std::uint64_t imageBytes()
+{
     const char* mib = std::getenv("RSQ_BENCH_EXACT_MIB");
     std::uint64_t n = mib && *mib ? std::strtoull(mib, nullptr, 10) : 256;
     return std::max<std::uint64_t>(n, 64) << 20;
 }
 
-void put16(std::vector<std::uint8_t>& b, std::size_t n) {
+void put16(std::vector<std::uint8_t>& b, std::size_t n)
+{
     b.push_back(static_cast<std::uint8_t>(n >> 8));
     b.push_back(static_cast<std::uint8_t>(n));
 }
@@ -42,7 +44,8 @@ void put16(std::vector<std::uint8_t>& b, std::size_t n) {
 // SOI, an Exif APP1 segment holding a thumbnail JPEG, tables, one scan of
 // entropy-coded bytes with stuffed FF 00 and restart markers as a camera writes
 // them, EOI.
-std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& rng) {
+std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& rng)
+{
     auto scan = [&rng](std::size_t n) {
         std::vector<std::uint8_t> s = {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0};
         std::size_t restart = 0;
@@ -87,7 +90,8 @@ struct Image {
     std::uint64_t pictures = 0;
 };
 
-const Image& image() {
+const Image& image()
+{
     static const Image made = [] {
         const std::uint64_t size = imageBytes();
         Image im;
@@ -125,7 +129,8 @@ const Image& image() {
     return made;
 }
 
-void search(benchmark::State& state, bool plain) {
+void search(benchmark::State& state, bool plain)
+{
     const Image& im = image();
     SearchOutcome last;
     for (auto _ : state) {
@@ -150,8 +155,14 @@ void search(benchmark::State& state, bool plain) {
     state.counters["end_not_found"] = static_cast<double>(last.endNotFound);
 }
 
-void BM_IntensiveExactEnds(benchmark::State& state) { search(state, false); }
-void BM_IntensivePlainCarving(benchmark::State& state) { search(state, true); }
+void BM_IntensiveExactEnds(benchmark::State& state)
+{
+    search(state, false);
+}
+void BM_IntensivePlainCarving(benchmark::State& state)
+{
+    search(state, true);
+}
 
 }  // namespace
 

@@ -7,12 +7,7 @@
 // The images are made once in $TMPDIR (default /tmp) and read once before timing.
 
 #include "bench_support.h"
-#include "rsq.h"
-
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "rsq/engine/rsq.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +17,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace recovery;
@@ -33,7 +32,8 @@ constexpr std::uint64_t kImageBytes = 1ull << 30;
 constexpr std::uint64_t kPictureBytes = 4ull << 20;  // each picture on the full card
 
 // Random bytes; with pictures, an Exif start every kPictureBytes (all sector-aligned).
-std::string makeImage(const char* name, bool pictures) {
+std::string makeImage(const char* name, bool pictures)
+{
     std::string path = TmpFolder() + "/rsq-bench-" + name + "-1024M.img";
     if (!fs::exists(path) || fs::file_size(path) != kImageBytes) {
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -51,30 +51,35 @@ std::string makeImage(const char* name, bool pictures) {
     return path;
 }
 
-const std::string& randomImage() {
+const std::string& randomImage()
+{
     static const std::string path = makeImage("random", false);
     return path;
 }
 
-const std::string& picturesImage() {
+const std::string& picturesImage()
+{
     static const std::string path = makeImage("pictures", true);
     return path;
 }
 
-fs::path outputFolder() {
+fs::path outputFolder()
+{
     fs::path out = fs::path(TmpFolder()) / "rsq-bench-intensive-out";
     fs::remove_all(out);
     fs::create_directories(out);
     return out;
 }
 
-void BM_PlainRead(benchmark::State& state) {
+void BM_PlainRead(benchmark::State& state)
+{
     const std::string& path = randomImage();
     for (auto _ : state) ReadAll(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageBytes));
 }
 
-SearchOutcome intensiveSearch(const std::string& path, const fs::path& out) {
+SearchOutcome intensiveSearch(const std::string& path, const fs::path& out)
+{
     rsq engine;
     static_cast<void>(engine.ApplyFormatList(kBenchList));
     static_cast<void>(engine.OpenVolume(path));
@@ -84,7 +89,8 @@ SearchOutcome intensiveSearch(const std::string& path, const fs::path& out) {
     return engine.SectorSearch(engine.CandidateNames());
 }
 
-void BM_IntensiveSearchNoPictures(benchmark::State& state) {
+void BM_IntensiveSearchNoPictures(benchmark::State& state)
+{
     const std::string& path = randomImage();
     fs::path out = outputFolder();
     std::uint64_t found = 0;
@@ -93,7 +99,8 @@ void BM_IntensiveSearchNoPictures(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found);
 }
 
-void BM_MediaCheck(benchmark::State& state) {
+void BM_MediaCheck(benchmark::State& state)
+{
     const std::string& path = randomImage();
     std::uint64_t withData = 0;
     for (auto _ : state) {
@@ -107,7 +114,8 @@ void BM_MediaCheck(benchmark::State& state) {
 
 // The floor for a full card: read the image and write every byte of it into one
 // file per picture, in 1 MiB writes.
-void BM_ReadAndWritePictures(benchmark::State& state) {
+void BM_ReadAndWritePictures(benchmark::State& state)
+{
     const std::string& path = picturesImage();
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,7 +141,8 @@ void BM_ReadAndWritePictures(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageBytes));
 }
 
-void BM_IntensiveSearchFullCard(benchmark::State& state) {
+void BM_IntensiveSearchFullCard(benchmark::State& state)
+{
     const std::string& path = picturesImage();
     std::uint64_t found = 0;
     for (auto _ : state) {

@@ -6,13 +6,7 @@
 // so both measurements run from the page cache.
 
 #include "bench_support.h"
-#include "rsq.h"
-
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "rsq/engine/rsq.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace recovery;
 using namespace recovery::bench;
@@ -32,7 +31,8 @@ namespace {
 constexpr int kSpc = 32;  // 16 KiB clusters
 
 // A FAT16 boot sector for a volume of `sectors` sectors with 32 sectors per cluster.
-std::vector<std::uint8_t> bootSector(std::uint64_t sectors) {
+std::vector<std::uint8_t> bootSector(std::uint64_t sectors)
+{
     std::vector<std::uint8_t> b(512, 0);
     b[0] = 0xEB;
     b[1] = 0x3C;
@@ -55,7 +55,8 @@ std::vector<std::uint8_t> bootSector(std::uint64_t sectors) {
     return b;
 }
 
-const std::string& image(std::uint64_t bytes) {
+const std::string& image(std::uint64_t bytes)
+{
     static std::string paths[2];
     std::string& path = paths[bytes > (512ull << 20) ? 1 : 0];
     if (!path.empty()) return path;
@@ -76,7 +77,8 @@ const std::string& image(std::uint64_t bytes) {
     return path;
 }
 
-double peakResidentMiB() {
+double peakResidentMiB()
+{
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
@@ -84,14 +86,16 @@ double peakResidentMiB() {
 
 // What `cat image > /dev/null` does: read() in 128 KiB pieces.
 // What `cat image > /dev/null` does.
-void BM_SequentialRead(benchmark::State& state) {
+void BM_SequentialRead(benchmark::State& state)
+{
     const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
     std::uint64_t total = 0;
     for (auto _ : state) total += ReadAll(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
-void BM_FastSearch(benchmark::State& state) {
+void BM_FastSearch(benchmark::State& state)
+{
     const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
     fs::path out = fs::path(TmpFolder()) / "rsq-bench-out";
     fs::create_directories(out);

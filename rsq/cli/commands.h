@@ -9,10 +9,10 @@ namespace recovery::cli {
 
 enum ExitCode {
     kOk = 0,
-    kUsage = 1,       // bad command line
-    kBadInput = 2,    // missing source, unreadable format list, destination not writable
-    kRunFailed = 3,   // a recovered file could not be written
-    kNotDone = 4,     // the user declined the intensive search
+    kUsage = 1,      // bad command line
+    kBadInput = 2,   // missing source, unreadable format list, destination not writable
+    kRunFailed = 3,  // a recovered file could not be written
+    kNotDone = 4,    // the user declined the intensive search
     kInterrupted = 130,
 };
 

@@ -1,43 +1,58 @@
-#include "console_listener.h"
-#include "interrupt.h"
+#include "rsq/cli/console_listener.h"
+
+#include "rsq/cli/interrupt.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+
 #include <unistd.h>
 
 namespace recovery::cli {
 
 ConsoleListener::ConsoleListener(Answer answer, bool mediaCheck)
-    : answer_(answer), terminal_(::isatty(STDERR_FILENO) != 0), media_(mediaCheck) {}
+    : answer_(answer), terminal_(::isatty(STDERR_FILENO) != 0), media_(mediaCheck)
+{
+}
 
-void ConsoleListener::totalSectors(std::uint64_t sectors) {
+void ConsoleListener::totalSectors(std::uint64_t sectors)
+{
     total_ = sectors;
     draw(true);
 }
 
-void ConsoleListener::progress(std::uint64_t sector, int percent) {
+void ConsoleListener::progress(std::uint64_t sector, int percent)
+{
     sector_ = sector;
     percent_ = percent;
     draw(percent == 100);
 }
 
-void ConsoleListener::picturesFound(std::uint64_t count) { found_ = count; }
-void ConsoleListener::readErrors(std::uint64_t sectors) { errors_ = sectors; }
+void ConsoleListener::picturesFound(std::uint64_t count)
+{
+    found_ = count;
+}
+void ConsoleListener::readErrors(std::uint64_t sectors)
+{
+    errors_ = sectors;
+}
 
-void ConsoleListener::mediaProgress(const MediaCheckFigures& figures) {
+void ConsoleListener::mediaProgress(const MediaCheckFigures& figures)
+{
     figures_ = figures;
     sector_ = figures.sector;
     percent_ = figures.percent;
     draw(figures.percent == 100);
 }
 
-void ConsoleListener::MediaCheckCanceled() {
+void ConsoleListener::MediaCheckCanceled()
+{
     finishLine();
     std::cerr << "Stopped.\n";
 }
 
-void ConsoleListener::draw(bool force) {
+void ConsoleListener::draw(bool force)
+{
     auto now = std::chrono::steady_clock::now();
     if (media_) {
         if (terminal_ ? (!force && now - lastDraw_ < std::chrono::milliseconds(100))
@@ -71,24 +86,29 @@ void ConsoleListener::draw(bool force) {
     lastDraw_ = now;
 }
 
-void ConsoleListener::finishLine() {
+void ConsoleListener::finishLine()
+{
     if (lineOpen_) std::fputc('\n', stderr);
     lineOpen_ = false;
 }
 
-bool ConsoleListener::confirm(SearchQuestion question) {
+bool ConsoleListener::confirm(SearchQuestion question)
+{
     switch (question) {
-    case SearchQuestion::NtfsFastUnavailable:
-        return ask("The fast search is not available for NTFS.\n"
-                   "OK goes on with the intensive search (sector by sector); Cancel stops here.");
-    case SearchQuestion::TooDamaged:
-        return ask("The source is too damaged for the fast search: its boot sector gives no usable FAT layout.\n"
-                   "OK goes on with the intensive search (sector by sector); Cancel stops here.");
+        case SearchQuestion::NtfsFastUnavailable:
+            return ask(
+                "The fast search is not available for NTFS.\n"
+                "OK goes on with the intensive search (sector by sector); Cancel stops here.");
+        case SearchQuestion::TooDamaged:
+            return ask(
+                "The source is too damaged for the fast search: its boot sector gives no usable FAT layout.\n"
+                "OK goes on with the intensive search (sector by sector); Cancel stops here.");
     }
     return false;
 }
 
-bool ConsoleListener::ask(const std::string& question) {
+bool ConsoleListener::ask(const std::string& question)
+{
     finishLine();
     std::cerr << question << "\n";
     if (answer_ == Answer::Yes) {
@@ -107,21 +127,24 @@ bool ConsoleListener::ask(const std::string& question) {
     return !reply.empty() && (reply[0] == 'o' || reply[0] == 'O' || reply[0] == 'y' || reply[0] == 'Y');
 }
 
-void ConsoleListener::inform(SearchNotice notice) {
+void ConsoleListener::inform(SearchNotice notice)
+{
     finishLine();
     switch (notice) {
-    case SearchNotice::NoFilesFound:
-        std::cerr << "The fast search found no files on the source; the intensive search follows.\n";
-        return;
+        case SearchNotice::NoFilesFound:
+            std::cerr << "The fast search found no files on the source; the intensive search follows.\n";
+            return;
     }
 }
 
-void ConsoleListener::RecoCanceled() {
+void ConsoleListener::RecoCanceled()
+{
     finishLine();
     std::cerr << "Stopped.\n";
 }
 
-void PostCheckReport::noValidDir() {
+void PostCheckReport::noValidDir()
+{
     folderMissing = true;
     std::error_code ec;
     if (std::filesystem::exists(folder_, ec))
@@ -130,49 +153,58 @@ void PostCheckReport::noValidDir() {
         std::cout << "Post-check: the folder " << folder_ << " does not exist; nothing was checked.\n";
 }
 
-void PostCheckReport::folderNotReadable(const std::string& reason) {
+void PostCheckReport::folderNotReadable(const std::string& reason)
+{
     folderMissing = true;
     std::cout << "Post-check: the folder " << folder_ << " cannot be read (" << reason << "); nothing was checked.\n";
 }
 
-void PostCheckReport::PostCheckCanceled(std::size_t checked, std::size_t left) {
+void PostCheckReport::PostCheckCanceled(std::size_t checked, std::size_t left)
+{
     stopped = true;
     std::cout << "Post-check stopped: " << checked << " file(s) checked, " << left
               << " left unchecked at their full length.\n";
 }
 
-void PostCheckReport::noFilesFound() {
+void PostCheckReport::noFilesFound()
+{
     std::cout << "Post-check: no ." << ext_ << " files to check in " << folder_ << ".\n";
 }
 
-void PostCheckReport::couldNotOpenFile(bool forReading, const std::string& fileName) {
+void PostCheckReport::couldNotOpenFile(bool forReading, const std::string& fileName)
+{
     ++failures;
     std::cout << "Post-check: " << fileName << ": cannot be opened for " << (forReading ? "reading" : "cutting")
               << "; left as it was.\n";
 }
 
-void PostCheckReport::couldNotReadFile(const std::string& fileName) {
+void PostCheckReport::couldNotReadFile(const std::string& fileName)
+{
     ++failures;
     std::cout << "Post-check: " << fileName << ": cannot be read; left as it was.\n";
 }
 
-void PostCheckReport::couldNotWriteFile(const std::string& fileName) {
+void PostCheckReport::couldNotWriteFile(const std::string& fileName)
+{
     ++failures;
     std::cout << "Post-check: " << fileName << ": could not be cut; left as it was.\n";
 }
 
-void PostCheckReport::endStringNotFound(const std::string& fileName) {
+void PostCheckReport::endStringNotFound(const std::string& fileName)
+{
     ++withoutMarker;
     std::cout << "Post-check: " << fileName << ": no end marker found; left as it was.\n";
 }
 
-void PostCheckReport::mainImageEndNotFound(const std::string& fileName) {
+void PostCheckReport::mainImageEndNotFound(const std::string& fileName)
+{
     ++withoutMarker;
     std::cout << "Post-check: " << fileName
               << ": the main picture has no end marker (it may have lost its end); left as found.\n";
 }
 
-void PostCheckReport::shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize) {
+void PostCheckReport::shortened(const std::string& fileName, std::uint64_t oldSize, std::uint64_t newSize)
+{
     ++cut;
     std::cout << "Post-check: " << fileName << ": cut from " << oldSize << " to " << newSize << " bytes.\n";
 }

@@ -1,8 +1,7 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
-
-#include "rsq.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
+#include "rsq/engine/rsq.h"
 
 #include <iostream>
 
@@ -10,22 +9,31 @@ namespace recovery::cli {
 
 namespace {
 
-const char* driveKindName(DriveKind kind) {
+const char* driveKindName(DriveKind kind)
+{
     switch (kind) {
-    case kDriveUnknown: return "Unknown";
-    case kDriveAbsent: return "Absent";
-    case kDriveRemovable: return "Removable";
-    case kDriveFixed: return "Fixed";
-    case kDriveRemote: return "Remote";
-    case kDriveCdRom: return "CD-ROM";
-    case kDriveRamDisk: return "RAM disk";
+        case kDriveUnknown:
+            return "Unknown";
+        case kDriveAbsent:
+            return "Absent";
+        case kDriveRemovable:
+            return "Removable";
+        case kDriveFixed:
+            return "Fixed";
+        case kDriveRemote:
+            return "Remote";
+        case kDriveCdRom:
+            return "CD-ROM";
+        case kDriveRamDisk:
+            return "RAM disk";
     }
     return "Unknown";
 }
 
 }  // namespace
 
-int RunInfo(const std::string& source) {
+int RunInfo(const std::string& source)
+{
     rsq engine;
     Status opened = engine.OpenVolume(source);
     std::cout << "Source:              " << source << "\n";
@@ -56,7 +64,8 @@ int RunInfo(const std::string& source) {
     return kOk;
 }
 
-int RunMediaCheck(const std::string& source) {
+int RunMediaCheck(const std::string& source)
+{
     ConsoleListener listener(Answer::No, true);
     rsq engine;
     engine.setMediaCheckListener(&listener);
@@ -80,7 +89,8 @@ int RunMediaCheck(const std::string& source) {
     std::cout << "Used:               " << out.figures.usedShare << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     if (out.status == MediaCheckStatus::Stopped) {
-        std::cout << "The check was stopped at sector " << out.figures.sector << "; the figures cover the sectors read.\n";
+        std::cout << "The check was stopped at sector " << out.figures.sector
+                  << "; the figures cover the sectors read.\n";
         return kInterrupted;
     }
     return kOk;

@@ -1,9 +1,8 @@
-#include "commands.h"
-
-#include "configuration.h"
-#include "file_replace.h"
-#include "format_cipher.h"
-#include "format_list.h"
+#include "rsq/cli/commands.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/file_replace.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/format_list.h"
 
 #include <iostream>
 
@@ -11,10 +10,14 @@ namespace recovery::cli {
 
 namespace {
 
-std::string passPhrase() { return LoadConfiguration(ProgramFolder()).passPhrase; }
+std::string passPhrase()
+{
+    return LoadConfiguration(ProgramFolder()).passPhrase;
+}
 
 // Parses a plain list and prints what a maintainer needs to know; false when unusable.
-bool checkPlain(const std::string& xml, const std::string& label) {
+bool checkPlain(const std::string& xml, const std::string& label)
+{
     Result<FormatList> parsed = ParseFormatList(xml);
     if (!parsed) {
         std::cerr << label << ": " << parsed.error << "\n";
@@ -32,7 +35,8 @@ bool checkPlain(const std::string& xml, const std::string& label) {
 
 }  // namespace
 
-int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath) {
+int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath)
+{
     Result<std::string> plain = ReadFormatListFile(plainPath);
     if (!plain) {
         std::cerr << plain.error << "\n";
@@ -58,7 +62,8 @@ int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPat
     return kOk;
 }
 
-int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath) {
+int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath)
+{
     Result<std::string> stored = ReadFormatListFile(storedPath);
     if (!stored) {
         std::cerr << stored.error << "\n";
@@ -80,7 +85,8 @@ int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPa
     return kOk;
 }
 
-int RunFormatListCheck(const std::string& path) {
+int RunFormatListCheck(const std::string& path)
+{
     Result<std::string> content = ReadFormatListFile(path);
     if (!content) {
         std::cerr << content.error << "\n";

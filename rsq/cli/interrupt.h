@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,12 +12,14 @@ namespace recovery::cli {
 
 class StopOnInterrupt {
 public:
-    explicit StopOnInterrupt(std::atomic<bool>& flag) {
+    explicit StopOnInterrupt(std::atomic<bool>& flag)
+    {
         target() = &flag;
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     }
-    ~StopOnInterrupt() {
+    ~StopOnInterrupt()
+    {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
         target() = nullptr;
@@ -25,11 +28,13 @@ public:
     StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
 
 private:
-    static std::atomic<bool>*& target() {
+    static std::atomic<bool>*& target()
+    {
         static std::atomic<bool>* flag = nullptr;
         return flag;
     }
-    static void onSignal(int) {
+    static void onSignal(int)
+    {
         if (target()) target()->store(true);
     }
 };
@@ -39,14 +44,16 @@ private:
 // and an answer after Ctrl+C would only start what the user meant to stop.
 class ExitOnInterrupt {
 public:
-    ExitOnInterrupt() {
+    ExitOnInterrupt()
+    {
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGINT, &action, &previousInt_);
         ::sigaction(SIGTERM, &action, &previousTerm_);
     }
-    ~ExitOnInterrupt() {
+    ~ExitOnInterrupt()
+    {
         ::sigaction(SIGINT, &previousInt_, nullptr);
         ::sigaction(SIGTERM, &previousTerm_, nullptr);
     }
@@ -54,7 +61,8 @@ public:
     ExitOnInterrupt& operator=(const ExitOnInterrupt&) = delete;
 
 private:
-    static void onSignal(int signal) {
+    static void onSignal(int signal)
+    {
         static const char kStopped[] = "\nStopped.\n";
         ssize_t written = ::write(STDERR_FILENO, kStopped, sizeof kStopped - 1);
         static_cast<void>(written);

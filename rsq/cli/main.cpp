@@ -1,20 +1,23 @@
 // rsq-cli: recovers pictures from a card, disk or disk image without a window.
 
-#include "commands.h"
+#include "rsq/cli/commands.h"
 
 #include <CLI/CLI.hpp>
 
 using namespace recovery::cli;
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Recovers pictures from camera cards, disks and disk images whose directory is lost."};
     app.require_subcommand(1);
 
     ScanOptions scan;
-    CLI::App* scanCmd = app.add_subcommand("scan", "Search a source for pictures and write each one as a numbered file");
+    CLI::App* scanCmd =
+        app.add_subcommand("scan", "Search a source for pictures and write each one as a numbered file");
     scanCmd->add_option("SOURCE", scan.source, "Block device (/dev/sdb1) or disk-image file")->required();
-    scanCmd->add_option("--dest", scan.destination,
-                        "Folder and base name of the recovered files, e.g. ~/rescued/card (gives card1.jpg, ...)")
+    scanCmd
+        ->add_option("--dest", scan.destination,
+                     "Folder and base name of the recovered files, e.g. ~/rescued/card (gives card1.jpg, ...)")
         ->required();
     scanCmd->add_option("--type", scan.type, "Picture type to look for (\"Auto\" for every type)")
         ->capture_default_str();
@@ -30,10 +33,12 @@ int main(int argc, char** argv) {
     scanCmd->add_option("--method", scan.method, "fast (cluster by cluster) or intensive (sector by sector)")
         ->check(CLI::IsMember({"fast", "intensive"}))
         ->capture_default_str();
-    scanCmd->add_option("--max-size", scan.maxSizeMb, "Largest size of one recovered file in MB")->capture_default_str();
+    scanCmd->add_option("--max-size", scan.maxSizeMb, "Largest size of one recovered file in MB")
+        ->capture_default_str();
     auto* yes = scanCmd->add_flag("--yes", scan.yes, "Answer OK to the engine's questions");
     scanCmd->add_flag("--no", scan.no, "Answer Cancel to the engine's questions")->excludes(yes);
-    scanCmd->add_option("--formatlist", scan.formatList, "Use this enciphered format list instead of the installed one");
+    scanCmd->add_option("--formatlist", scan.formatList,
+                        "Use this enciphered format list instead of the installed one");
     scanCmd->add_flag("--no-postcheck", scan.noPostcheck,
                       "Keep the recovered files as found, without cutting them after their end marker");
 

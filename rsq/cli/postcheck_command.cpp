@@ -1,9 +1,8 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
-
-#include "format_list.h"
-#include "post_check.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/post_check.h"
 
 #include <iostream>
 
@@ -12,7 +11,8 @@ namespace recovery::cli {
 namespace {
 
 // "ff", "0a", "D9" to the end marker's own spelling: uppercase, no leading zero.
-bool CanonicalMarkerEntry(const std::string& text, std::string& entry) {
+bool CanonicalMarkerEntry(const std::string& text, std::string& entry)
+{
     if (text.empty() || text.size() > 2) return false;
     std::optional<std::uint32_t> value = HexToNumber(text);
     if (!value) return false;
@@ -22,7 +22,8 @@ bool CanonicalMarkerEntry(const std::string& text, std::string& entry) {
 
 }  // namespace
 
-int RunPostCheck(const std::string& folder, const std::string& ext, const std::vector<std::string>& endMarker) {
+int RunPostCheck(const std::string& folder, const std::string& ext, const std::vector<std::string>& endMarker)
+{
     std::vector<std::string> marker;
     for (const std::string& byte : endMarker) {
         std::string entry;

@@ -1,16 +1,16 @@
-#include "commands.h"
-#include "console_listener.h"
-#include "interrupt.h"
-
-#include "configuration.h"
-#include "destination_name.h"
-#include "rsq.h"
-#include "size_format.h"
+#include "rsq/cli/commands.h"
+#include "rsq/cli/console_listener.h"
+#include "rsq/cli/interrupt.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/destination_name.h"
+#include "rsq/engine/rsq.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+
 #include <unistd.h>
 
 namespace recovery::cli {
@@ -18,16 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool parseThumbnails(const std::string& text, ThumbnailOption& out) {
-    if (text == "auto") out = ThumbnailOption::Automatic;
-    else if (text == "with") out = ThumbnailOption::With;
-    else if (text == "without") out = ThumbnailOption::Without;
-    else return false;
+bool parseThumbnails(const std::string& text, ThumbnailOption& out)
+{
+    if (text == "auto")
+        out = ThumbnailOption::Automatic;
+    else if (text == "with")
+        out = ThumbnailOption::With;
+    else if (text == "without")
+        out = ThumbnailOption::Without;
+    else
+        return false;
     return true;
 }
 
 // The folder part of the destination must exist (it is created when missing) and be writable.
-Status prepareDestination(const std::string& destination) {
+Status prepareDestination(const std::string& destination)
+{
     fs::path folder = fs::path(destination).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -46,7 +52,8 @@ Status prepareDestination(const std::string& destination) {
 // The base name must give visible file names that the destination can hold, up
 // to the number a run could reach: numbered on after the files already there, one
 // picture per 512-byte sector of the source.
-std::string destinationNameProblem(const rsq& engine, const std::string& type, ThumbnailOption thumbnails) {
+std::string destinationNameProblem(const rsq& engine, const std::string& type, ThumbnailOption thumbnails)
+{
     std::size_t extension = 0;
     for (const std::string& name : BuildCandidateNames(engine.formatTable(), type, thumbnails))
         for (const FormatRecord& r : engine.formatTable())
@@ -56,7 +63,8 @@ std::string destinationNameProblem(const rsq& engine, const std::string& type, T
     return DestinationNameProblem(engine.destination, highest, extension);
 }
 
-std::string freeSpaceQuestion(rsq& engine) {
+std::string freeSpaceQuestion(rsq& engine)
+{
     std::string room = "an unknown amount";
     if (auto free = FreeBytesAt(DestinationFolder(engine.destination))) room = FormatSize(*free);
     return "The destination has less free space (" + room + ") than the source holds (" + engine.DriveSpace() +
@@ -65,7 +73,8 @@ std::string freeSpaceQuestion(rsq& engine) {
 
 // Cuts the files this run wrote (and no other file of the folder) after their
 // type's end marker and prints a line per file concerned. False when Ctrl+C stopped it.
-bool runPostCheck(const rsq& engine) {
+bool runPostCheck(const rsq& engine)
+{
     PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
     engine.PreparePostCheck(check);
@@ -82,10 +91,14 @@ bool runPostCheck(const rsq& engine) {
     return !report.stopped;
 }
 
-const char* methodName(SearchMethod m) { return m == SearchMethod::Fast ? "fast" : "intensive"; }
+const char* methodName(SearchMethod m)
+{
+    return m == SearchMethod::Fast ? "fast" : "intensive";
+}
 
 // The options that need no source and no list to be judged; kUsage when one is wrong.
-int checkOptions(const ScanOptions& o, ThumbnailOption& thumbnails) {
+int checkOptions(const ScanOptions& o, ThumbnailOption& thumbnails)
+{
     if (!parseThumbnails(o.thumbnails, thumbnails)) {
         std::cerr << "--thumbnails must be auto, with or without\n";
         return kUsage;
@@ -99,7 +112,8 @@ int checkOptions(const ScanOptions& o, ThumbnailOption& thumbnails) {
 
 // Reads the format list (the installed one unless --formatlist names another)
 // and checks that it offers the picture type asked for.
-int loadFormatList(const ScanOptions& o, const Configuration& config, rsq& engine) {
+int loadFormatList(const ScanOptions& o, const Configuration& config, rsq& engine)
+{
     std::string listPath = o.formatList.empty() ? FormatListPath(ProgramFolder()) : o.formatList;
     if (Status read = engine.ReadFormatList(listPath, config.passPhrase); !read) {
         std::cerr << "The format list cannot be loaded (" << read.error << ").\n";
@@ -119,7 +133,8 @@ int loadFormatList(const ScanOptions& o, const Configuration& config, rsq& engin
 // Opens the source and makes sure the destination can take the recovered files
 // without endangering the source; asks before a search that may fill the disk.
 int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails, rsq& engine,
-                                ConsoleListener& listener) {
+                                ConsoleListener& listener)
+{
     if (Status opened = engine.OpenVolume(o.source); !opened) {
         std::cerr << opened.error << "\n";
         return kBadInput;
@@ -147,7 +162,8 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
 }
 
 // Runs the search; Ctrl+C stops it at its next chunk, keeping what was written.
-SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool plainCarving, rsq& engine) {
+SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool plainCarving, rsq& engine)
+{
     engine.pictureChoice = o.type;
     engine.SelectPictureType(o.type);
     engine.thumbnails = thumbnails;
@@ -161,7 +177,8 @@ SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool p
 
 // Prints the summary, runs the post-check the picture type asks for and gives
 // the exit code.
-int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out) {
+int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out)
+{
     std::string fileSystem = engine.volume.GetFileSystemName();
     std::cout << "Source: " << o.source << " (" << (fileSystem.empty() ? "no file system recognised" : fileSystem)
               << ")\n";
@@ -173,37 +190,40 @@ int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out
         std::cout << "Ended at their true end: " << out.exactEnds << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";
     }
-    if (!out.files.empty())
-        std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
+    if (!out.files.empty()) std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
     bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
     bool postCheckStopped = false;
     if (searched && engine.PostCheckDue()) {
-        if (o.noPostcheck) std::cout << "Post-check skipped (--no-postcheck).\n";
-        else postCheckStopped = !runPostCheck(engine);
+        if (o.noPostcheck)
+            std::cout << "Post-check skipped (--no-postcheck).\n";
+        else
+            postCheckStopped = !runPostCheck(engine);
     } else if (out.status == SearchStatus::Failed && engine.PostCheckDue() && !o.noPostcheck) {
-        std::cout << "Post-check skipped after the failure; run \"rsq-cli postcheck\" on the folder to cut the files.\n";
+        std::cout
+            << "Post-check skipped after the failure; run \"rsq-cli postcheck\" on the folder to cut the files.\n";
     }
     switch (out.status) {
-    case SearchStatus::Finished:
-        return postCheckStopped ? kInterrupted : kOk;
-    case SearchStatus::Stopped:
-        std::cout << "The search was stopped; the files written so far are kept.\n";
-        return kInterrupted;
-    case SearchStatus::Declined:
-        std::cout << "The fast search cannot be used on this source; run with --method intensive or --yes.\n";
-        return kNotDone;
-    case SearchStatus::Failed:
-        std::cerr << "The search ended early: " << out.error << "\nThe files written before it are kept.\n";
-        return kRunFailed;
+        case SearchStatus::Finished:
+            return postCheckStopped ? kInterrupted : kOk;
+        case SearchStatus::Stopped:
+            std::cout << "The search was stopped; the files written so far are kept.\n";
+            return kInterrupted;
+        case SearchStatus::Declined:
+            std::cout << "The fast search cannot be used on this source; run with --method intensive or --yes.\n";
+            return kNotDone;
+        case SearchStatus::Failed:
+            std::cerr << "The search ended early: " << out.error << "\nThe files written before it are kept.\n";
+            return kRunFailed;
     }
     return kOk;
 }
 
 }  // namespace
 
-int RunScan(const ScanOptions& o) {
+int RunScan(const ScanOptions& o)
+{
     ThumbnailOption thumbnails;
     if (int code = checkOptions(o, thumbnails); code != kOk) return code;
     ConsoleListener listener(o.yes ? Answer::Yes : (o.no ? Answer::No : Answer::Ask));

@@ -1,24 +1,34 @@
-#include "boot_sector.h"
+#include "rsq/engine/boot_sector.h"
 
 #include <cstring>
 
 namespace recovery {
 namespace {
 
-std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) {
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at)
+{
     return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
 }
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at)
+{
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
-std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at) {
+std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at)
+{
     return le32(b, at) | (static_cast<std::uint64_t>(le32(b, at + 4)) << 32);
 }
-bool isPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
-bool oemIs(std::span<const std::uint8_t> b, const char* name) { return std::memcmp(b.data() + 3, name, 8) == 0; }
+bool isPowerOfTwo(std::uint32_t v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
+bool oemIs(std::span<const std::uint8_t> b, const char* name)
+{
+    return std::memcmp(b.data() + 3, name, 8) == 0;
+}
 
-BootSectorInfo parseNtfs(std::span<const std::uint8_t> b) {
+BootSectorInfo parseNtfs(std::span<const std::uint8_t> b)
+{
     BootSectorInfo info;
     std::uint32_t bps = le16(b, 11);
     std::uint32_t raw = b[13];
@@ -34,7 +44,8 @@ BootSectorInfo parseNtfs(std::span<const std::uint8_t> b) {
     return info;
 }
 
-BootSectorInfo parseExfat(std::span<const std::uint8_t> b) {
+BootSectorInfo parseExfat(std::span<const std::uint8_t> b)
+{
     BootSectorInfo info;
     std::uint32_t bpsShift = b[108];
     std::uint32_t spcShift = b[109];
@@ -48,7 +59,8 @@ BootSectorInfo parseExfat(std::span<const std::uint8_t> b) {
     return info;
 }
 
-BootSectorInfo parseFat(std::span<const std::uint8_t> b) {
+BootSectorInfo parseFat(std::span<const std::uint8_t> b)
+{
     BootSectorInfo info;
     std::uint32_t bps = le16(b, 11);
     std::uint32_t spc = b[13];
@@ -92,7 +104,8 @@ BootSectorInfo parseFat(std::span<const std::uint8_t> b) {
 
 }  // namespace
 
-BootSectorInfo ParseBootSector(std::span<const std::uint8_t> sector) {
+BootSectorInfo ParseBootSector(std::span<const std::uint8_t> sector)
+{
     if (sector.size() < 512) return {};
     if (oemIs(sector, "NTFS    ")) return parseNtfs(sector);
     if (oemIs(sector, "EXFAT   ")) return parseExfat(sector);

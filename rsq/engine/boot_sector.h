@@ -9,16 +9,16 @@
 namespace recovery {
 
 struct BootSectorInfo {
-    std::string fileSystem;            // "FAT12", "FAT16", "FAT32", "exFAT", "NTFS"; empty when unknown
+    std::string fileSystem;  // "FAT12", "FAT16", "FAT32", "exFAT", "NTFS"; empty when unknown
     std::uint32_t bytesPerSector = 0;
     std::uint32_t sectorsPerCluster = 0;
-    std::uint64_t totalClusters = 0;   // clusters of the data area
-    std::uint64_t totalSectors = 0;    // sectors of the whole volume
+    std::uint64_t totalClusters = 0;  // clusters of the data area
+    std::uint64_t totalSectors = 0;   // sectors of the whole volume
     // FAT only (0 elsewhere): the layout fields the fast search uses.
     std::uint32_t reservedSectors = 0;
     std::uint32_t fatCount = 0;
     std::uint32_t rootEntries = 0;
-    std::uint32_t sectorsPerFat = 0;   // the 16-bit field; 0 on FAT32
+    std::uint32_t sectorsPerFat = 0;  // the 16-bit field; 0 on FAT32
     std::uint64_t firstDataSector = 0;
 
     bool recognised() const { return !fileSystem.empty(); }

@@ -1,6 +1,6 @@
-#include "configuration.h"
+#include "rsq/engine/configuration.h"
 
-#include "trim.h"
+#include "rsq/engine/trim.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,21 +9,24 @@
 namespace recovery {
 namespace fs = std::filesystem;
 
-std::string ProgramFolder() {
+std::string ProgramFolder()
+{
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return ".";
     return exe.parent_path().string();
 }
 
-std::string UserDataFolder() {
+std::string UserDataFolder()
+{
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "rsq").string();
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "rsq").string();
     return {};
 }
 
-Configuration LoadConfiguration(const std::string& programFolder) {
+Configuration LoadConfiguration(const std::string& programFolder)
+{
     Configuration config;
     fs::path file = fs::path(programFolder) / "rsq.conf";
     std::ifstream in(file);
@@ -49,7 +52,8 @@ Configuration LoadConfiguration(const std::string& programFolder) {
     return config;
 }
 
-std::string FormatListPath(const std::string& programFolder) {
+std::string FormatListPath(const std::string& programFolder)
+{
     std::string user = UserDataFolder();
     if (!user.empty()) {
         fs::path candidate = fs::path(user) / "formatlist.xml";

@@ -10,7 +10,7 @@ struct Configuration {
     std::string passPhrase;
     std::string updateServer;
     std::string website;  // the project's page, opened from the window
-    std::string source;  // the file the values came from, for messages
+    std::string source;   // the file the values came from, for messages
     // "plainCarving = 1": recovered files run to the next start or the size limit,
     // without being closed at the end their structure gives.
     bool plainCarving = false;

@@ -1,9 +1,10 @@
-#include "destination_name.h"
+#include "rsq/engine/destination_name.h"
 
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
 #include <climits>
 #include <filesystem>
+
 #include <unistd.h>
 
 namespace recovery {
@@ -13,7 +14,8 @@ namespace {
 
 // The longest file name the folder's file system takes; the usual 255 when it
 // cannot be asked (the folder is made later).
-std::size_t LongestFileName(const std::string& folder) {
+std::size_t LongestFileName(const std::string& folder)
+{
     long most = ::pathconf(NearestExistingFolder(folder).c_str(), _PC_NAME_MAX);
     return most > 0 ? static_cast<std::size_t>(most) : 255;
 }
@@ -21,7 +23,8 @@ std::size_t LongestFileName(const std::string& folder) {
 }  // namespace
 
 std::string DestinationNameProblem(const std::string& destination, std::uint64_t highestNumber,
-                                   std::size_t extensionLength) {
+                                   std::size_t extensionLength)
+{
     std::string base = fs::path(destination).filename().string();
     std::string folder = DestinationFolder(destination);
     if (base.empty() || base == "." || base == "..")
@@ -34,8 +37,8 @@ std::string DestinationNameProblem(const std::string& destination, std::uint64_t
     std::size_t nameLimit = LongestFileName(folder);
     if (base.size() + added > nameLimit)
         return "The base name is too long (" + std::to_string(base.size()) +
-               " characters): with the running number and the extension the file names would reach " + std::to_string(base.size() + added) +
-               " characters, more than the " + std::to_string(nameLimit) +
+               " characters): with the running number and the extension the file names would reach " +
+               std::to_string(base.size() + added) + " characters, more than the " + std::to_string(nameLimit) +
                " the destination allows. Choose a shorter base name.";
     if (destination.size() + added >= PATH_MAX)
         return "The destination path is too long (" + std::to_string(destination.size()) +

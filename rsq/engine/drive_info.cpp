@@ -1,4 +1,4 @@
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadLine(const fs::path& file) {
+std::string ReadLine(const fs::path& file)
+{
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
@@ -27,30 +29,34 @@ std::string ReadLine(const fs::path& file) {
 }
 
 // "8:17" as written in a sysfs "dev" file.
-std::optional<dev_t> ParseDevNumber(const std::string& text) {
+std::optional<dev_t> ParseDevNumber(const std::string& text)
+{
     unsigned majorNumber = 0, minorNumber = 0;
     if (std::sscanf(text.c_str(), "%u:%u", &majorNumber, &minorNumber) != 2) return std::nullopt;
     return makedev(majorNumber, minorNumber);
 }
 
 // The sysfs folder of a block device, with symbolic links resolved.
-std::optional<fs::path> SysfsFolder(dev_t device, const std::string& sysfsRoot) {
-    fs::path link = fs::path(sysfsRoot) / "dev" / "block" /
-                    (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
+std::optional<fs::path> SysfsFolder(dev_t device, const std::string& sysfsRoot)
+{
+    fs::path link =
+        fs::path(sysfsRoot) / "dev" / "block" / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
     std::error_code ec;
     fs::path folder = fs::canonical(link, ec);
     if (ec) return std::nullopt;
     return folder;
 }
 
-bool IsPartition(const fs::path& folder) {
+bool IsPartition(const fs::path& folder)
+{
     std::error_code ec;
     return fs::exists(folder / "partition", ec);
 }
 
 // The devices a block device is built on: the whole disk of a partition and the
 // underlying devices of a mapped device.
-std::vector<dev_t> DevicesBeneath(const fs::path& folder) {
+std::vector<dev_t> DevicesBeneath(const fs::path& folder)
+{
     std::vector<dev_t> beneath;
     if (IsPartition(folder)) {
         if (auto d = ParseDevNumber(ReadLine(folder.parent_path() / "dev"))) beneath.push_back(*d);
@@ -71,7 +77,8 @@ struct FileIdentity {
 // The file behind a loop device: its path from sysfs ("loop/backing_file") looked
 // up now, or, when that path no longer leads to it (renamed, or sysfs is the real
 // one but the path is stale), the device and inode the loop driver keeps.
-std::optional<FileIdentity> LoopBackingFile(dev_t device, const fs::path& folder, const std::string& sysfsRoot) {
+std::optional<FileIdentity> LoopBackingFile(dev_t device, const fs::path& folder, const std::string& sysfsRoot)
+{
     std::error_code ec;
     if (!fs::is_directory(folder / "loop", ec)) return std::nullopt;
     std::string path = ReadLine(folder / "loop" / "backing_file");
@@ -81,7 +88,7 @@ std::optional<FileIdentity> LoopBackingFile(dev_t device, const fs::path& folder
     std::string node = "/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    loop_info64 info {};
+    loop_info64 info{};
     bool ok = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
     ::close(fd);
     if (!ok) return std::nullopt;
@@ -93,7 +100,8 @@ std::optional<FileIdentity> LoopBackingFile(dev_t device, const fs::path& folder
 // the devices beneath a mapped device, and the file behind a loop device together
 // with the device that file lies on (a loop device can sit on a file of another).
 bool DeviceReaches(dev_t device, std::optional<dev_t> sourceDevice, std::optional<FileIdentity> sourceFile,
-                   const std::string& sysfsRoot) {
+                   const std::string& sysfsRoot)
+{
     std::set<dev_t> seen;
     std::vector<dev_t> pending = {device};
     while (!pending.empty()) {
@@ -112,15 +120,20 @@ bool DeviceReaches(dev_t device, std::optional<dev_t> sourceDevice, std::optiona
     return false;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
 // base + digits + "." + anything: the name of some recovered file of this destination.
-bool IsRecoveredFileName(const std::string& name, const std::string& base) {
+bool IsRecoveredFileName(const std::string& name, const std::string& base)
+{
     if (name.compare(0, base.size(), base) != 0) return false;
     std::size_t at = base.size();
     std::size_t digits = at;
@@ -130,7 +143,8 @@ bool IsRecoveredFileName(const std::string& name, const std::string& base) {
 
 }  // namespace
 
-int BlockDeviceKind(dev_t device, const std::string& sysfsRoot) {
+int BlockDeviceKind(dev_t device, const std::string& sysfsRoot)
+{
     auto folder = SysfsFolder(device, sysfsRoot);
     if (!folder) return kDriveUnknown;
     fs::path disk = IsPartition(*folder) ? folder->parent_path() : *folder;
@@ -140,26 +154,31 @@ int BlockDeviceKind(dev_t device, const std::string& sysfsRoot) {
     return ReadLine(disk / "removable") == "1" ? kDriveRemovable : kDriveFixed;
 }
 
-int SourceDriveKind(const RawSource* source, const std::string& sysfsRoot) {
+int SourceDriveKind(const RawSource* source, const std::string& sysfsRoot)
+{
     if (!source) return kDriveAbsent;
     if (!source->isBlockDevice()) return kDriveFixed;
     return BlockDeviceKind(source->deviceId(), sysfsRoot);
 }
 
-bool DeviceIsOnSource(dev_t device, dev_t source, const std::string& sysfsRoot) {
+bool DeviceIsOnSource(dev_t device, dev_t source, const std::string& sysfsRoot)
+{
     return DeviceReaches(device, source, std::nullopt, sysfsRoot);
 }
 
-bool DeviceHoldsImage(dev_t device, dev_t imageDevice, ino_t imageInode, const std::string& sysfsRoot) {
+bool DeviceHoldsImage(dev_t device, dev_t imageDevice, ino_t imageInode, const std::string& sysfsRoot)
+{
     return DeviceReaches(device, std::nullopt, FileIdentity{imageDevice, imageInode}, sysfsRoot);
 }
 
-std::string DestinationFolder(const std::string& destination) {
+std::string DestinationFolder(const std::string& destination)
+{
     fs::path folder = fs::path(destination).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-std::string NearestExistingFolder(const std::string& folder) {
+std::string NearestExistingFolder(const std::string& folder)
+{
     std::error_code ec;
     fs::path at = fs::absolute(folder, ec);
     if (ec) at = folder;
@@ -167,15 +186,17 @@ std::string NearestExistingFolder(const std::string& folder) {
     return at.string();
 }
 
-std::optional<std::uint64_t> FreeBytesAt(const std::string& folder) {
+std::optional<std::uint64_t> FreeBytesAt(const std::string& folder)
+{
     struct statvfs st {};
     if (::statvfs(NearestExistingFolder(folder).c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
 }
 
-bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath,
-                                const std::string& destination, const std::vector<std::string>& extensions,
-                                std::string& why, const std::string& sysfsRoot) {
+bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath, const std::string& destination,
+                                const std::vector<std::string>& extensions, std::string& why,
+                                const std::string& sysfsRoot)
+{
     std::string folder = DestinationFolder(destination);
     struct stat folderStat {};
     const bool folderKnown = ::stat(NearestExistingFolder(folder).c_str(), &folderStat) == 0;
@@ -187,8 +208,7 @@ bool DestinationEndangersSource(const RawSource& source, const std::string& sour
     }
     // An image file attached as a loop device and mounted: a destination inside
     // that mount (or on anything built on the loop device) writes into the image.
-    if (folderKnown &&
-        DeviceHoldsImage(folderStat.st_dev, source.deviceId(), source.inode(), sysfsRoot)) {
+    if (folderKnown && DeviceHoldsImage(folderStat.st_dev, source.deviceId(), source.inode(), sysfsRoot)) {
         why = "The destination folder " + folder + " lies inside the source image " + sourcePath +
               ", which is attached as a loop device; writing there would change the image being recovered.";
         return true;

@@ -2,13 +2,14 @@
 // What the program tells about the source and destination: the kind of drive,
 // whether a destination would write over the source, free space.
 
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace recovery {
 
@@ -59,8 +60,8 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& folder);
 // folder under a name a recovered file would get (base name, number, dot,
 // anything) or with one of the recovered-file extensions, which the post-check
 // would cut. why names the danger.
-bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath,
-                                const std::string& destination, const std::vector<std::string>& extensions,
-                                std::string& why, const std::string& sysfsRoot = "/sys");
+bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath, const std::string& destination,
+                                const std::vector<std::string>& extensions, std::string& why,
+                                const std::string& sysfsRoot = "/sys");
 
 }  // namespace recovery

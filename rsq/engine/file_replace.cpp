@@ -1,12 +1,13 @@
-#include "file_replace.h"
+#include "rsq/engine/file_replace.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace recovery {
 
@@ -14,13 +15,15 @@ namespace {
 
 // The permission bits open(O_CREAT, 0666) would give under the current umask.
 // umask can only be read by setting it, so it is put straight back.
-mode_t ProcessMaskMode() {
+mode_t ProcessMaskMode()
+{
     mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-bool WriteAll(int fd, std::string_view content) {
+bool WriteAll(int fd, std::string_view content)
+{
     for (std::size_t done = 0; done < content.size();) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -36,7 +39,8 @@ bool WriteAll(int fd, std::string_view content) {
 
 }  // namespace
 
-Status ReplaceFile(const std::string& path, std::string_view content, NewFileAccess access) {
+Status ReplaceFile(const std::string& path, std::string_view content, NewFileAccess access)
+{
     std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     // In the target's own folder: a rename is only atomic within one file system.
@@ -45,8 +49,8 @@ Status ReplaceFile(const std::string& path, std::string_view content, NewFileAcc
     temporary.push_back('\0');
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return Status::Failure("Cannot write " + path + ": no temporary file can be made in " + folder.string() +
-                               " (" + std::strerror(errno) + ")");
+        return Status::Failure("Cannot write " + path + ": no temporary file can be made in " + folder.string() + " (" +
+                               std::strerror(errno) + ")");
 
     bool ok = access == NewFileAccess::OwnerOnly || ::fchmod(fd, ProcessMaskMode()) == 0;
     if (ok) ok = WriteAll(fd, content);

@@ -4,7 +4,7 @@
 // disk, and only then renamed over the target. On any failure the temporary file
 // is removed and the target is left exactly as it was.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <string>
 #include <string_view>

@@ -1,11 +1,11 @@
-#include "format_cipher.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "rsq/engine/format_cipher.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 namespace recovery {
 namespace {
@@ -21,22 +21,25 @@ constexpr std::size_t kHeaderBytes = sizeof(kMagic) + kSaltBytes + kNonceBytes;
 using Bytes = std::vector<unsigned char>;
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-bool deriveKey(const std::string& passPhrase, const unsigned char* salt, unsigned char* key) {
-    return PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt, kSaltBytes,
-                             kIterations, EVP_sha256(), kKeyBytes, key) == 1;
+bool deriveKey(const std::string& passPhrase, const unsigned char* salt, unsigned char* key)
+{
+    return PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt, kSaltBytes, kIterations,
+                             EVP_sha256(), kKeyBytes, key) == 1;
 }
 
-std::string toBase64(const Bytes& data) {
+std::string toBase64(const Bytes& data)
+{
     std::string encoded(4 * ((data.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), data.data(),
-                            static_cast<int>(data.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), data.data(), static_cast<int>(data.size()));
     encoded.resize(static_cast<std::size_t>(n));
     std::string wrapped;
     for (std::size_t i = 0; i < encoded.size(); i += 76) wrapped += encoded.substr(i, 76) + "\n";
     return wrapped;
 }
 
-bool fromBase64(const std::string& text, Bytes& out) {
+bool fromBase64(const std::string& text, Bytes& out)
+{
     std::string compact;
     for (char c : text)
         if (c != '\n' && c != '\r' && c != ' ' && c != '\t') compact += c;
@@ -54,7 +57,8 @@ bool fromBase64(const std::string& text, Bytes& out) {
 
 }  // namespace
 
-Result<std::string> EncipherFormatList(const std::string& plain, const std::string& passPhrase) {
+Result<std::string> EncipherFormatList(const std::string& plain, const std::string& passPhrase)
+{
     if (passPhrase.empty()) {
         return Result<std::string>::Failure("no pass phrase configured");
     }
@@ -82,7 +86,8 @@ Result<std::string> EncipherFormatList(const std::string& plain, const std::stri
     return Result<std::string>::Success(toBase64(blob));
 }
 
-Result<std::string> DecipherFormatList(const std::string& stored, const std::string& passPhrase) {
+Result<std::string> DecipherFormatList(const std::string& stored, const std::string& passPhrase)
+{
     Bytes blob;
     if (!fromBase64(stored, blob) || blob.size() < kHeaderBytes + kTagBytes ||
         !std::equal(std::begin(kMagic), std::end(kMagic), blob.begin())) {

@@ -3,7 +3,7 @@
 // PBKDF2-HMAC-SHA256 from the pass phrase, a random salt and nonce per file,
 // stored as base64 text. A damaged or tampered file fails to decipher.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
-#include "format_list.h"
+#include "rsq/engine/format_list.h"
 
-#include "trim.h"
-
-#include <pugixml.hpp>
+#include "rsq/engine/trim.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
+
+#include <fcntl.h>
+#include <pugixml.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ constexpr int kMaxSignatureLength = 512;  // a signature is compared within one 
 
 // The value of one hexadecimal digit, -1 for any other character. The list's
 // spellings are uppercase; lowercase letters count only where lowerToo is set.
-int hexDigit(char c, bool lowerToo) {
+int hexDigit(char c, bool lowerToo)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (lowerToo && c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -29,7 +30,8 @@ int hexDigit(char c, bool lowerToo) {
 }
 
 // An end-marker entry's byte: one or two uppercase digits, no leading zero.
-std::optional<std::uint8_t> endMarkerByte(std::string_view entry) {
+std::optional<std::uint8_t> endMarkerByte(std::string_view entry)
+{
     if (entry.empty() || entry.size() > 2 || (entry.size() == 2 && entry[0] == '0')) return std::nullopt;
     int value = 0;
     for (char c : entry) {
@@ -40,21 +42,24 @@ std::optional<std::uint8_t> endMarkerByte(std::string_view entry) {
     return static_cast<std::uint8_t>(value);
 }
 
-std::optional<long> parseInteger(const std::string& s) {
+std::optional<long> parseInteger(const std::string& s)
+{
     long v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
     return v;
 }
 
-std::optional<std::int16_t> parseShort(const std::string& s) {
+std::optional<std::int16_t> parseShort(const std::string& s)
+{
     auto v = parseInteger(s);
     if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(*v);
 }
 
-std::optional<bool> parseBoolean(const std::string& s) {
+std::optional<bool> parseBoolean(const std::string& s)
+{
     std::string lower;
     for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "true") return true;
@@ -63,13 +68,15 @@ std::optional<bool> parseBoolean(const std::string& s) {
     return std::nullopt;
 }
 
-bool safeExtension(const std::string& ext) {
+bool safeExtension(const std::string& ext)
+{
     if (ext.empty() || ext.size() > 8) return false;
     return std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 // Reads one format element; returns an empty text on success or why it is unusable.
-std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
+std::string readRecord(const pugi::xml_node& node, FormatRecord& r)
+{
     auto child = [&](const char* name, std::string& out) {
         pugi::xml_node c = node.child(name);
         if (!c) return false;
@@ -128,7 +135,8 @@ std::string readRecord(const pugi::xml_node& node, FormatRecord& r) {
 
 }  // namespace
 
-std::optional<std::uint32_t> HexToNumber(std::string_view text) {
+std::optional<std::uint32_t> HexToNumber(std::string_view text)
+{
     if (text.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
     for (char c : text) {
@@ -139,13 +147,15 @@ std::optional<std::uint32_t> HexToNumber(std::string_view text) {
     return value;
 }
 
-int SignatureByteValue(std::string_view entry) {
+int SignatureByteValue(std::string_view entry)
+{
     if (entry.size() != 2) return -1;
     int high = hexDigit(entry[0], false), low = hexDigit(entry[1], false);
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
-std::vector<std::uint8_t> EndMarkerBytes(const std::vector<std::string>& entries) {
+std::vector<std::uint8_t> EndMarkerBytes(const std::vector<std::string>& entries)
+{
     std::vector<std::uint8_t> bytes;
     bytes.reserve(entries.size());
     for (const std::string& entry : entries) {
@@ -156,13 +166,15 @@ std::vector<std::uint8_t> EndMarkerBytes(const std::vector<std::string>& entries
     return bytes;
 }
 
-std::string EndMarkerEntry(std::uint8_t byte) {
+std::string EndMarkerEntry(std::uint8_t byte)
+{
     static constexpr char kDigits[] = "0123456789ABCDEF";
     if (byte < 16) return std::string(1, kDigits[byte]);
     return std::string{kDigits[byte / 16], kDigits[byte % 16]};
 }
 
-Result<FormatList> ParseFormatList(const std::string& xml) {
+Result<FormatList> ParseFormatList(const std::string& xml)
+{
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed)
@@ -187,7 +199,8 @@ Result<FormatList> ParseFormatList(const std::string& xml) {
     return Result<FormatList>::Success(std::move(list));
 }
 
-std::vector<std::string> PictureTypeNames(const FormatTable& table) {
+std::vector<std::string> PictureTypeNames(const FormatTable& table)
+{
     std::vector<std::string> names;
     for (const auto& r : table)
         if (r.selectable == 1) names.push_back(r.name);
@@ -195,7 +208,8 @@ std::vector<std::string> PictureTypeNames(const FormatTable& table) {
 }
 
 std::vector<std::string> BuildCandidateNames(const FormatTable& table, const std::string& choice,
-                                             ThumbnailOption thumbnails) {
+                                             ThumbnailOption thumbnails)
+{
     if (choice == "Auto") {
         std::vector<std::string> names;
         for (std::size_t i = 1; i < table.size(); ++i)
@@ -211,7 +225,8 @@ std::vector<std::string> BuildCandidateNames(const FormatTable& table, const std
     return {choice};
 }
 
-SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::string>& CandidateNames) {
+SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::string>& CandidateNames)
+{
     SignatureSet set(CandidateNames.size());
     for (std::size_t i = 0; i < CandidateNames.size(); ++i) {
         Signature& sig = set[i];
@@ -232,7 +247,8 @@ SignatureSet BuildSignatureSet(const FormatTable& table, const std::vector<std::
 
 namespace {
 
-int matchingPositions(const Signature& sig, std::span<const std::uint8_t> buffer, bool stopAtMismatch) {
+int matchingPositions(const Signature& sig, std::span<const std::uint8_t> buffer, bool stopAtMismatch)
+{
     int count = 0;
     std::size_t n = std::min(sig.bytes.size(), buffer.size());
     for (std::size_t p = 0; p < n; ++p) {
@@ -246,7 +262,8 @@ int matchingPositions(const Signature& sig, std::span<const std::uint8_t> buffer
     return count;
 }
 
-bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer) {
+bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer)
+{
     if (sig.record < 0 || sig.strlength > sig.given || sig.strlength < 0) return false;
     // The usual list gives exactly strlength values: then every one must agree,
     // and the first disagreement settles it.
@@ -258,7 +275,8 @@ bool candidateMatches(const Signature& sig, std::span<const std::uint8_t> buffer
 // Whether the unit just matched begins a new picture, from whether the first and
 // the last candidate matched. For JPEG in the automatic thumbnail mode the first
 // candidate is the plain JPEG start and the last the start with EXIF data.
-void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails, MatchState& state) {
+void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails, MatchState& state)
+{
     const std::string& name = state.CurrentFormat.name;
     bool jpeg = name == "EXIF" || name == "JPG";
     if (!jpeg) {
@@ -269,31 +287,31 @@ void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails
         return;
     }
     switch (thumbnails) {
-    case ThumbnailOption::Without:
-        state.startFlag = firstMatched;
-        return;
-    case ThumbnailOption::With:
-        if (firstMatched) {
-            ++state.ThumbnailCounter;
-            state.startFlag = (state.ThumbnailCounter % 2) == 1;
-        } else {
-            state.startFlag = false;
-        }
-        return;
-    case ThumbnailOption::Automatic:
-        if (firstMatched && lastMatched) {
-            state.startFlag = true;
-            state.ThumbnailState = 0;
-        } else if (firstMatched) {
-            state.startFlag = state.ThumbnailState != 0;
-            if (state.startFlag) state.ThumbnailState = 1;
-        } else if (lastMatched) {
-            state.startFlag = false;
-            state.ThumbnailState = 2;
-        } else {
-            state.startFlag = false;
-        }
-        return;
+        case ThumbnailOption::Without:
+            state.startFlag = firstMatched;
+            return;
+        case ThumbnailOption::With:
+            if (firstMatched) {
+                ++state.ThumbnailCounter;
+                state.startFlag = (state.ThumbnailCounter % 2) == 1;
+            } else {
+                state.startFlag = false;
+            }
+            return;
+        case ThumbnailOption::Automatic:
+            if (firstMatched && lastMatched) {
+                state.startFlag = true;
+                state.ThumbnailState = 0;
+            } else if (firstMatched) {
+                state.startFlag = state.ThumbnailState != 0;
+                if (state.startFlag) state.ThumbnailState = 1;
+            } else if (lastMatched) {
+                state.startFlag = false;
+                state.ThumbnailState = 2;
+            } else {
+                state.startFlag = false;
+            }
+            return;
     }
 }
 
@@ -301,7 +319,8 @@ void decideStart(bool firstMatched, bool lastMatched, ThumbnailOption thumbnails
 
 bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
                      const std::vector<std::string>& CandidateNames, std::span<const std::uint8_t> buffer,
-                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state, bool* matched) {
+                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state, bool* matched)
+{
     bool any = false, first = false, last = false;
     std::size_t n = std::min(signatures.size(), CandidateNames.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -320,10 +339,14 @@ bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
 }
 
 namespace {
-std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+std::string megabytes(std::size_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MB";
+}
 }  // namespace
 
-Result<std::string> ReadFormatListFile(const std::string& path) {
+Result<std::string> ReadFormatListFile(const std::string& path)
+{
     std::string content, error;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Result<std::string>::Failure("Cannot read " + path + ": " + std::strerror(errno));

@@ -3,7 +3,7 @@
 // extension of recovered files and the end marker used by the post-check; and the
 // signature matching that decides where a picture begins.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,8 @@ namespace recovery {
 
 struct FormatRecord {
     std::string name;
-    std::string spare;  // part of the record layout, but nothing fills or reads it
-    std::string ext;    // extension of the recovered files, without the dot
+    std::string spare;            // part of the record layout, but nothing fills or reads it
+    std::string ext;              // extension of the recovered files, without the dot
     std::int16_t selectable = 0;  // 1: offered in the picture-type list
     std::int16_t arrlength = 0;   // how many leading bytes the signature covers
     std::int16_t strlength = 0;   // how many of them must agree for a start to be recognised
@@ -116,7 +116,6 @@ struct MatchState {
 // then took for a thumbnail rather than a start.
 bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
                      const std::vector<std::string>& CandidateNames, std::span<const std::uint8_t> buffer,
-                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state,
-                     bool* matched = nullptr);
+                     const std::string& choice, ThumbnailOption thumbnails, MatchState& state, bool* matched = nullptr);
 
 }  // namespace recovery

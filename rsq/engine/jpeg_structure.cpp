@@ -1,4 +1,4 @@
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,11 +7,15 @@ namespace recovery {
 
 namespace {
 constexpr std::uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
-bool isRestart(std::uint8_t code) { return code >= 0xD0 && code <= 0xD7; }
+bool isRestart(std::uint8_t code)
+{
+    return code >= 0xD0 && code <= 0xD7;
+}
 }  // namespace
 
 // Acts on the marker code just read (the byte at offset_).
-void JpegWalker::marker(std::uint8_t code) {
+void JpegWalker::marker(std::uint8_t code)
+{
     if (code == kEoi) {
         status_ = Status::Ended;
         end_ = offset_ + 1;
@@ -28,84 +32,95 @@ void JpegWalker::marker(std::uint8_t code) {
     }
 }
 
-JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes) {
+JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes)
+{
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n && status_ == Status::Walking) {
         switch (step_) {
-        case Step::Skip: {
-            std::uint64_t take = std::min<std::uint64_t>(remaining_, n - i);
-            i += static_cast<std::size_t>(take);
-            offset_ += take;
-            remaining_ -= take;
-            if (remaining_ == 0) {
-                if (segment_ == kSos) {
-                    ++scans_;
-                    step_ = Step::Entropy;
-                } else {
-                    step_ = Step::MarkerFF;
+            case Step::Skip: {
+                std::uint64_t take = std::min<std::uint64_t>(remaining_, n - i);
+                i += static_cast<std::size_t>(take);
+                offset_ += take;
+                remaining_ -= take;
+                if (remaining_ == 0) {
+                    if (segment_ == kSos) {
+                        ++scans_;
+                        step_ = Step::Entropy;
+                    } else {
+                        step_ = Step::MarkerFF;
+                    }
                 }
+                continue;
             }
-            continue;
-        }
-        case Step::Entropy: {
-            const void* ff = std::memchr(bytes.data() + i, 0xFF, n - i);
-            std::size_t at = ff ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes.data()) : n;
-            offset_ += at - i;
-            i = at;
-            if (i < n) {
-                step_ = Step::EntropyFF;
-                ++i;
-                ++offset_;
+            case Step::Entropy: {
+                const void* ff = std::memchr(bytes.data() + i, 0xFF, n - i);
+                std::size_t at = ff ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - bytes.data()) : n;
+                offset_ += at - i;
+                i = at;
+                if (i < n) {
+                    step_ = Step::EntropyFF;
+                    ++i;
+                    ++offset_;
+                }
+                continue;
             }
-            continue;
-        }
-        default:
-            break;
+            default:
+                break;
         }
 
         const std::uint8_t b = bytes[i];
         switch (step_) {
-        case Step::Soi0:
-            if (b != 0xFF) fail();
-            else step_ = Step::Soi1;
-            break;
-        case Step::Soi1:
-            if (b != kSoi) fail();
-            else step_ = Step::MarkerFF;
-            break;
-        case Step::MarkerFF:
-            if (b != 0xFF) fail();
-            else step_ = Step::MarkerCode;
-            break;
-        case Step::MarkerCode:
-            if (b != 0xFF) marker(b);  // FF FF: fill bytes before the code
-            break;
-        case Step::Length0:
-            length_ = static_cast<std::uint32_t>(b) << 8;
-            step_ = Step::Length1;
-            break;
-        case Step::Length1:
-            length_ |= b;
-            if (length_ < 2) {
-                fail();
+            case Step::Soi0:
+                if (b != 0xFF)
+                    fail();
+                else
+                    step_ = Step::Soi1;
                 break;
-            }
-            remaining_ = length_ - 2;
-            step_ = Step::Skip;
-            if (remaining_ == 0) {
-                // An empty segment; a start of scan always has a header.
-                if (segment_ == kSos) fail();
-                else step_ = Step::MarkerFF;
-            }
-            break;
-        case Step::EntropyFF:
-            if (b == 0x00 || isRestart(b)) step_ = Step::Entropy;  // a stuffed zero or a restart marker
-            else if (b != 0xFF) marker(b);                         // a marker ends the scan
-            break;
-        case Step::Skip:
-        case Step::Entropy:
-            break;  // handled above
+            case Step::Soi1:
+                if (b != kSoi)
+                    fail();
+                else
+                    step_ = Step::MarkerFF;
+                break;
+            case Step::MarkerFF:
+                if (b != 0xFF)
+                    fail();
+                else
+                    step_ = Step::MarkerCode;
+                break;
+            case Step::MarkerCode:
+                if (b != 0xFF) marker(b);  // FF FF: fill bytes before the code
+                break;
+            case Step::Length0:
+                length_ = static_cast<std::uint32_t>(b) << 8;
+                step_ = Step::Length1;
+                break;
+            case Step::Length1:
+                length_ |= b;
+                if (length_ < 2) {
+                    fail();
+                    break;
+                }
+                remaining_ = length_ - 2;
+                step_ = Step::Skip;
+                if (remaining_ == 0) {
+                    // An empty segment; a start of scan always has a header.
+                    if (segment_ == kSos)
+                        fail();
+                    else
+                        step_ = Step::MarkerFF;
+                }
+                break;
+            case Step::EntropyFF:
+                if (b == 0x00 || isRestart(b))
+                    step_ = Step::Entropy;  // a stuffed zero or a restart marker
+                else if (b != 0xFF)
+                    marker(b);  // a marker ends the scan
+                break;
+            case Step::Skip:
+            case Step::Entropy:
+                break;  // handled above
         }
         if (status_ == Status::Walking) ++offset_;
         ++i;
@@ -113,7 +128,8 @@ JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes) {
     return status_;
 }
 
-std::optional<std::uint64_t> FindJpegEnd(std::span<const std::uint8_t> bytes) {
+std::optional<std::uint64_t> FindJpegEnd(std::span<const std::uint8_t> bytes)
+{
     JpegWalker walker;
     if (walker.feed(bytes) != JpegWalker::Status::Ended) return std::nullopt;
     return walker.end();

@@ -47,18 +47,19 @@ public:
 
 private:
     enum class Step {
-        Soi0,         // expects FF
-        Soi1,         // expects D8
-        MarkerFF,     // between segments: expects FF
-        MarkerCode,   // after FF: the marker code (FF is a fill byte)
-        Length0,      // high byte of a segment length
-        Length1,      // low byte of a segment length
-        Skip,         // the rest of a segment
-        Entropy,      // entropy-coded data of a scan
-        EntropyFF,    // an FF inside entropy-coded data
+        Soi0,        // expects FF
+        Soi1,        // expects D8
+        MarkerFF,    // between segments: expects FF
+        MarkerCode,  // after FF: the marker code (FF is a fill byte)
+        Length0,     // high byte of a segment length
+        Length1,     // low byte of a segment length
+        Skip,        // the rest of a segment
+        Entropy,     // entropy-coded data of a scan
+        EntropyFF,   // an FF inside entropy-coded data
     };
 
-    void fail() {
+    void fail()
+    {
         status_ = Status::Malformed;
         failedAt_ = offset_;
     }
@@ -81,7 +82,8 @@ private:
 std::optional<std::uint64_t> FindJpegEnd(std::span<const std::uint8_t> bytes);
 
 // The bytes begin with the JPEG start-of-image marker FF D8.
-inline bool BeginsLikeJpeg(std::span<const std::uint8_t> bytes) {
+inline bool BeginsLikeJpeg(std::span<const std::uint8_t> bytes)
+{
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 

@@ -1,6 +1,6 @@
-#include "media_check.h"
+#include "rsq/engine/media_check.h"
 
-#include "size_format.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,18 +13,22 @@ namespace {
 constexpr std::uint64_t kChunkSectors = 1024;
 }
 
-int PercentDone(std::uint64_t sector, std::uint64_t total) {
+int PercentDone(std::uint64_t sector, std::uint64_t total)
+{
     if (total == 0) return 100;
     return static_cast<int>(std::min<std::uint64_t>(100, (sector * 100 + total / 2) / total));
 }
 
-std::string UsedShareText(std::uint64_t dataSectors, std::uint64_t totalSectors, char separator) {
-    double share = totalSectors == 0 ? 0.0 : static_cast<double>(dataSectors) / static_cast<double>(totalSectors) * 100.0;
+std::string UsedShareText(std::uint64_t dataSectors, std::uint64_t totalSectors, char separator)
+{
+    double share =
+        totalSectors == 0 ? 0.0 : static_cast<double>(dataSectors) / static_cast<double>(totalSectors) * 100.0;
     return FormatDecimal(share, separator) + " %";
 }
 
 MediaCheckOutcome CheckMedia(Volume& volume, const std::atomic<bool>& stop, MediaCheckListener& listener,
-                             char separator) {
+                             char separator)
+{
     MediaCheckOutcome outcome;
     if (const RawSource* source = volume.source()) {
         std::uint32_t smallest = std::max<std::uint32_t>(source->sectorSize(), 1);
@@ -82,8 +86,10 @@ MediaCheckOutcome CheckMedia(Volume& volume, const std::atomic<bool>& stop, Medi
         for (std::uint64_t i = (s == 0 ? 1 : 0); i < sectors; ++i) {
             const std::uint8_t* sector = chunk.data() + i * sectorBytes;
             const std::uint8_t* before = i == 0 ? previous.data() : sector - sectorBytes;
-            if (std::memcmp(sector, before, sectorBytes) == 0) ++empty;
-            else ++data;
+            if (std::memcmp(sector, before, sectorBytes) == 0)
+                ++empty;
+            else
+                ++data;
         }
         std::memcpy(previous.data(), chunk.data() + (sectors - 1) * sectorBytes, sectorBytes);
     }

@@ -3,7 +3,7 @@
 // byte identical to the one before it counts as empty (erased or never-written
 // areas repeat one fill pattern); any other sector counts as holding data.
 
-#include "volume.h"
+#include "rsq/engine/volume.h"
 
 #include <atomic>
 #include <cstdint>

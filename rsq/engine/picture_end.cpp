@@ -1,6 +1,6 @@
-#include "picture_end.h"
+#include "rsq/engine/picture_end.h"
 
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,8 @@ private:
 // gathered and says what comes next.
 class BlockWalker : public PictureEndFinder {
 public:
-    WalkStatus feed(std::span<const std::uint8_t> bytes) override {
+    WalkStatus feed(std::span<const std::uint8_t> bytes) override
+    {
         std::size_t i = 0;
         const std::size_t n = bytes.size();
         while (status_ == WalkStatus::Walking) {
@@ -65,21 +66,25 @@ public:
     std::uint64_t end() const override { return end_; }
 
 protected:
-    void gather(std::size_t n) {
+    void gather(std::size_t n)
+    {
         want_ = n;
         have_ = 0;
     }
-    void pass(std::uint64_t n) {
+    void pass(std::uint64_t n)
+    {
         skipping_ = true;
         left_ = n;
     }
-    void finish() {
+    void finish()
+    {
         status_ = WalkStatus::Ended;
         end_ = offset_;
     }
     void fail() { status_ = WalkStatus::Malformed; }
     const std::uint8_t* field() const { return field_.data(); }
-    std::uint32_t big32(std::size_t at) const {
+    std::uint32_t big32(std::size_t at) const
+    {
         return static_cast<std::uint32_t>(field_[at]) << 24 | static_cast<std::uint32_t>(field_[at + 1]) << 16 |
                static_cast<std::uint32_t>(field_[at + 2]) << 8 | field_[at + 3];
     }
@@ -107,40 +112,42 @@ public:
 private:
     enum class Part { Signature, Head, Data, Crc };
 
-    void step() override {
+    void step() override
+    {
         static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         switch (part_) {
-        case Part::Signature:
-            if (std::memcmp(field(), kSignature, 8) != 0) return fail();
-            part_ = Part::Head;
-            gather(8);
-            return;
-        case Part::Head: {
-            std::uint32_t length = big32(0);
-            if (length > 0x7FFFFFFFu) return fail();
-            for (std::size_t k = 4; k < 8; ++k) {
-                std::uint8_t c = field()[k];
-                if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return fail();
+            case Part::Signature:
+                if (std::memcmp(field(), kSignature, 8) != 0) return fail();
+                part_ = Part::Head;
+                gather(8);
+                return;
+            case Part::Head: {
+                std::uint32_t length = big32(0);
+                if (length > 0x7FFFFFFFu) return fail();
+                for (std::size_t k = 4; k < 8; ++k) {
+                    std::uint8_t c = field()[k];
+                    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return fail();
+                }
+                last_ = std::memcmp(field() + 4, "IEND", 4) == 0;
+                crc_ = ::crc32(0L, field() + 4, 4);
+                part_ = Part::Data;
+                pass(length);
+                return;
             }
-            last_ = std::memcmp(field() + 4, "IEND", 4) == 0;
-            crc_ = ::crc32(0L, field() + 4, 4);
-            part_ = Part::Data;
-            pass(length);
-            return;
-        }
-        case Part::Data:
-            part_ = Part::Crc;
-            gather(4);
-            return;
-        case Part::Crc:
-            if (big32(0) != static_cast<std::uint32_t>(crc_)) return fail();
-            if (last_) return finish();
-            part_ = Part::Head;
-            gather(8);
-            return;
+            case Part::Data:
+                part_ = Part::Crc;
+                gather(4);
+                return;
+            case Part::Crc:
+                if (big32(0) != static_cast<std::uint32_t>(crc_)) return fail();
+                if (last_) return finish();
+                part_ = Part::Head;
+                gather(8);
+                return;
         }
     }
-    void passed(std::span<const std::uint8_t> bytes) override {
+    void passed(std::span<const std::uint8_t> bytes) override
+    {
         crc_ = ::crc32(crc_, bytes.data(), static_cast<uInt>(bytes.size()));
     }
 
@@ -159,65 +166,67 @@ public:
 private:
     enum class Part { Screen, Table, Block, Label, ImageDescriptor, CodeSize, SubBlockSize, SubBlockData };
 
-    static std::uint64_t colourTableBytes(std::uint8_t packed) {
+    static std::uint64_t colourTableBytes(std::uint8_t packed)
+    {
         return (packed & 0x80) ? 3ull << ((packed & 7) + 1) : 0;
     }
 
-    void step() override {
+    void step() override
+    {
         const std::uint8_t* f = field();
         switch (part_) {
-        case Part::Screen:
-            if (std::memcmp(f, "GIF87a", 6) != 0 && std::memcmp(f, "GIF89a", 6) != 0) return fail();
-            part_ = Part::Table;
-            pass(colourTableBytes(f[10]));
-            return;
-        case Part::Table:
-            part_ = Part::Block;
-            gather(1);
-            return;
-        case Part::Block:
-            if (f[0] == 0x3B) return finish();
-            if (f[0] == 0x21) {
-                part_ = Part::Label;
-                gather(1);
-            } else if (f[0] == 0x2C) {
-                part_ = Part::ImageDescriptor;
-                gather(9);
-            } else {
-                fail();
-            }
-            return;
-        case Part::Label:
-            part_ = Part::SubBlockSize;
-            gather(1);
-            return;
-        case Part::ImageDescriptor:
-            part_ = Part::CodeSize;
-            pass(colourTableBytes(f[8]));
-            return;
-        case Part::CodeSize:
-            if (codeSizeRead_) {
-                codeSizeRead_ = false;
-                if (f[0] < 1 || f[0] > 12) return fail();
-                part_ = Part::SubBlockSize;
-            } else {
-                codeSizeRead_ = true;  // the colour table has passed: the code size follows
-            }
-            gather(1);
-            return;
-        case Part::SubBlockSize:
-            if (f[0] == 0) {
+            case Part::Screen:
+                if (std::memcmp(f, "GIF87a", 6) != 0 && std::memcmp(f, "GIF89a", 6) != 0) return fail();
+                part_ = Part::Table;
+                pass(colourTableBytes(f[10]));
+                return;
+            case Part::Table:
                 part_ = Part::Block;
                 gather(1);
-            } else {
-                part_ = Part::SubBlockData;
-                pass(f[0]);
-            }
-            return;
-        case Part::SubBlockData:
-            part_ = Part::SubBlockSize;
-            gather(1);
-            return;
+                return;
+            case Part::Block:
+                if (f[0] == 0x3B) return finish();
+                if (f[0] == 0x21) {
+                    part_ = Part::Label;
+                    gather(1);
+                } else if (f[0] == 0x2C) {
+                    part_ = Part::ImageDescriptor;
+                    gather(9);
+                } else {
+                    fail();
+                }
+                return;
+            case Part::Label:
+                part_ = Part::SubBlockSize;
+                gather(1);
+                return;
+            case Part::ImageDescriptor:
+                part_ = Part::CodeSize;
+                pass(colourTableBytes(f[8]));
+                return;
+            case Part::CodeSize:
+                if (codeSizeRead_) {
+                    codeSizeRead_ = false;
+                    if (f[0] < 1 || f[0] > 12) return fail();
+                    part_ = Part::SubBlockSize;
+                } else {
+                    codeSizeRead_ = true;  // the colour table has passed: the code size follows
+                }
+                gather(1);
+                return;
+            case Part::SubBlockSize:
+                if (f[0] == 0) {
+                    part_ = Part::Block;
+                    gather(1);
+                } else {
+                    part_ = Part::SubBlockData;
+                    pass(f[0]);
+                }
+                return;
+            case Part::SubBlockData:
+                part_ = Part::SubBlockSize;
+                gather(1);
+                return;
         }
     }
 
@@ -234,9 +243,12 @@ private:
 class TiffEndFinder final : public PictureEndFinder {
 public:
     explicit TiffEndFinder(std::uint64_t maxBytes)
-        : maxBytes_(maxBytes), keepBytes_(std::min<std::uint64_t>(maxBytes, kKeptBytes)) {}
+        : maxBytes_(maxBytes), keepBytes_(std::min<std::uint64_t>(maxBytes, kKeptBytes))
+    {
+    }
 
-    WalkStatus feed(std::span<const std::uint8_t> bytes) override {
+    WalkStatus feed(std::span<const std::uint8_t> bytes) override
+    {
         if (status_ != WalkStatus::Walking) return status_;
         const std::uint64_t before = consumed_;
         consumed_ += bytes.size();
@@ -263,17 +275,21 @@ private:
 
     // Bytes [pos, pos + len) are at hand; otherwise remembers how far the walk
     // must wait, or that they lie beyond the size limit.
-    Read have(std::uint64_t pos, std::uint64_t len) {
+    Read have(std::uint64_t pos, std::uint64_t len)
+    {
         if (pos + len <= kept_.size()) return Read::Ok;
         if (pos + len > keepBytes_) return Read::Bad;
         need_ = pos + len;
         return Read::Missing;
     }
-    std::uint32_t u16(std::uint64_t at) const {
+    std::uint32_t u16(std::uint64_t at) const
+    {
         const std::uint8_t* p = kept_.data() + at;
-        return motorola_ ? (static_cast<std::uint32_t>(p[0]) << 8 | p[1]) : (static_cast<std::uint32_t>(p[1]) << 8 | p[0]);
+        return motorola_ ? (static_cast<std::uint32_t>(p[0]) << 8 | p[1])
+                         : (static_cast<std::uint32_t>(p[1]) << 8 | p[0]);
     }
-    std::uint32_t u32(std::uint64_t at) const {
+    std::uint32_t u32(std::uint64_t at) const
+    {
         const std::uint8_t* p = kept_.data() + at;
         if (motorola_)
             return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -281,18 +297,28 @@ private:
         return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
                static_cast<std::uint32_t>(p[1]) << 8 | p[0];
     }
-    static std::uint64_t typeBytes(std::uint32_t type) {
+    static std::uint64_t typeBytes(std::uint32_t type)
+    {
         switch (type) {
-        case 1: case 2: case 6: case 7:
-            return 1;
-        case 3: case 8:
-            return 2;
-        case 4: case 9: case 11: case 13:
-            return 4;
-        case 5: case 10: case 12:
-            return 8;
-        default:
-            return 0;  // unknown types are passed over, as readers must
+            case 1:
+            case 2:
+            case 6:
+            case 7:
+                return 1;
+            case 3:
+            case 8:
+                return 2;
+            case 4:
+            case 9:
+            case 11:
+            case 13:
+                return 4;
+            case 5:
+            case 10:
+            case 12:
+                return 8;
+            default:
+                return 0;  // unknown types are passed over, as readers must
         }
     }
 
@@ -303,7 +329,8 @@ private:
     };
 
     // The i-th value of an entry of SHORT, LONG or IFD type.
-    Read value(const Entry& e, std::uint64_t i, std::uint64_t& out) {
+    Read value(const Entry& e, std::uint64_t i, std::uint64_t& out)
+    {
         std::uint64_t size = typeBytes(e.type);
         if (e.type != 3 && e.type != 4 && e.type != 13) return Read::Bad;
         if (Read r = have(e.pos + i * size, size); r != Read::Ok) return r;
@@ -312,17 +339,24 @@ private:
     }
 
     // Walks every directory from the start; settles the end, or waits for more bytes.
-    void walk() {
+    void walk()
+    {
         Read r = walkOnce();
-        if (r == Read::Bad) status_ = WalkStatus::Malformed;
-        else if (r == Read::Ok) endKnown_ = true;
+        if (r == Read::Bad)
+            status_ = WalkStatus::Malformed;
+        else if (r == Read::Ok)
+            endKnown_ = true;
     }
 
-    Read walkOnce() {
+    Read walkOnce()
+    {
         if (Read r = have(0, 8); r != Read::Ok) return r;
-        if (kept_[0] == 'I' && kept_[1] == 'I') motorola_ = false;
-        else if (kept_[0] == 'M' && kept_[1] == 'M') motorola_ = true;
-        else return Read::Bad;
+        if (kept_[0] == 'I' && kept_[1] == 'I')
+            motorola_ = false;
+        else if (kept_[0] == 'M' && kept_[1] == 'M')
+            motorola_ = true;
+        else
+            return Read::Bad;
         if (u16(2) != 42) return Read::Bad;
         std::uint64_t furthest = 8;
         std::vector<std::uint64_t> pending{u32(4)};
@@ -351,13 +385,26 @@ private:
                     furthest = std::max(furthest, entry.pos + size);
                 }
                 switch (tag) {
-                case 273: stripOffsets = entry; break;
-                case 279: stripCounts = entry; break;
-                case 324: tileOffsets = entry; break;
-                case 325: tileCounts = entry; break;
-                case 513: jpegOffset = entry; break;
-                case 514: jpegLength = entry; break;
-                default: break;
+                    case 273:
+                        stripOffsets = entry;
+                        break;
+                    case 279:
+                        stripCounts = entry;
+                        break;
+                    case 324:
+                        tileOffsets = entry;
+                        break;
+                    case 325:
+                        tileCounts = entry;
+                        break;
+                    case 513:
+                        jpegOffset = entry;
+                        break;
+                    case 514:
+                        jpegLength = entry;
+                        break;
+                    default:
+                        break;
                 }
                 // Further directories: sub-images, Exif, GPS, interoperability.
                 if (tag == 330 || tag == 34665 || tag == 34853 || tag == 40965 || entry.type == 13) {
@@ -369,8 +416,8 @@ private:
                     }
                 }
             }
-            for (auto [offsets, counts] : {std::pair{stripOffsets, stripCounts}, {tileOffsets, tileCounts},
-                                           {jpegOffset, jpegLength}}) {
+            for (auto [offsets, counts] :
+                 {std::pair{stripOffsets, stripCounts}, {tileOffsets, tileCounts}, {jpegOffset, jpegLength}}) {
                 if (offsets.count == 0) continue;
                 if (counts.count < offsets.count) return Read::Bad;
                 for (std::uint64_t v = 0; v < offsets.count; ++v) {
@@ -401,13 +448,15 @@ private:
     bool motorola_ = false;
 };
 
-bool Begins(std::span<const std::uint8_t> head, std::initializer_list<std::uint8_t> bytes) {
+bool Begins(std::span<const std::uint8_t> head, std::initializer_list<std::uint8_t> bytes)
+{
     return head.size() >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
 }
 
 }  // namespace
 
-std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint8_t> head, std::uint64_t maxBytes) {
+std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint8_t> head, std::uint64_t maxBytes)
+{
     if (Begins(head, {0xFF, 0xD8})) return std::make_unique<JpegEndFinder>();
     if (Begins(head, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return std::make_unique<PngEndFinder>();
     if (Begins(head, {'G', 'I', 'F', '8'})) return std::make_unique<GifEndFinder>();
@@ -416,7 +465,8 @@ std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint
     return nullptr;
 }
 
-std::uint64_t FindPictureEnd(std::span<const std::uint8_t> bytes, std::uint64_t maxBytes) {
+std::uint64_t FindPictureEnd(std::span<const std::uint8_t> bytes, std::uint64_t maxBytes)
+{
     auto finder = MakePictureEndFinder(bytes, std::min<std::uint64_t>(maxBytes, bytes.size()));
     if (!finder || finder->feed(bytes) != WalkStatus::Ended) return 0;
     return finder->end();

@@ -8,7 +8,7 @@
 // chunks, GIF blocks, TIFF directories and the data they point to) until it can
 // say exactly where the picture ends, or that the bytes do not form one.
 
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <cstddef>
 #include <cstdint>

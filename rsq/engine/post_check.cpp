@@ -1,12 +1,13 @@
-#include "post_check.h"
+#include "rsq/engine/post_check.h"
 
-#include "format_list.h"
-#include "jpeg_structure.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,20 +21,23 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 
 // Index of the last byte of the last occurrence of marker in [data, data + len).
 std::optional<std::size_t> LastOccurrenceEnd(const std::uint8_t* data, std::size_t len,
-                                             const std::vector<std::uint8_t>& marker) {
+                                             const std::vector<std::uint8_t>& marker)
+{
     if (marker.empty() || len < marker.size()) return std::nullopt;
     auto hit = std::find_end(data, data + len, marker.begin(), marker.end());
     if (hit == data + len) return std::nullopt;
     return static_cast<std::size_t>(hit - data) + marker.size() - 1;
 }
 
-std::string Upper(std::string text) {
+std::string Upper(std::string text)
+{
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
 // Reads exactly len bytes at offset; false on an error or when the file is shorter.
-bool ReadExactly(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len) {
+bool ReadExactly(int fd, std::uint64_t offset, std::uint8_t* buf, std::size_t len)
+{
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pread(fd, buf + done, len - done, static_cast<off_t>(offset + done));
@@ -48,8 +52,8 @@ enum class Search { Found, NotFound, ReadFailed };
 
 // Walks the file backward in blocks that overlap by one marker length less one
 // byte, so the last occurrence is found without holding the whole file.
-Search FindLastMarkerInFile(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker,
-                            std::uint64_t& cut) {
+Search FindLastMarkerInFile(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker, std::uint64_t& cut)
+{
     if (marker.empty() || size < marker.size()) return Search::NotFound;
     std::vector<std::uint8_t> block;
     std::uint64_t end = size;
@@ -74,7 +78,8 @@ struct JpegWalk {
     JpegWalker walker;
 };
 
-JpegWalk WalkJpegFile(int fd, std::uint64_t size) {
+JpegWalk WalkJpegFile(int fd, std::uint64_t size)
+{
     JpegWalk walk;
     std::vector<std::uint8_t> block;
     for (std::uint64_t at = 0; at < size && walk.walker.status() == JpegWalker::Status::Walking;) {
@@ -89,7 +94,8 @@ JpegWalk WalkJpegFile(int fd, std::uint64_t size) {
     return walk;
 }
 
-bool IsJpegEndMarker(const std::vector<std::uint8_t>& marker) {
+bool IsJpegEndMarker(const std::vector<std::uint8_t>& marker)
+{
     return marker.size() == 2 && marker[0] == 0xFF && marker[1] == 0xD9;
 }
 
@@ -97,7 +103,8 @@ enum class Cut { Found, NoMarker, NoMainImageEnd, ReadFailed };
 
 // How many bytes of the file to keep. A JPEG keeps everything up to the end of
 // its main image; any other file up to the last occurrence of the marker.
-Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker, std::uint64_t& keep) {
+Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker, std::uint64_t& keep)
+{
     std::uint8_t head[2] = {0, 0};
     bool jpeg = IsJpegEndMarker(marker) && size >= 2 && ReadExactly(fd, 0, head, 2) && BeginsLikeJpeg(head);
     JpegWalk walk;
@@ -117,8 +124,8 @@ Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker,
     // after the break may still close the picture: the segments before the break,
     // thumbnails included, were walked. When the file simply ran out, the markers
     // it holds belong to a thumbnail.
-    if (jpeg && !(walk.walker.status() == JpegWalker::Status::Malformed &&
-                  cut + 1 >= walk.walker.failedAt() + marker.size()))
+    if (jpeg &&
+        !(walk.walker.status() == JpegWalker::Status::Malformed && cut + 1 >= walk.walker.failedAt() + marker.size()))
         return Cut::NoMainImageEnd;
     keep = cut + 1;
     return Cut::Found;
@@ -127,7 +134,8 @@ Cut FindCut(int fd, std::uint64_t size, const std::vector<std::uint8_t>& marker,
 }  // namespace
 
 std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& content,
-                                           const std::vector<std::string>& marker) {
+                                           const std::vector<std::string>& marker)
+{
     auto at = LastOccurrenceEnd(content.data(), content.size(), EndMarkerBytes(marker));
     if (!at) return std::nullopt;
     return *at;
@@ -135,14 +143,17 @@ std::optional<std::uint64_t> FindEndString(const std::vector<std::uint8_t>& cont
 
 cPostCheck::cPostCheck(PostCheckListener* listener) : listener_(listener ? listener : &silent_) {}
 
-void cPostCheck::processFiles() {
+void cPostCheck::processFiles()
+{
     if (!FolderIsValid()) {
         listener_->noValidDir();
         return;
     }
     if (!CollectFiles()) {
-        if (listError_.empty()) listener_->noFilesFound();
-        else listener_->folderNotReadable(listError_);
+        if (listError_.empty())
+            listener_->noFilesFound();
+        else
+            listener_->folderNotReadable(listError_);
         return;
     }
     marker_ = EndMarkerBytes(endString);
@@ -155,17 +166,20 @@ void cPostCheck::processFiles() {
     }
 }
 
-bool cPostCheck::FolderIsValid() const {
+bool cPostCheck::FolderIsValid() const
+{
     std::error_code ec;
     return !recoFolder.empty() && fs::is_directory(recoFolder, ec);
 }
 
-bool cPostCheck::hasFormatExtension(const std::string& name) const {
+bool cPostCheck::hasFormatExtension(const std::string& name) const
+{
     std::size_t dot = name.rfind('.');
     return dot != std::string::npos && Upper(name.substr(dot + 1)) == Upper(formatExtension);
 }
 
-bool cPostCheck::selected(const std::string& name) const {
+bool cPostCheck::selected(const std::string& name) const
+{
     if (!hasFormatExtension(name)) return false;
     if (namePrefix.empty()) return true;
     std::size_t dot = name.rfind('.');
@@ -176,7 +190,8 @@ bool cPostCheck::selected(const std::string& name) const {
 
 // Only regular files directly in the folder: a symbolic link could lead the cut
 // to a file outside it.
-bool cPostCheck::CollectFiles() {
+bool cPostCheck::CollectFiles()
+{
     files_.clear();
     listError_.clear();
     if (formatExtension.empty()) return false;
@@ -207,7 +222,8 @@ bool cPostCheck::CollectFiles() {
 
 // Cuts the file in place: the kept bytes are a prefix of the content, so
 // truncating is enough and a failure leaves the file exactly as it was.
-void cPostCheck::checkFile(const std::string& name) {
+void cPostCheck::checkFile(const std::string& name)
+{
     std::string path = (fs::path(recoFolder) / name).string();
     int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat before {};
@@ -221,17 +237,17 @@ void cPostCheck::checkFile(const std::string& name) {
     Cut found = FindCut(in, size, marker_, keep);
     ::close(in);
     switch (found) {
-    case Cut::ReadFailed:
-        listener_->couldNotReadFile(name);
-        return;
-    case Cut::NoMarker:
-        listener_->endStringNotFound(name);
-        return;
-    case Cut::NoMainImageEnd:
-        listener_->mainImageEndNotFound(name);
-        return;
-    case Cut::Found:
-        break;
+        case Cut::ReadFailed:
+            listener_->couldNotReadFile(name);
+            return;
+        case Cut::NoMarker:
+            listener_->endStringNotFound(name);
+            return;
+        case Cut::NoMainImageEnd:
+            listener_->mainImageEndNotFound(name);
+            return;
+        case Cut::Found:
+            break;
     }
     if (keep == size) return;  // already ends with the marker
 

@@ -78,7 +78,7 @@ private:
     PostCheckListener silent_;
     PostCheckListener* listener_;
     std::vector<std::string> files_;
-    std::string listError_;  // why the folder could not be listed
+    std::string listError_;             // why the folder could not be listed
     std::vector<std::uint8_t> marker_;  // endString as bytes, read once per run
 };
 

@@ -1,7 +1,8 @@
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <cerrno>
 #include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -14,12 +15,15 @@ namespace {
 class FileSource final : public RawSource {
 public:
     FileSource(int fd, std::uint64_t size, std::uint32_t sector, bool block, dev_t dev, ino_t ino)
-        : fd_(fd), size_(size), sector_(sector), block_(block), dev_(dev), ino_(ino) {}
+        : fd_(fd), size_(size), sector_(sector), block_(block), dev_(dev), ino_(ino)
+    {
+    }
     ~FileSource() override { ::close(fd_); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override {
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
         auto* out = static_cast<unsigned char*>(buf);
         std::size_t done = 0;
         while (done < len) {
@@ -50,13 +54,15 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<RawSource>> OpenRawSource(const std::string& path) {
+Result<std::unique_ptr<RawSource>> OpenRawSource(const std::string& path)
+{
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Result<std::unique_ptr<RawSource>>::Failure("Cannot open " + path + ": " + std::strerror(errno));
     return RawSourceFromDescriptor(fd, path);
 }
 
-Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::string& path) {
+Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::string& path)
+{
     using Opened = Result<std::unique_ptr<RawSource>>;
     auto fail = [fd](std::string why) {
         ::close(fd);
@@ -75,8 +81,8 @@ Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::st
     }
     if (S_ISREG(st.st_mode)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return Opened::Success(std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), 512, false,
-                                                            st.st_dev, st.st_ino));
+        return Opened::Success(
+            std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), 512, false, st.st_dev, st.st_ino));
     }
     return fail(path + " is neither a block device nor a disk-image file");
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The raw bytes of a source: a block device or a disk-image file, opened read-only.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
 #include <sys/types.h>
 
 namespace recovery {

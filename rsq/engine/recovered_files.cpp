@@ -1,23 +1,26 @@
-#include "recovered_files.h"
+#include "rsq/engine/recovered_files.h"
 
-#include "drive_info.h"
+#include "rsq/engine/drive_info.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace recovery {
 
-std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext) {
+std::string RecoveredFileName(const std::string& destination, std::uint64_t n, const std::string& ext)
+{
     return destination + std::to_string(n) + "." + ext;
 }
 
-std::uint64_t HighestRecoveredNumber(const std::string& destination) {
+std::uint64_t HighestRecoveredNumber(const std::string& destination)
+{
     namespace fs = std::filesystem;
     std::string base = fs::path(destination).filename().string();
     fs::path folder = DestinationFolder(destination);
@@ -46,7 +49,8 @@ class PosixFileWriter final : public RecoveredFileWriter {
 public:
     ~PosixFileWriter() override { static_cast<void>(close()); }
 
-    Status begin(const std::string& path) override {
+    Status begin(const std::string& path) override
+    {
         if (Status closed = close(); !closed) return closed;
         // Created exclusively: an existing file is never replaced, and a symbolic
         // link planted under the name is never followed.
@@ -58,14 +62,16 @@ public:
         return Status::Success();
     }
 
-    Status append(const std::uint8_t* data, std::size_t len) override {
+    Status append(const std::uint8_t* data, std::size_t len) override
+    {
         if (fd_ < 0) return Status::Success();
         buffer_.insert(buffer_.end(), data, data + len);
         if (buffer_.size() >= kFlushBytes) return flush();
         return Status::Success();
     }
 
-    bool stillExists() override {
+    bool stillExists() override
+    {
         struct stat st {};
         return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
     }
@@ -73,7 +79,8 @@ public:
     std::uint64_t size() const override { return written_ + buffer_.size(); }
     bool isOpen() const override { return fd_ >= 0; }
 
-    Status close() override {
+    Status close() override
+    {
         if (fd_ < 0) return Status::Success();
         Status flushed = flush();
         if (::close(fd_) != 0 && flushed) flushed = fail("Cannot finish writing", path_);
@@ -84,7 +91,8 @@ public:
 private:
     static constexpr std::size_t kFlushBytes = 1 << 20;
 
-    Status flush() {
+    Status flush()
+    {
         std::size_t done = 0;
         while (done < buffer_.size()) {
             ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -102,7 +110,8 @@ private:
         return Status::Success();
     }
 
-    static Status fail(const char* what, const std::string& path) {
+    static Status fail(const char* what, const std::string& path)
+    {
         return Status::Failure(std::string(what) + " " + path + ": " + std::strerror(errno));
     }
 
@@ -114,6 +123,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecoveredFileWriter> MakeRecoveredFileWriter() { return std::make_unique<PosixFileWriter>(); }
+std::unique_ptr<RecoveredFileWriter> MakeRecoveredFileWriter()
+{
+    return std::make_unique<PosixFileWriter>();
+}
 
 }  // namespace recovery

@@ -1,7 +1,7 @@
 #pragma once
 // Naming and writing of recovered files.
 
-#include "status.h"
+#include "rsq/engine/status.h"
 
 #include <cstdint>
 #include <memory>

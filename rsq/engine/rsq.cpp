@@ -1,8 +1,8 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 
-#include "format_cipher.h"
-#include "picture_end.h"
-#include "size_format.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/picture_end.h"
+#include "rsq/engine/size_format.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +20,8 @@ constexpr std::uint64_t kChunkSectors = 1024;
 // clear startFlag, so the intensive search can skip most sectors after one compare.
 class StartPrefilter {
 public:
-    explicit StartPrefilter(const SignatureSet& signatures) {
+    explicit StartPrefilter(const SignatureSet& signatures)
+    {
         for (const Signature& sig : signatures) {
             if (sig.record < 0 || sig.strlength < 0 || sig.strlength > sig.given) continue;  // never matches
             auto first = std::find_if(sig.bytes.begin(), sig.bytes.end(), [](int b) { return b >= 0; });
@@ -28,10 +29,12 @@ public:
                 always_ = true;  // matched by a count of positions: no shortcut
                 return;
             }
-            firstBytes_.emplace_back(static_cast<std::size_t>(first - sig.bytes.begin()), static_cast<std::uint8_t>(*first));
+            firstBytes_.emplace_back(static_cast<std::size_t>(first - sig.bytes.begin()),
+                                     static_cast<std::uint8_t>(*first));
         }
     }
-    bool mayStart(std::span<const std::uint8_t> unit) const {
+    bool mayStart(std::span<const std::uint8_t> unit) const
+    {
         if (always_) return true;
         for (const auto& [at, byte] : firstBytes_)
             if (at < unit.size() && unit[at] == byte) return true;
@@ -43,16 +46,19 @@ private:
     std::vector<std::pair<std::size_t, std::uint8_t>> firstBytes_;
 };
 
-int percentDone(std::uint64_t sector, std::uint64_t end) {
+int percentDone(std::uint64_t sector, std::uint64_t end)
+{
     if (end == 0) return 100;
     return static_cast<int>(std::min<std::uint64_t>(100, (sector * 100 + end / 2) / end));
 }
 }  // namespace
 
-rsq::rsq(SearchListener* listener)
-    : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter) {}
+rsq::rsq(SearchListener* listener) : listener_(listener ? listener : &silent_), writerFactory_(MakeRecoveredFileWriter)
+{
+}
 
-Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase) {
+Status rsq::ReadFormatList(const std::string& path, const std::string& passPhrase)
+{
     Result<std::string> stored = ReadFormatListFile(path);
     if (!stored) return stored.status();
     Result<std::string> plain = DecipherFormatList(stored.value, passPhrase);
@@ -61,7 +67,8 @@ Status rsq::ReadFormatList(const std::string& path, const std::string& passPhras
     return Status::Success();
 }
 
-Status rsq::ApplyFormatList(const std::string& xml) {
+Status rsq::ApplyFormatList(const std::string& xml)
+{
     Result<FormatList> parsed = ParseFormatList(xml);
     if (!parsed) return parsed.status();
     list_ = std::move(parsed.value);
@@ -77,7 +84,8 @@ Status rsq::ApplyFormatList(const std::string& xml) {
     return Status::Success();
 }
 
-bool rsq::SelectPictureType(const std::string& name) {
+bool rsq::SelectPictureType(const std::string& name)
+{
     for (const auto& r : list_.records) {
         if (r.name == name) {
             match.CurrentFormat = r;
@@ -87,21 +95,23 @@ bool rsq::SelectPictureType(const std::string& name) {
     return false;
 }
 
-void rsq::PrepareRun() {
+void rsq::PrepareRun()
+{
     match.ThumbnailState = 2;
     match.ThumbnailCounter = 0;
     match.startFlag = false;
     volume.resetReadErrors();
 }
 
-SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType)
+{
     volume.FirstDataSector = 0;
     ClusterFigures figures = volume.clusterFigures();
     const BootSectorInfo& boot = volume.bootSector();
     bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
     if (!fatWithRootArea) {
-        SearchQuestion offer = volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable
-                                                                    : SearchQuestion::TooDamaged;
+        SearchQuestion offer =
+            volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
         if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
@@ -125,7 +135,8 @@ SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType) {
     return outcome;
 }
 
-SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType)
+{
     ScanPlan plan;
     plan.method = SearchMethod::Intensive;
     // The source's logical sector size: a picture can begin at any of its sectors,
@@ -140,15 +151,15 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType) {
     return scan(plan, FormatType);
 }
 
-SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType) {
+SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType)
+{
     SearchOutcome outcome;
     outcome.method = plan.method;
     runFiles_.clear();
     runExact_.clear();
     // Nothing past the end of the source is data, whatever the boot sector claims.
     const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
-    const std::uint64_t endSector =
-        std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
+    const std::uint64_t endSector = std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
     listener_->totalSectors(endSector);
     std::uint64_t number = HighestRecoveredNumber(destination);
     SignatureSet signatures = BuildSignatureSet(list_.records, FormatType);
@@ -258,31 +269,44 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     return finish(SearchStatus::Finished);
 }
 
-MediaCheckOutcome rsq::MediaCheck() { return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator()); }
+MediaCheckOutcome rsq::MediaCheck()
+{
+    return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator());
+}
 
-DriveKind rsq::DriveType() const { return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot)); }
+DriveKind rsq::DriveType() const
+{
+    return static_cast<DriveKind>(SourceDriveKind(volume.source(), sysfsRoot));
+}
 
-std::uint64_t rsq::SourceCapacity() {
+std::uint64_t rsq::SourceCapacity()
+{
     ByteFigures figures = volume.byteFigures();
     return figures.ok ? figures.totalBytes : volume.VolumeSizeFromGeometry();
 }
 
-std::string rsq::DriveSpace() { return FormatSize(SourceCapacity()); }
+std::string rsq::DriveSpace()
+{
+    return FormatSize(SourceCapacity());
+}
 
-bool rsq::DriveReady() {
+bool rsq::DriveReady()
+{
     ClusterFigures figures = volume.clusterFigures();
     std::uint32_t sectorBytes = figures.ok && figures.bytesPerSector != 0 ? figures.bytesPerSector : 512;
     std::vector<std::uint8_t> first;
     return volume.ReadVolumeBytes(0, 0, sectorBytes, first);
 }
 
-bool rsq::checkFreeDiskSpace() {
+bool rsq::checkFreeDiskSpace()
+{
     if (destination.empty()) return false;
     std::optional<std::uint64_t> room = FreeBytesAt(DestinationFolder(destination));
     return room && *room > SourceCapacity();
 }
 
-bool rsq::DestinationOnSource(std::string& why) const {
+bool rsq::DestinationOnSource(std::string& why) const
+{
     if (!volume.source()) return false;
     std::vector<std::string> extensions;
     for (const auto& r : list_.records)
@@ -290,7 +314,8 @@ bool rsq::DestinationOnSource(std::string& why) const {
     return DestinationEndangersSource(*volume.source(), volume.path(), destination, extensions, why, sysfsRoot);
 }
 
-void rsq::PreparePostCheck(cPostCheck& check) const {
+void rsq::PreparePostCheck(cPostCheck& check) const
+{
     check.recoFolder = DestinationFolder(destination);
     check.formatExtension = match.CurrentFormat.ext;
     check.endString = match.CurrentFormat.endString;

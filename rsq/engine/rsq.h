@@ -2,14 +2,14 @@
 // The recovery engine: the format list, the open volume, the searches and the
 // state that carries from one run to the next. One object per open source.
 
-#include "drive_info.h"
-#include "format_list.h"
-#include "media_check.h"
-#include "post_check.h"
-#include "recovered_files.h"
-#include "search_listener.h"
-#include "status.h"
-#include "volume.h"
+#include "rsq/engine/drive_info.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/media_check.h"
+#include "rsq/engine/post_check.h"
+#include "rsq/engine/recovered_files.h"
+#include "rsq/engine/search_listener.h"
+#include "rsq/engine/status.h"
+#include "rsq/engine/volume.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,10 +33,10 @@ enum class SearchMethod { Fast, Intensive };
 struct SearchOutcome {
     SearchStatus status = SearchStatus::Finished;
     SearchMethod method = SearchMethod::Fast;  // the search that produced the result
-    std::uint64_t found = 0;       // pictures begun
-    std::uint64_t readErrors = 0;  // sectors that could not be read and were taken as zeros
-    std::string error;             // for Failed: which file and why
-    std::vector<std::string> files;  // paths of the files this search wrote, in order
+    std::uint64_t found = 0;                   // pictures begun
+    std::uint64_t readErrors = 0;              // sectors that could not be read and were taken as zeros
+    std::string error;                         // for Failed: which file and why
+    std::vector<std::string> files;            // paths of the files this search wrote, in order
     // Unless the carving is plain: files closed at the end their structure gives,
     // and files whose end was not found (broken structure, the size limit, the
     // next start or the end of the source came first, or a kind without a known
@@ -83,7 +83,8 @@ public:
 
     // Resets the per-run decision state; call before each search.
     void PrepareRun();
-    std::vector<std::string> CandidateNames() const {
+    std::vector<std::string> CandidateNames() const
+    {
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
@@ -130,7 +131,8 @@ public:
     void PreparePostCheck(cPostCheck& check) const;
 
     // Tests replace the file writer to simulate a full destination.
-    void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory) {
+    void setFileWriterFactory(std::function<std::unique_ptr<RecoveredFileWriter>()> factory)
+    {
         writerFactory_ = std::move(factory);
     }
 

@@ -1,4 +1,4 @@
-#include "size_format.h"
+#include "rsq/engine/size_format.h"
 
 #include <array>
 #include <cmath>
@@ -6,7 +6,8 @@
 
 namespace recovery {
 
-char LocaleDecimalSeparator() {
+char LocaleDecimalSeparator()
+{
     static const char separator = [] {
         try {
             return std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
@@ -17,7 +18,8 @@ char LocaleDecimalSeparator() {
     return separator;
 }
 
-std::string FormatDecimal(double value, char separator) {
+std::string FormatDecimal(double value, char separator)
+{
     // Whole hundredths first, so that no binary fraction shows up in the text.
     long long signedHundredths = std::llround(value * 100.0);
     long long hundredths = signedHundredths < 0 ? -signedHundredths : signedHundredths;
@@ -32,7 +34,8 @@ std::string FormatDecimal(double value, char separator) {
     return text;
 }
 
-std::string FormatSize(std::uint64_t bytes, char separator) {
+std::string FormatSize(std::uint64_t bytes, char separator)
+{
     static constexpr std::array<const char*, 5> kUnits = {" Byte", " KByte", " MByte", " GByte", " TByte"};
     double value = static_cast<double>(bytes);
     std::size_t unit = 0;

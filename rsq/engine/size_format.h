@@ -17,6 +17,9 @@ std::string FormatDecimal(double value, char separator);
 
 // A byte count with a binary unit: "64 MByte", "1024 MByte", "1,5 KByte".
 std::string FormatSize(std::uint64_t bytes, char separator);
-inline std::string FormatSize(std::uint64_t bytes) { return FormatSize(bytes, LocaleDecimalSeparator()); }
+inline std::string FormatSize(std::uint64_t bytes)
+{
+    return FormatSize(bytes, LocaleDecimalSeparator());
+}
 
 }  // namespace recovery

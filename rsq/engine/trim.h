@@ -6,7 +6,8 @@
 
 namespace recovery {
 
-inline std::string Trim(std::string_view text) {
+inline std::string Trim(std::string_view text)
+{
     constexpr std::string_view kBlanks = " \t\r\n";
     std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};

@@ -1,4 +1,4 @@
-#include "volume.h"
+#include "rsq/engine/volume.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,8 @@
 
 namespace recovery {
 
-DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize, bool removable) {
+DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize, bool removable)
+{
     DriveGeometry g;
     if (sectorSize == 0) return g;
     std::uint64_t sectors = sizeBytes / sectorSize;
@@ -28,7 +29,8 @@ DriveGeometry GeometryForSize(std::uint64_t sizeBytes, std::uint32_t sectorSize,
     return g;  // unreachable: spt = heads = 1 always divides
 }
 
-Status Volume::OpenVolume(const std::string& path) {
+Status Volume::OpenVolume(const std::string& path)
+{
     Result<std::unique_ptr<RawSource>> opened = OpenRawSource(path);
     if (!opened) {
         source_.reset();
@@ -41,7 +43,8 @@ Status Volume::OpenVolume(const std::string& path) {
     return Status::Success();
 }
 
-void Volume::Attach(std::unique_ptr<RawSource> source, std::string path) {
+void Volume::Attach(std::unique_ptr<RawSource> source, std::string path)
+{
     source_ = std::move(source);
     path_ = std::move(path);
     position_ = 0;
@@ -53,17 +56,20 @@ void Volume::Attach(std::unique_ptr<RawSource> source, std::string path) {
     boot_ = ParseBootSector(first);
 }
 
-DriveGeometry Volume::QueryDriveGeometry() {
+DriveGeometry Volume::QueryDriveGeometry()
+{
     geometry_ = source_ ? GeometryForSize(source_->sizeBytes(), source_->sectorSize(), false) : DriveGeometry{};
     return geometry_;
 }
 
-std::uint64_t Volume::VolumeSizeFromGeometry() {
+std::uint64_t Volume::VolumeSizeFromGeometry()
+{
     DriveGeometry g = QueryDriveGeometry();
     return static_cast<std::uint64_t>(g.cylinders) * g.tracksPerCylinder * g.sectorsPerTrack * g.bytesPerSector;
 }
 
-ClusterFigures Volume::clusterFigures() const {
+ClusterFigures Volume::clusterFigures() const
+{
     ClusterFigures f;
     if (!source_ || !boot_.recognised()) return f;
     f.ok = true;
@@ -73,7 +79,8 @@ ClusterFigures Volume::clusterFigures() const {
     return f;
 }
 
-ByteFigures Volume::byteFigures() const {
+ByteFigures Volume::byteFigures() const
+{
     ByteFigures f;
     if (!source_ || !boot_.recognised()) return f;
     f.ok = true;
@@ -87,7 +94,8 @@ ByteFigures Volume::byteFigures() const {
     return f;
 }
 
-std::uint32_t Volume::sectorSizeForReads() {
+std::uint32_t Volume::sectorSizeForReads()
+{
     ClusterFigures f = clusterFigures();
     if (f.ok && f.bytesPerSector != 0) return f.bytesPerSector;
     return QueryDriveGeometry().bytesPerSector;
@@ -95,7 +103,8 @@ std::uint32_t Volume::sectorSizeForReads() {
 
 // Reads len bytes at position into buf (already zeroed). A run that fails is read
 // again sector by sector, so only the sectors the device cannot deliver stay zero.
-void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len) {
+void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
+{
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = source_->readAt(position + done, buf + done, len - done);
@@ -131,7 +140,8 @@ void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
 }
 
 bool Volume::ReadVolumeBytes(std::uint64_t startSector, std::uint64_t offset, std::uint64_t count,
-                             std::vector<std::uint8_t>& out, std::uint32_t sectorSize) {
+                             std::vector<std::uint8_t>& out, std::uint32_t sectorSize)
+{
     std::uint32_t bps = sectorSize != 0 ? sectorSize : sectorSizeForReads();
     if (bps == 0) return false;
     BytesPerSector = bps;

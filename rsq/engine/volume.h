@@ -2,9 +2,9 @@
 // The one open raw volume: sizes, geometry, file-system figures and the
 // sequential sector reads that the searches are built on.
 
-#include "boot_sector.h"
-#include "raw_source.h"
-#include "status.h"
+#include "rsq/engine/boot_sector.h"
+#include "rsq/engine/raw_source.h"
+#include "rsq/engine/status.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,11 @@
-#include "artwork.h"
+#include "rsq/ui/artwork.h"
 
 #include <QPainter>
 
 // The fixed pictures live in the program's compiled-in resources (rsq.qrc); the
 // registration has to be called from the global namespace, and once is enough.
-static void RegisterPictureResources() {
+static void RegisterPictureResources()
+{
     static const bool registered = [] {
         Q_INIT_RESOURCE(rsq);
         return true;
@@ -17,22 +18,39 @@ namespace {
 const QColor kNavy(10, 36, 104);
 const QColor kOrange(251, 102, 0);
 
-QPixmap Picture(const QString& name) {
+QPixmap Picture(const QString& name)
+{
     RegisterPictureResources();
     return QPixmap(QStringLiteral(":/rsq/") + name);
 }
 
 }  // namespace
 
-QPixmap BannerPicture() { return Picture(QStringLiteral("banner.png")); }
-QPixmap SplashPicture() { return Picture(QStringLiteral("splash.png")); }
-QPixmap AboutPicture() { return Picture(QStringLiteral("about.png")); }
-QIcon WindowIcon() { return QIcon(Picture(QStringLiteral("rsq-64.png"))); }
+QPixmap BannerPicture()
+{
+    return Picture(QStringLiteral("banner.png"));
+}
+QPixmap SplashPicture()
+{
+    return Picture(QStringLiteral("splash.png"));
+}
+QPixmap AboutPicture()
+{
+    return Picture(QStringLiteral("about.png"));
+}
+QIcon WindowIcon()
+{
+    return QIcon(Picture(QStringLiteral("rsq-64.png")));
+}
 
 // The tip of the pointing finger is the spot that clicks.
-QCursor HandCursor() { return QCursor(Picture(QStringLiteral("hand-cursor.png")), 13, 1); }
+QCursor HandCursor()
+{
+    return QCursor(Picture(QStringLiteral("hand-cursor.png")), 13, 1);
+}
 
-QImage DrawSponsorPicture(int width, int height, const QString& site) {
+QImage DrawSponsorPicture(int width, int height, const QString& site)
+{
     QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);

@@ -1,7 +1,7 @@
-#include "auxiliary_windows.h"
+#include "rsq/ui/auxiliary_windows.h"
 
-#include "artwork.h"
-#include "panel_style.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/panel_style.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,22 +15,31 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <QtConcurrent/QtConcurrentRun>
 
-ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) { setCursor(HandCursor()); }
-
-void ClickableLabel::mousePressEvent(QMouseEvent* event) {
-    // Accepting the press makes the release come here as well.
-    if (event->button() == Qt::LeftButton) event->accept();
-    else QLabel::mousePressEvent(event);
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(HandCursor());
 }
 
-void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickableLabel::mousePressEvent(QMouseEvent* event)
+{
+    // Accepting the press makes the release come here as well.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QLabel::mousePressEvent(event);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
     QLabel::mouseReleaseEvent(event);
 }
 
-fomSplash::fomSplash(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+fomSplash::fomSplash(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
     setObjectName(QStringLiteral("fomSplash"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +51,8 @@ fomSplash::fomSplash(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::F
 
 fomAbout::fomAbout(const QString& title, const QString& site, std::function<void(const QString&)> openSite,
                    QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("fomAbout"));
     setWindowTitle(title);
     auto* layout = new QHBoxLayout(this);
@@ -73,8 +83,8 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     text->addWidget(about);
     text->addSpacing(8);
     imgUrlClick = new ClickableLabel;
-    imgUrlClick->setText(QStringLiteral("<span style=\"color:#265caa; text-decoration:underline\">%1</span>")
-                             .arg(site.toHtmlEscaped()));
+    imgUrlClick->setText(
+        QStringLiteral("<span style=\"color:#265caa; text-decoration:underline\">%1</span>").arg(site.toHtmlEscaped()));
     imgUrlClick->setToolTip(site);
     text->addWidget(imgUrlClick);
     text->addStretch();
@@ -92,7 +102,8 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     });
 }
 
-fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) : QDialog(parent) {
+fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("fomConditioning"));
     AnimatedMessage parts = MakeAnimatedMessage(
         this, QDir(programFolder).filePath(QStringLiteral("wait.gif")),
@@ -113,7 +124,8 @@ fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) 
     connect(tmrTriggerCheck, &QTimer::timeout, this, &fomConditioning::RunPostCheck);
 }
 
-void fomConditioning::runModal(std::function<void()> postCheck) {
+void fomConditioning::runModal(std::function<void()> postCheck)
+{
     postCheck_ = std::move(postCheck);
     ++timesShown_;
     shown_.start();
@@ -121,12 +133,14 @@ void fomConditioning::runModal(std::function<void()> postCheck) {
     lastShownMs_ = shown_.elapsed();
 }
 
-void fomConditioning::showEvent(QShowEvent* event) {
+void fomConditioning::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     tmrTriggerCheck->start();
 }
 
-void fomConditioning::RunPostCheck() {
+void fomConditioning::RunPostCheck()
+{
     if (movie_) movie_->start();
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
@@ -138,7 +152,8 @@ void fomConditioning::RunPostCheck() {
     watcher->setFuture(QtConcurrent::run(job));
 }
 
-fomHelp::fomHelp(QWidget* parent) : QDialog(parent) {
+fomHelp::fomHelp(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("fomHelp"));
     setWindowTitle(QStringLiteral("Hulp"));
     auto* layout = new QVBoxLayout(this);
@@ -154,7 +169,8 @@ fomHelp::fomHelp(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void fomHelp::showPage(const QString& path) {
+void fomHelp::showPage(const QString& path)
+{
     txtHelp->setSource(QUrl::fromLocalFile(path));
     show();
     raise();

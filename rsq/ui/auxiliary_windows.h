@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-
 #include <functional>
 
 class QMovie;

@@ -1,6 +1,6 @@
-#include "drive_list.h"
+#include "rsq/ui/drive_list.h"
 
-#include "size_format.h"
+#include "rsq/engine/size_format.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,8 +12,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,34 +24,38 @@ const QString kBlockInterface = QStringLiteral("org.freedesktop.UDisks2.Block");
 const QString kDriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
 
 // The first line of a sysfs attribute file, empty when it cannot be read.
-QString readSysfsValue(const QString& path) {
+QString readSysfsValue(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readLine()).trimmed();
 }
 
 // Loop, RAM, device-mapper, RAID, network and floppy devices hold no card or disk to recover from.
-bool isSkippedDevice(const QString& name) {
+bool isSkippedDevice(const QString& name)
+{
     static const char* prefixes[] = {"loop", "ram", "zram", "dm-", "md", "nbd", "fd"};
     return std::any_of(std::begin(prefixes), std::end(prefixes),
                        [&](const char* p) { return name.startsWith(QLatin1String(p)); });
 }
 
-void sortRemovableFirst(QVector<DriveEntry>& list) {
+void sortRemovableFirst(QVector<DriveEntry>& list)
+{
     std::stable_sort(list.begin(), list.end(),
                      [](const DriveEntry& a, const DriveEntry& b) { return a.removable && !b.removable; });
 }
 
 }  // namespace
 
-QString DriveEntryText(const DriveEntry& entry) {
-    QString text = entry.device + QStringLiteral("  ") +
-                   QString::fromStdString(recovery::FormatSize(entry.sizeBytes));
+QString DriveEntryText(const DriveEntry& entry)
+{
+    QString text = entry.device + QStringLiteral("  ") + QString::fromStdString(recovery::FormatSize(entry.sizeBytes));
     if (!entry.description.isEmpty()) text += QStringLiteral("  ") + entry.description;
     return text;
 }
 
-QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot) {
+QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot)
+{
     QVector<DriveEntry> list;
     QDir block(sysfsRoot + QStringLiteral("/block"));
     for (const QString& disk : block.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
@@ -71,7 +75,8 @@ QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot) {
             DriveEntry partition = whole;
             partition.device = QStringLiteral("/dev/") + part;
             partition.partition = true;
-            partition.sizeBytes = readSysfsValue(diskFolder.filePath(part) + QStringLiteral("/size")).toULongLong() * 512;
+            partition.sizeBytes =
+                readSysfsValue(diskFolder.filePath(part) + QStringLiteral("/size")).toULongLong() * 512;
             list.push_back(partition);
         }
     }
@@ -79,7 +84,8 @@ QVector<DriveEntry> ListDrivesFromSysfs(const QString& sysfsRoot) {
     return list;
 }
 
-bool UDisksAvailable() {
+bool UDisksAvailable()
+{
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !bus.interface()) return false;
     QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kUDisksService);
@@ -90,7 +96,8 @@ bool UDisksAvailable() {
     return manager.isValid();
 }
 
-QVector<DriveEntry> ListDrivesFromUDisks() {
+QVector<DriveEntry> ListDrivesFromUDisks()
+{
     QVector<DriveEntry> list;
     QDBusConnection bus = QDBusConnection::systemBus();
     QDBusInterface manager(kUDisksService, QStringLiteral("/org/freedesktop/UDisks2/Manager"),
@@ -115,13 +122,13 @@ QVector<DriveEntry> ListDrivesFromUDisks() {
         if (drivePath.size() > 1) {
             QDBusInterface drive(kUDisksService, drivePath, kDriveInterface, bus);
             entry.removable = drive.property("Removable").toBool() || drive.property("MediaRemovable").toBool();
-            model = (drive.property("Vendor").toString() + QLatin1Char(' ') + drive.property("Model").toString())
-                        .trimmed();
+            model =
+                (drive.property("Vendor").toString() + QLatin1Char(' ') + drive.property("Model").toString()).trimmed();
         }
-        entry.partition = QDBusInterface(kUDisksService, path.path(), QStringLiteral("org.freedesktop.UDisks2.Partition"),
-                                         bus)
-                              .isValid() &&
-                          name.back().isDigit();
+        entry.partition =
+            QDBusInterface(kUDisksService, path.path(), QStringLiteral("org.freedesktop.UDisks2.Partition"), bus)
+                .isValid() &&
+            name.back().isDigit();
         QStringList parts;
         for (const QString& part : {model, label, type})
             if (!part.isEmpty()) parts << part;
@@ -133,8 +140,10 @@ QVector<DriveEntry> ListDrivesFromUDisks() {
     return list;
 }
 
-void UDisksOpener::open(const QString& udisksPath, Done done) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kUDisksService, udisksPath, kBlockInterface, QStringLiteral("OpenForBackup"));
+void UDisksOpener::open(const QString& udisksPath, Done done)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kUDisksService, udisksPath, kBlockInterface, QStringLiteral("OpenForBackup"));
     call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), false}};
     // The user may take a while with the password prompt.
     QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(call, 5 * 60 * 1000);

@@ -1,18 +1,18 @@
-#include "format_list_update.h"
+#include "rsq/ui/format_list_update.h"
 
-#include "file_replace.h"
-#include "format_cipher.h"
-#include "format_list.h"
-#include "trim.h"
-
-#include <curl/curl.h>
-#include <pugixml.hpp>
+#include "rsq/engine/file_replace.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/trim.h"
 
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <curl/curl.h>
+#include <pugixml.hpp>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,8 @@ struct Sink {
     bool tooLarge = false;
 };
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto* sink = static_cast<Sink*>(user);
     std::size_t n = size * count;
     if (sink->body->size() + n > sink->maxBytes) {
@@ -35,7 +36,8 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-std::string Url(const std::string& server, const char* path) {
+std::string Url(const std::string& server, const char* path)
+{
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + path;
@@ -43,7 +45,8 @@ std::string Url(const std::string& server, const char* path) {
 
 }  // namespace
 
-std::optional<std::int16_t> VersionNumber(const std::string& text) {
+std::optional<std::int16_t> VersionNumber(const std::string& text)
+{
     std::string t = recovery::Trim(text);
     if (t.empty() || t.size() > 8) return std::nullopt;
     long value = 0;
@@ -60,7 +63,8 @@ std::optional<std::int16_t> VersionNumber(const std::string& text) {
 }
 
 bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSeconds, std::string& body,
-             std::string& error, std::size_t maxBytes) {
+             std::string& error, std::size_t maxBytes)
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -100,7 +104,8 @@ bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSec
     return true;
 }
 
-bool SaveFormatList(const std::string& path, const std::string& text, std::string& error) {
+bool SaveFormatList(const std::string& path, const std::string& text, std::string& error)
+{
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     recovery::Status saved = recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);
@@ -108,7 +113,8 @@ bool SaveFormatList(const std::string& path, const std::string& text, std::strin
     return saved.ok;
 }
 
-UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
+UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
+{
     UpdateOutcome out;
     if (s.server.empty()) {
         out.result = UpdateResult::DownloadFailed;
@@ -116,8 +122,8 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
         return out;
     }
     std::string versionText;
-    if (!HttpGet(Url(s.server, "/update/update.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, versionText,
-                 out.error, 64 * 1024)) {
+    if (!HttpGet(Url(s.server, "/update/update.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, versionText, out.error,
+                 64 * 1024)) {
         out.result = UpdateResult::DownloadFailed;
         return out;
     }
@@ -145,8 +151,8 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s) {
     }
     std::string stored;
     // No larger than a list the program would read back.
-    if (!HttpGet(Url(s.server, "/update/formatlist.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, stored,
-                 out.error, recovery::kMaxFormatListBytes)) {
+    if (!HttpGet(Url(s.server, "/update/formatlist.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, stored, out.error,
+                 recovery::kMaxFormatListBytes)) {
         out.result = UpdateResult::DownloadFailed;
         return out;
     }

@@ -1,8 +1,9 @@
-#include "interface_texts.h"
+#include "rsq/ui/interface_texts.h"
 
 namespace recovery {
 
-InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite) {
+InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
+{
     InterfaceTexts t;
     t.TitleText = "Quillstone Rescamo 4.5";
     t.driveTypes = {"Onbekend", "Afwezig", "verwisselbaar", "Fixed", "Remote", "CD-ROM", "Ramdisc"};
@@ -25,14 +26,18 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite) {
     t.badFileSize = "Vult u een numerische waarde groter dan nul in het veld 'bestandsgrootte' in.";
     t.noUpdate = "Geen update beschikbaar.";
     t.updateDone = "Update voldaan.";
-    t.newVersion = "Een nieuwe Versie is beschikbaar,\ngelieve u op " + newVersionSite + " te begeven om te downloaden.";
-    t.tooDamaged = "De media is te beschadigd voor de snelle wijze,\nWenst u in intensieve wijze voort te gaan of te stoppen ?";
+    t.newVersion =
+        "Een nieuwe Versie is beschikbaar,\ngelieve u op " + newVersionSite + " te begeven om te downloaden.";
+    t.tooDamaged =
+        "De media is te beschadigd voor de snelle wijze,\nWenst u in intensieve wijze voort te gaan of te stoppen ?";
     t.noFilesFound =
-        "Geen bestanden gevonden op de medium,\nRescamo zal naar intensieve modus schakelen en opnieuw uw medium analyseren";
+        "Geen bestanden gevonden op de medium,\nRescamo zal naar intensieve modus schakelen en opnieuw uw medium "
+        "analyseren";
     t.ntfsFastUnavailable =
         "De snelle modus is niet beschikbaar voor NTFS.\nQuillstone Rescamo zal naar intensieve modeus overschakelen.";
-    t.formatOffer = "De grootte van de media kan niet bepaald worden.\nOm een beter resultaat bij het reconstrueren te "
-                    "krijgen,\nzou u de media formateren.\n\nWilt u die nu formateren?";
+    t.formatOffer =
+        "De grootte van de media kan niet bepaald worden.\nOm een beter resultaat bij het reconstrueren te "
+        "krijgen,\nzou u de media formateren.\n\nWilt u die nu formateren?";
     t.endsSummary = "Afgesloten bij hun echte einde: %1 · einde niet gevonden: %2";
     return t;
 }

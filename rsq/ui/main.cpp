@@ -1,12 +1,13 @@
 // The windowed recovery program. An optional argument names a disk image or
 // device to open first.
 
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("rsq"));

@@ -1,7 +1,7 @@
-#include "options_window.h"
+#include "rsq/ui/options_window.h"
 
-#include "panel_style.h"
-#include "user_dialogs.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,23 +12,25 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-
 #include <cmath>
 
-std::optional<double> ParseFileSizeMb(const QString& input, const QLocale& locale) {
+std::optional<double> ParseFileSizeMb(const QString& input, const QLocale& locale)
+{
     QString text = input.trimmed();
     bool ok = false;
     double value = locale.toDouble(text, &ok);
     if (!ok) {
         // One decimal mark, comma or point, and digits: "0,5" also where the locale writes "0.5".
         static const QRegularExpression plain(QStringLiteral("^[+-]?\\d*[.,]?\\d+$"));
-        if (plain.match(text).hasMatch()) value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (plain.match(text).hasMatch())
+            value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     }
     if (!ok || !std::isfinite(value) || !(value > 0)) return std::nullopt;
     return value;
 }
 
-fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs)
+{
     setObjectName(QStringLiteral("fomOptions"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -61,7 +63,8 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
 
     frmMaxFileSize = new QGroupBox(QStringLiteral("Dateigröße"));
     auto* size = new QVBoxLayout(frmMaxFileSize);
-    lblMaxFileSize = new QLabel(QStringLiteral("Tragen Sie die Maximale Größe einer Wiederhergestellten Datei  hier ein"));
+    lblMaxFileSize =
+        new QLabel(QStringLiteral("Tragen Sie die Maximale Größe einer Wiederhergestellten Datei  hier ein"));
     lblMaxFileSize->setWordWrap(true);
     auto* row = new QHBoxLayout;
     txtMaxFileSize = new QLineEdit(QLocale::c().toString(kDefaultMaxFileSizeMb));
@@ -86,7 +89,8 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     connect(cmdSelect, &QPushButton::clicked, this, &fomOptions::cmdSelect_Click);
 }
 
-void fomOptions::cmdSelect_Click() {
+void fomOptions::cmdSelect_Click()
+{
     std::optional<double> mb = ParseFileSizeMb(txtMaxFileSize->text(), QLocale());
     if (!mb) {
         dialogs_.error(this, titleText, badFileSizeText);
@@ -102,13 +106,18 @@ void fomOptions::cmdSelect_Click() {
 
 // Closing the window with Escape or its close button keeps the settings last
 // confirmed, and shows them again next time.
-void fomOptions::reject() {
+void fomOptions::reject()
+{
     txtMaxFileSize->setText(QLocale().toString(acceptedMb_));
     QDialog::reject();
 }
 
-std::uint64_t fomOptions::maxFileSizeBytes() const {
+std::uint64_t fomOptions::maxFileSizeBytes() const
+{
     return static_cast<std::uint64_t>(std::llround(acceptedMb_ * 1024.0 * 1024.0));
 }
 
-bool fomOptions::intensive() const { return optSector->isChecked(); }
+bool fomOptions::intensive() const
+{
+    return optSector->isChecked();
+}

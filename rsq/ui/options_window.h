@@ -3,7 +3,6 @@
 // file. The settings last while the program runs; nothing is stored.
 
 #include <QDialog>
-
 #include <optional>
 
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "panel_style.h"
+#include "rsq/ui/panel_style.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -17,16 +17,21 @@ public:
 };
 }  // namespace
 
-void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role) {
+void SetBackground(QWidget* widget, const QColor& colour, QPalette::ColorRole role)
+{
     QPalette p = widget->palette();
     p.setColor(role, colour);
     widget->setPalette(p);
     if (role == QPalette::Window) widget->setAutoFillBackground(true);
 }
 
-QColor Background(const QWidget* widget, QPalette::ColorRole role) { return widget->palette().color(role); }
+QColor Background(const QWidget* widget, QPalette::ColorRole role)
+{
+    return widget->palette().color(role);
+}
 
-TitleBar MakeTitleBar(QWidget* parent, int firstIndex) {
+TitleBar MakeTitleBar(QWidget* parent, int firstIndex)
+{
     TitleBar bar;
     bar.body = new PanelBody(parent);
     bar.body->setObjectName(QStringLiteral("lblDesign%1").arg(firstIndex));
@@ -53,7 +58,8 @@ TitleBar MakeTitleBar(QWidget* parent, int firstIndex) {
     return bar;
 }
 
-void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active) {
+void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active)
+{
     SetBackground(body, active ? panel::kActiveBody : panel::kInactiveBody);
     SetBackground(title, active ? panel::kActiveTitle : panel::kInactiveTitle);
     SetBackground(accent, active ? panel::kActiveAccent : panel::kInactiveAccent);
@@ -62,7 +68,8 @@ void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active) {
     title->setPalette(p);
 }
 
-AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, const QString& text) {
+AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, const QString& text)
+{
     AnimatedMessage parts;
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);

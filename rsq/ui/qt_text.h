@@ -3,7 +3,9 @@
 // widgets take QStrings.
 
 #include <QString>
-
 #include <string>
 
-inline QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+inline QString ToQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}

@@ -1,16 +1,16 @@
 // The main window's life: construction, the splash and start-up, reading the
 // format list, and the commands of the File, Update and ? menus.
 
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 
-#include "artwork.h"
-#include "auxiliary_windows.h"
-#include "configuration.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "run_worker.h"
-#include "update_window.h"
-#include "user_dialogs.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/run_worker.h"
+#include "rsq/ui/update_window.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,10 +19,10 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
-
 #include <filesystem>
 
-RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup)) {
+RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup))
+{
     setObjectName(QStringLiteral("RSQ_UI"));
     if (setup_.programFolder.isEmpty()) setup_.programFolder = ToQString(recovery::ProgramFolder());
     if (!setup_.dialogs) {
@@ -44,11 +44,14 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     conditioning_ = new fomConditioning(setup_.programFolder, this);
     updateWindow_ = new fomUpdate(setup_.programFolder, *dialogs_, this);
     // A close asked for during a run happens once the run has ended completely.
-    connect(this, &RSQ_UI::runFinished, this, [this] {
-        if (!closeAfterRun_) return;
-        closeAfterRun_ = false;
-        close();
-    }, Qt::QueuedConnection);
+    connect(
+        this, &RSQ_UI::runFinished, this,
+        [this] {
+            if (!closeAfterRun_) return;
+            closeAfterRun_ = false;
+            close();
+        },
+        Qt::QueuedConnection);
     tmrSplash = new QTimer(this);
     tmrSplash->setSingleShot(true);
     buildMenus();
@@ -56,13 +59,19 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     setWindowIcon(WindowIcon());
 }
 
-RSQ_UI::~RSQ_UI() { delete worker_; }
+RSQ_UI::~RSQ_UI()
+{
+    delete worker_;
+}
 
-void RSQ_UI::start() {
+void RSQ_UI::start()
+{
     auto proceed = [this] {
         if (splash_) splash_->close();
-        if (Form_Load()) show();
-        else QTimer::singleShot(0, qApp, [] { QApplication::exit(1); });
+        if (Form_Load())
+            show();
+        else
+            QTimer::singleShot(0, qApp, [] { QApplication::exit(1); });
     };
     if (setup_.splashMs <= 0) {
         proceed();
@@ -78,18 +87,22 @@ void RSQ_UI::start() {
     tmrSplash->start(setup_.splashMs);
 }
 
-bool RSQ_UI::Form_Load() {
+bool RSQ_UI::Form_Load()
+{
     fillDriveList();
     SetLanguage();
     setWindowTitle(ToQString(texts.TitleText));
     if (!readFormatList()) return false;
     LockMediaCheck();
-    if (!setup_.source.isEmpty()) chooseSource(setup_.source);
-    else openDriveEntry(dlbDevice->currentIndex());
+    if (!setup_.source.isEmpty())
+        chooseSource(setup_.source);
+    else
+        openDriveEntry(dlbDevice->currentIndex());
     return true;
 }
 
-bool RSQ_UI::readFormatList() {
+bool RSQ_UI::readFormatList()
+{
     std::string folder = setup_.programFolder.toStdString();
     std::string path = recovery::FormatListPath(folder);
     std::string installed = (std::filesystem::path(folder) / "formatlist.xml").string();
@@ -109,9 +122,13 @@ bool RSQ_UI::readFormatList() {
     return true;
 }
 
-void RSQ_UI::mnuOptions_Click() { options_->exec(); }
+void RSQ_UI::mnuOptions_Click()
+{
+    options_->exec();
+}
 
-void RSQ_UI::mnuUpdateFormatlist_Click() {
+void RSQ_UI::mnuUpdateFormatlist_Click()
+{
     if (!connectionTest || !connectionTest()) {
         dialogs_->error(this, ToQString(texts.TitleText), ToQString(texts.noConnection));
         return;
@@ -127,7 +144,8 @@ void RSQ_UI::mnuUpdateFormatlist_Click() {
     readFormatList();
 }
 
-void RSQ_UI::mnuHelp_Click() {
+void RSQ_UI::mnuHelp_Click()
+{
     QString help = QDir(setup_.programFolder).filePath(QStringLiteral("rescamo_nl.html"));
     if (!QFileInfo::exists(help)) return;
     if (openUrl(QUrl::fromLocalFile(help).toString())) return;
@@ -136,7 +154,8 @@ void RSQ_UI::mnuHelp_Click() {
     helpWindow_->showPage(help);
 }
 
-void RSQ_UI::mnuAbout_Click() {
+void RSQ_UI::mnuAbout_Click()
+{
     fomAbout about(ToQString(texts.TitleText), website_, openUrl, this);
     about.exec();
 }

@@ -5,13 +5,12 @@
 // thread. The class is defined across rsq_ui*.cpp, one file per job: start-up
 // and menu commands, layout, texts, control states, drives, run control.
 
-#include "drive_list.h"
-#include "interface_texts.h"
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
+#include "rsq/ui/drive_list.h"
+#include "rsq/ui/interface_texts.h"
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 
@@ -36,10 +35,10 @@ class fomSplash;
 class fomUpdate;
 
 struct RsqUiSetup {
-    QString programFolder;  // formatlist.xml, rsq.conf, the animations and the help page
-    int splashMs = 5000;    // how long the splash shows; 0 or less: no splash
-    QString source;            // a device or disk image opened first instead of the list's first drive
-    bool listDevices = true;   // false: the system's drives are not listed (tests use disk images only)
+    QString programFolder;           // formatlist.xml, rsq.conf, the animations and the help page
+    int splashMs = 5000;             // how long the splash shows; 0 or less: no splash
+    QString source;                  // a device or disk image opened first instead of the list's first drive
+    bool listDevices = true;         // false: the system's drives are not listed (tests use disk images only)
     UserDialogs* dialogs = nullptr;  // nullptr: the real message boxes
 };
 

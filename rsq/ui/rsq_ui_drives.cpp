@@ -2,16 +2,16 @@
 // the chosen one (through the system service when the program may not read it
 // itself) and showing what it is and whether it can be read.
 
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "user_dialogs.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -22,7 +22,8 @@ constexpr int kImageChooserRole = Qt::UserRole + 1;
 
 }  // namespace
 
-void RSQ_UI::fillDriveList() {
+void RSQ_UI::fillDriveList()
+{
     dlbDevice->clear();
     drives_.clear();
     if (setup_.listDevices) {
@@ -34,7 +35,8 @@ void RSQ_UI::fillDriveList() {
     dlbDevice->setCurrentIndex(0);
 }
 
-void RSQ_UI::chooseSource(const QString& path) {
+void RSQ_UI::chooseSource(const QString& path)
+{
     for (int i = 0; i < drives_.size(); ++i) {
         if (drives_[i].device == path) {
             dlbDevice->setCurrentIndex(dlbDevice->findData(i));
@@ -54,7 +56,8 @@ void RSQ_UI::chooseSource(const QString& path) {
     openDriveEntry(0);
 }
 
-void RSQ_UI::dlbDevice_Change(int index) {
+void RSQ_UI::dlbDevice_Change(int index)
+{
     if (dlbDevice->itemData(index, kImageChooserRole).toBool()) {
         QString path = dialogs_->openImageFile(this, QStringLiteral("Schijfbeeld kiezen"));
         if (path.isEmpty()) {
@@ -67,10 +70,11 @@ void RSQ_UI::dlbDevice_Change(int index) {
     openDriveEntry(index);
 }
 
-void RSQ_UI::openDriveEntry(int index) {
+void RSQ_UI::openDriveEntry(int index)
+{
     ++latestOpenRequest_;
-    bool isDrive = index >= 0 && !dlbDevice->itemData(index, kImageChooserRole).toBool() &&
-              dlbDevice->itemData(index).isValid();
+    bool isDrive =
+        index >= 0 && !dlbDevice->itemData(index, kImageChooserRole).toBool() && dlbDevice->itemData(index).isValid();
     if (!isDrive) {
         currentDrive_ = -1;
         static_cast<void>(RSQ.OpenVolume(std::string()));  // no source
@@ -130,7 +134,8 @@ void RSQ_UI::openDriveEntry(int index) {
     showDriveInfo(false);
 }
 
-void RSQ_UI::showDriveInfo(bool opened) {
+void RSQ_UI::showDriveInfo(bool opened)
+{
     auto kind = static_cast<std::size_t>(RSQ.DriveType());
     lblMedia->setText(kind < texts.driveTypes.size() ? ToQString(texts.driveTypes[kind]) : QString());
     lblCapacity->setText(ToQString(RSQ.DriveSpace()));

@@ -2,10 +2,10 @@
 // left, the run's figures, the sponsor and the run buttons on the right. The
 // texts set here are the design texts; SetLanguage replaces them at start-up.
 
-#include "artwork.h"
-#include "auxiliary_windows.h"
-#include "panel_style.h"
-#include "rsq_ui.h"
+#include "rsq/ui/artwork.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,21 +18,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
 #include <initializer_list>
 #include <utility>
 
 namespace {
 
 // The caption of a figure, or of a drive property.
-QLabel* CaptionLabel(const QString& text) {
+QLabel* CaptionLabel(const QString& text)
+{
     auto* l = new QLabel(text);
     l->setMinimumWidth(10);
     return l;
 }
 
 // A figure of the run: bold and right-aligned beside its caption.
-QLabel* FigureLabel(const QString& text) {
+QLabel* FigureLabel(const QString& text)
+{
     auto* l = new QLabel(text);
     QFont f = l->font();
     f.setBold(true);
@@ -42,7 +43,8 @@ QLabel* FigureLabel(const QString& text) {
 }
 
 // Puts each caption and its figure on a row of their own; returns the next free row.
-int AddFigureRows(QGridLayout* grid, std::initializer_list<std::pair<QLabel*, QLabel*>> rows) {
+int AddFigureRows(QGridLayout* grid, std::initializer_list<std::pair<QLabel*, QLabel*>> rows)
+{
     int row = 0;
     for (auto [caption, value] : rows) {
         grid->addWidget(caption, row, 0);
@@ -53,7 +55,8 @@ int AddFigureRows(QGridLayout* grid, std::initializer_list<std::pair<QLabel*, QL
 
 }  // namespace
 
-void RSQ_UI::buildMenus() {
+void RSQ_UI::buildMenus()
+{
     mnuFile = menuBar()->addMenu(QStringLiteral("Datei"));
     mnuOptions = mnuFile->addAction(QStringLiteral("Einstellungen"));
     mnuSpacer2 = mnuFile->addSeparator();
@@ -90,7 +93,8 @@ void RSQ_UI::buildMenus() {
 
 // A panel is a body label holding content under a title bar; its three design
 // labels take the numbers from panel on.
-QWidget* RSQ_UI::makePanel(PanelDesignLabel panel, QLayout* content) {
+QWidget* RSQ_UI::makePanel(PanelDesignLabel panel, QLayout* content)
+{
     TitleBar bar = MakeTitleBar(this, panel);
     lblDesign[panel] = bar.body;
     lblDesign[panel + 1] = bar.title;
@@ -100,7 +104,8 @@ QWidget* RSQ_UI::makePanel(PanelDesignLabel panel, QLayout* content) {
     return bar.body;
 }
 
-void RSQ_UI::buildWindow() {
+void RSQ_UI::buildWindow()
+{
     auto* central = new QWidget;
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 10);
@@ -138,7 +143,8 @@ void RSQ_UI::buildWindow() {
 }
 
 // Step 1: the drive, what it is, how large and whether it can be read.
-QWidget* RSQ_UI::buildDrivePanel() {
+QWidget* RSQ_UI::buildDrivePanel()
+{
     auto* grid = new QGridLayout;
     dlbDevice = new QComboBox;
     dlbDevice->setMinimumWidth(360);
@@ -163,7 +169,8 @@ QWidget* RSQ_UI::buildDrivePanel() {
 }
 
 // Step 2: the picture type, and for JPG whether thumbnails are wanted.
-QWidget* RSQ_UI::buildPictureTypePanel() {
+QWidget* RSQ_UI::buildPictureTypePanel()
+{
     auto* column = new QVBoxLayout;
     cmbPicFormat = new QComboBox;
     frmThumbOpt = new QGroupBox(QStringLiteral("Zusatzoptionen (nur JPG)"));
@@ -179,10 +186,12 @@ QWidget* RSQ_UI::buildPictureTypePanel() {
 }
 
 // Step 3: where the recovered pictures go.
-QWidget* RSQ_UI::buildDestinationPanel() {
+QWidget* RSQ_UI::buildDestinationPanel()
+{
     auto* column = new QVBoxLayout;
-    lbltMsg1 = new QLabel(QStringLiteral("Bitte geben Sie einen Pfad und Dateinamen an, wo Sie die "
-                                         "wiederhergestellten Bilder speichern möchten. "));
+    lbltMsg1 =
+        new QLabel(QStringLiteral("Bitte geben Sie einen Pfad und Dateinamen an, wo Sie die "
+                                  "wiederhergestellten Bilder speichern möchten. "));
     lbltMsg1->setWordWrap(true);
     auto* pathRow = new QHBoxLayout;
     txtPath = new QLineEdit;
@@ -191,8 +200,9 @@ QWidget* RSQ_UI::buildDestinationPanel() {
     cmdBrowse->setAutoFillBackground(true);
     pathRow->addWidget(txtPath);
     pathRow->addWidget(cmdBrowse);
-    lbltMsg2 = new QLabel(QStringLiteral("Sie müssen keine Dateiendung (z.B .jpg oder .tif) angeben, da Rescamo das "
-                                         "Bildformat automatisch erkennt."));
+    lbltMsg2 =
+        new QLabel(QStringLiteral("Sie müssen keine Dateiendung (z.B .jpg oder .tif) angeben, da Rescamo das "
+                                  "Bildformat automatisch erkennt."));
     lbltMsg2->setWordWrap(true);
     column->addWidget(lbltMsg1);
     column->addLayout(pathRow);
@@ -202,7 +212,8 @@ QWidget* RSQ_UI::buildDestinationPanel() {
 
 // The figures of a search as it goes, the progress bar, and after a search
 // how many files ended at their true end.
-QWidget* RSQ_UI::buildProgressPanel() {
+QWidget* RSQ_UI::buildProgressPanel()
+{
     auto* grid = new QGridLayout;
     lbltFoundPics = CaptionLabel(QStringLiteral("Gefundene Bilder:"));
     lblFoundPics = FigureLabel(QStringLiteral("0"));
@@ -230,7 +241,8 @@ QWidget* RSQ_UI::buildProgressPanel() {
 }
 
 // The figures of a media check: empty sectors, sectors with data, the share in use.
-QWidget* RSQ_UI::buildMediaCheckPanel() {
+QWidget* RSQ_UI::buildMediaCheckPanel()
+{
     auto* grid = new QGridLayout;
     lbltEqualSectors = CaptionLabel(QStringLiteral("Leere Sektoren:"));
     lblEqualSectors = FigureLabel(QStringLiteral("0"));
@@ -244,7 +256,8 @@ QWidget* RSQ_UI::buildMediaCheckPanel() {
 }
 
 // The sponsor picture, which shows and opens the configured web site.
-QWidget* RSQ_UI::buildSponsorPanel() {
+QWidget* RSQ_UI::buildSponsorPanel()
+{
     auto* column = new QVBoxLayout;
     imgSponsorPic = new ClickableLabel;
     imgSponsorPic->setPixmap(QPixmap::fromImage(DrawSponsorPicture(300, 58, website_)));
@@ -256,7 +269,8 @@ QWidget* RSQ_UI::buildSponsorPanel() {
     return panel;
 }
 
-QLayout* RSQ_UI::buildRunButtons() {
+QLayout* RSQ_UI::buildRunButtons()
+{
     auto* row = new QHBoxLayout;
     cmdStart = new QPushButton(QStringLiteral("Start"));
     cmdCancel = new QPushButton(QStringLiteral("Stopp"));
@@ -272,7 +286,8 @@ QLayout* RSQ_UI::buildRunButtons() {
     return row;
 }
 
-void RSQ_UI::connectControls() {
+void RSQ_UI::connectControls()
+{
     connect(dlbDevice, qOverload<int>(&QComboBox::activated), this, &RSQ_UI::dlbDevice_Change);
     connect(cmbPicFormat, qOverload<int>(&QComboBox::activated), this, &RSQ_UI::cmbPicFormat_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &RSQ_UI::cmdBrowse_Click);

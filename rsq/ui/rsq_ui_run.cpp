@@ -2,13 +2,13 @@
 // run on a worker thread with its figures shown as they come, the post-check
 // afterwards, stopping, and closing the window during a run.
 
-#include "auxiliary_windows.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "run_worker.h"
-#include "size_format.h"
-#include "user_dialogs.h"
+#include "rsq/engine/size_format.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/run_worker.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,12 +17,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-
 #include <exception>
 #include <filesystem>
 #include <memory>
 
-int MakeSureDirectoryPathExists(const QString& path, QString* reason) {
+int MakeSureDirectoryPathExists(const QString& path, QString* reason)
+{
     qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0) return 1;
     QString folders = path.left(slash + 1);
@@ -37,39 +37,48 @@ int MakeSureDirectoryPathExists(const QString& path, QString* reason) {
     return 0;
 }
 
-QString DestinationFolderPart(const QString& destination) {
+QString DestinationFolderPart(const QString& destination)
+{
     qsizetype slash = destination.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? destination : destination.left(slash + 1);
 }
 
-void RSQ_UI::cmdBrowse_Click() {
+void RSQ_UI::cmdBrowse_Click()
+{
     QString chosen = dialogs_->saveFileName(this, ToQString(texts.saveDialogTitle), QStringLiteral("VELMOR"));
     if (chosen == QLatin1String("VELMOR")) chosen.clear();
     txtPath->setText(chosen);
 }
 
-void RSQ_UI::cmdStart_Click() {
+void RSQ_UI::cmdStart_Click()
+{
     if (running()) return;
     try {
-        if (pictureMode()) startPictureSearch();
-        else if (mediaMode()) startMediaCheck();
-        else afterRun(false);
+        if (pictureMode())
+            startPictureSearch();
+        else if (mediaMode())
+            startMediaCheck();
+        else
+            afterRun(false);
     } catch (const std::exception& e) {
         showUnexpectedError(unexpected_error::kException, QString::fromLocal8Bit(e.what()),
                             QStringLiteral("cmdStart_Click"));
     }
 }
 
-QString RSQ_UI::freeSpaceQuestion() {
+QString RSQ_UI::freeSpaceQuestion()
+{
     std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.destination));
     QString free = room ? ToQString(recovery::FormatSize(*room)) : QStringLiteral("onbekend");
-    return QStringLiteral("Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
-                          "De teruggevonden bestanden kunnen de doelschijf vullen.\n\n"
-                          "Kies Ja om toch te beginnen, of Nee om een andere destinatie te kiezen.")
+    return QStringLiteral(
+               "Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
+               "De teruggevonden bestanden kunnen de doelschijf vullen.\n\n"
+               "Kies Ja om toch te beginnen, of Nee om een andere destinatie te kiezen.")
         .arg(free, ToQString(RSQ.DriveSpace()));
 }
 
-void RSQ_UI::startPictureSearch() {
+void RSQ_UI::startPictureSearch()
+{
     const recovery::InterfaceTexts& t = texts;
     QString title = ToQString(t.TitleText);
     QString destination = txtPath->text();
@@ -102,17 +111,18 @@ void RSQ_UI::startPictureSearch() {
     LockUI();
     RSQ.PrepareRun();
     RSQ.MaxFileSize = options_->maxFileSizeBytes();
-    startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch,
-             std::move(candidates));
+    startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch, std::move(candidates));
 }
 
-void RSQ_UI::startMediaCheck() {
+void RSQ_UI::startMediaCheck()
+{
     ResetDisplay();
     LockUI();
     startRun(RunJob::MediaCheck, {});
 }
 
-void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates) {
+void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
+{
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
@@ -146,7 +156,8 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates) {
     worker_->start();
 }
 
-bool RSQ_UI::askFromEngine(bool okCancel, const QString& title, const QString& text) {
+bool RSQ_UI::askFromEngine(bool okCancel, const QString& title, const QString& text)
+{
     if (!okCancel) {
         dialogs_->inform(this, title, text);
         return true;
@@ -154,7 +165,8 @@ bool RSQ_UI::askFromEngine(bool okCancel, const QString& title, const QString& t
     return dialogs_->askOkCancel(this, title, text);
 }
 
-void RSQ_UI::runEnded() {
+void RSQ_UI::runEnded()
+{
     RunResult result = worker_->result();
     worker_->deleteLater();
     worker_ = nullptr;
@@ -166,15 +178,14 @@ void RSQ_UI::runEnded() {
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
     if (searched && !RSQ.plainCarving)
-        lblEnds->setText(ToQString(texts.endsSummary)
-                             .arg(result.search.exactEnds)
-                             .arg(result.search.endNotFound));
+        lblEnds->setText(ToQString(texts.endsSummary).arg(result.search.exactEnds).arg(result.search.endNotFound));
     afterRun(searched);
 }
 
 // The post-check cuts only files of a search: after a media check there is
 // nothing of this run in the destination folder.
-void RSQ_UI::afterRun(bool postCheckWanted) {
+void RSQ_UI::afterRun(bool postCheckWanted)
+{
     if (postCheckWanted) postCheckRunFiles();
     UnlockUI();
     emit runFinished();
@@ -182,14 +193,16 @@ void RSQ_UI::afterRun(bool postCheckWanted) {
 
 // When the picture type asks for it, cuts exactly the files the last search wrote
 // (none of the folder's other files) in the preparation window.
-void RSQ_UI::postCheckRunFiles() {
+void RSQ_UI::postCheckRunFiles()
+{
     if (!RSQ.PostCheckDue()) return;
     auto check = std::make_shared<recovery::cPostCheck>();
     RSQ.PreparePostCheck(*check);
     conditioning_->runModal([check] { check->processFiles(); });
 }
 
-void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source) {
+void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source)
+{
     const recovery::InterfaceTexts& t = texts;
     QStringList lines{ToQString(t.unexpectedError),
                       QString(),
@@ -204,9 +217,12 @@ void RSQ_UI::showUnexpectedError(int number, const QString& description, const Q
     emit runFinished();
 }
 
-void RSQ_UI::cmdCancel_Click() {
-    if (mediaMode()) RSQ.StopMediaCheck = true;
-    else RSQ.StopReco = true;
+void RSQ_UI::cmdCancel_Click()
+{
+    if (mediaMode())
+        RSQ.StopMediaCheck = true;
+    else
+        RSQ.StopReco = true;
     if (running()) {
         // The engine ends at its next chunk; the window unlocks when it has, so
         // that no second run can start on the volume while the first still reads it.
@@ -216,10 +232,17 @@ void RSQ_UI::cmdCancel_Click() {
     UnlockUI();
 }
 
-void RSQ_UI::RSQ_RecoCanceled() { RSQ.StopReco = false; }
-void RSQ_UI::RSQ_MediaCheckCanceled() { RSQ.StopMediaCheck = false; }
+void RSQ_UI::RSQ_RecoCanceled()
+{
+    RSQ.StopReco = false;
+}
+void RSQ_UI::RSQ_MediaCheckCanceled()
+{
+    RSQ.StopMediaCheck = false;
+}
 
-void RSQ_UI::closeEvent(QCloseEvent* event) {
+void RSQ_UI::closeEvent(QCloseEvent* event)
+{
     if (!running()) {
         event->accept();
         return;

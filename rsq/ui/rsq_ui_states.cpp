@@ -2,8 +2,8 @@
 // procedures, the two modes (picture search and media check) and the choices
 // that change them.
 
-#include "panel_style.h"
-#include "rsq_ui.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/rsq_ui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,14 +14,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <initializer_list>
 
-void RSQ_UI::colourPanel(PanelDesignLabel panel, bool active) {
+void RSQ_UI::colourPanel(PanelDesignLabel panel, bool active)
+{
     SetPanelColours(lblDesign[panel], lblDesign[panel + 1], lblDesign[panel + 2], active);
 }
 
-void RSQ_UI::ResetDisplay() {
+void RSQ_UI::ResetDisplay()
+{
     pgbStatus->setValue(0);
     for (QLabel* l : {lblFoundPics, lblSectors, lblSectorCount, lblReadErrors, lblEqualSectors, lblnEqualSectors})
         l->setText(QStringLiteral("0"));
@@ -30,7 +31,8 @@ void RSQ_UI::ResetDisplay() {
     lblEnds->clear();
 }
 
-void RSQ_UI::LockPicSearch() {
+void RSQ_UI::LockPicSearch()
+{
     colourPanel(kPictureTypePanel, false);
     colourPanel(kDestinationPanel, false);
     for (QWidget* w : std::initializer_list<QWidget*>{frmThumbOpt, optAuto, optWThumbs, optWOThumbs})
@@ -42,7 +44,8 @@ void RSQ_UI::LockPicSearch() {
         w->setEnabled(false);
 }
 
-void RSQ_UI::UnlockPicSearch() {
+void RSQ_UI::UnlockPicSearch()
+{
     colourPanel(kPictureTypePanel, true);
     colourPanel(kDestinationPanel, true);
     for (QWidget* w : std::initializer_list<QWidget*>{frmThumbOpt, optAuto, optWThumbs, optWOThumbs})
@@ -56,19 +59,22 @@ void RSQ_UI::UnlockPicSearch() {
     for (QWidget* w : std::initializer_list<QWidget*>{txtPath, cmdBrowse, lbltMsg1, lbltMsg2}) w->setEnabled(true);
 }
 
-void RSQ_UI::LockMediaCheck() {
+void RSQ_UI::LockMediaCheck()
+{
     colourPanel(kMediaCheckPanel, false);
     for (QWidget* w : {lbltEqualSectors, lblEqualSectors, lbltnEqualSectors, lblnEqualSectors, lbltData, lblData})
         w->setEnabled(false);
 }
 
-void RSQ_UI::UnlockMediaCheck() {
+void RSQ_UI::UnlockMediaCheck()
+{
     colourPanel(kMediaCheckPanel, true);
     for (QWidget* w : {lbltEqualSectors, lblEqualSectors, lbltnEqualSectors, lblnEqualSectors, lbltData, lblData})
         w->setEnabled(true);
 }
 
-void RSQ_UI::LockUI() {
+void RSQ_UI::LockUI()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{dlbDevice, cmbPicFormat, optAuto, optWThumbs, optWOThumbs,
                                                       txtPath, cmdBrowse, cmdStart})
         w->setEnabled(false);
@@ -77,7 +83,8 @@ void RSQ_UI::LockUI() {
     cmdCancel->setEnabled(true);
 }
 
-void RSQ_UI::UnlockUI() {
+void RSQ_UI::UnlockUI()
+{
     RSQ.match.ThumbnailCounter = 0;
     dlbDevice->setEnabled(true);
     if (pictureMode()) {
@@ -93,16 +100,24 @@ void RSQ_UI::UnlockUI() {
     for (QMenu* m : {mnuFile, mnuFunction, mnuUpdate, mnuInfo}) m->menuAction()->setEnabled(true);
 }
 
-bool RSQ_UI::pictureMode() const { return mnuPicSearch->isChecked() && !mnuCheckMedia->isChecked(); }
-bool RSQ_UI::mediaMode() const { return mnuCheckMedia->isChecked() && !mnuPicSearch->isChecked(); }
+bool RSQ_UI::pictureMode() const
+{
+    return mnuPicSearch->isChecked() && !mnuCheckMedia->isChecked();
+}
+bool RSQ_UI::mediaMode() const
+{
+    return mnuCheckMedia->isChecked() && !mnuPicSearch->isChecked();
+}
 
-recovery::ThumbnailOption RSQ_UI::thumbnailChoice() const {
+recovery::ThumbnailOption RSQ_UI::thumbnailChoice() const
+{
     if (optWThumbs->isChecked()) return recovery::ThumbnailOption::With;
     if (optWOThumbs->isChecked()) return recovery::ThumbnailOption::Without;
     return recovery::ThumbnailOption::Automatic;
 }
 
-void RSQ_UI::cmbPicFormat_Click() {
+void RSQ_UI::cmbPicFormat_Click()
+{
     QString choice = cmbPicFormat->currentText();
     RSQ.SelectPictureType(choice.toStdString());
     RSQ.pictureChoice = choice.toStdString();
@@ -111,7 +126,8 @@ void RSQ_UI::cmbPicFormat_Click() {
     for (QRadioButton* o : {optAuto, optWThumbs, optWOThumbs}) o->setEnabled(jpg);
 }
 
-void RSQ_UI::mnuPicSearch_Click() {
+void RSQ_UI::mnuPicSearch_Click()
+{
     if (!mnuCheckMedia->isChecked()) return;
     mnuPicSearch->setChecked(true);
     mnuCheckMedia->setChecked(false);
@@ -120,7 +136,8 @@ void RSQ_UI::mnuPicSearch_Click() {
     ResetDisplay();
 }
 
-void RSQ_UI::mnuCheckMedia_Click() {
+void RSQ_UI::mnuCheckMedia_Click()
+{
     if (!mnuPicSearch->isChecked()) return;
     mnuCheckMedia->setChecked(true);
     mnuPicSearch->setChecked(false);

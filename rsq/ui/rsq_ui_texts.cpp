@@ -2,11 +2,11 @@
 // run-time texts, of the main window and of the windows it owns, and sets the
 // message texts; Qt's own texts follow through its Dutch translation.
 
-#include "auxiliary_windows.h"
-#include "options_window.h"
-#include "qt_text.h"
-#include "rsq_ui.h"
-#include "update_window.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/qt_text.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/update_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,8 @@
 #include <QRadioButton>
 #include <QTranslator>
 
-bool InstallDutchQtTranslation() {
+bool InstallDutchQtTranslation()
+{
     auto* dutch = new QTranslator(qApp);
     if (!dutch->load(QLocale(QLocale::Dutch, QLocale::Netherlands), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -29,7 +30,8 @@ bool InstallDutchQtTranslation() {
     return QCoreApplication::installTranslator(dutch);
 }
 
-void RSQ_UI::SetLanguage() {
+void RSQ_UI::SetLanguage()
+{
     texts = recovery::DutchInterfaceTexts(website_.toStdString());
     mnuFile->setTitle(QStringLiteral("Bestand"));
     mnuOptions->setText(QStringLiteral("Instellingen"));
@@ -74,8 +76,8 @@ void RSQ_UI::SetLanguage() {
     options_->frmSearchMethod->setTitle(QStringLiteral("Zoekmethode"));
     options_->optCluster->setText(QStringLiteral("Snelle Wijze"));
     options_->optSector->setText(QStringLiteral("Intensieve Wijze"));
-    options_->lbltDesc1->setText(QStringLiteral(
-        "Die Wijze is sneller, Omdat Uw media met een optimiseerde zoekmethode geanalyseerd wordt."));
+    options_->lbltDesc1->setText(
+        QStringLiteral("Die Wijze is sneller, Omdat Uw media met een optimiseerde zoekmethode geanalyseerd wordt."));
     options_->lbltDesc2->setText(
         QStringLiteral("In intensieve wijze wordt uw media grondiger geanalyseerd, Gelieve dit te gebruiken als u "
                        "niet over de resultaten van de snelle wijze tevreden bent."));
@@ -89,5 +91,6 @@ void RSQ_UI::SetLanguage() {
     options_->setWindowTitle(ToQString(t.TitleText));
     conditioning_->setWindowTitle(ToQString(t.TitleText));
     updateWindow_->setWindowTitle(ToQString(t.TitleText));
-    updateWindow_->texts = {ToQString(t.TitleText), ToQString(t.noUpdate), ToQString(t.updateDone), ToQString(t.newVersion)};
+    updateWindow_->texts = {ToQString(t.TitleText), ToQString(t.noUpdate), ToQString(t.updateDone),
+                            ToQString(t.newVersion)};
 }

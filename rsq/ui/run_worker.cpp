@@ -1,17 +1,22 @@
-#include "run_worker.h"
+#include "rsq/ui/run_worker.h"
 
 #include <QThread>
-
 #include <exception>
 
 RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
                      const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
-    : QObject(parent), engine_(engine), texts_(texts), job_(job), candidates_(std::move(candidates)),
-      ask_(std::move(ask)) {
+    : QObject(parent),
+      engine_(engine),
+      texts_(texts),
+      job_(job),
+      candidates_(std::move(candidates)),
+      ask_(std::move(ask))
+{
     result_.job = job;
 }
 
-RunWorker::~RunWorker() {
+RunWorker::~RunWorker()
+{
     if (thread_) {
         // Only reached when the program ends during a run (the window itself waits
         // for the run before closing): stop the engine and wait for its next chunk.
@@ -26,7 +31,8 @@ RunWorker::~RunWorker() {
     // already be running the next run with another worker.
 }
 
-void RunWorker::start() {
+void RunWorker::start()
+{
     engine_.setListener(this);
     engine_.setMediaCheckListener(this);
     thread_ = QThread::create([this] { run(); });
@@ -40,20 +46,24 @@ void RunWorker::start() {
     thread_->start();
 }
 
-bool RunWorker::running() const { return thread_ != nullptr; }
+bool RunWorker::running() const
+{
+    return thread_ != nullptr;
+}
 
-void RunWorker::run() {
+void RunWorker::run()
+{
     try {
         switch (job_) {
-        case RunJob::ClusterSearch:
-            result_.search = engine_.ClusterSearch(candidates_);
-            break;
-        case RunJob::SectorSearch:
-            result_.search = engine_.SectorSearch(candidates_);
-            break;
-        case RunJob::MediaCheck:
-            result_.media = engine_.MediaCheck();
-            break;
+            case RunJob::ClusterSearch:
+                result_.search = engine_.ClusterSearch(candidates_);
+                break;
+            case RunJob::SectorSearch:
+                result_.search = engine_.SectorSearch(candidates_);
+                break;
+            case RunJob::MediaCheck:
+                result_.media = engine_.MediaCheck();
+                break;
         }
     } catch (const std::exception& e) {
         result_.failed = true;
@@ -67,7 +77,7 @@ void RunWorker::run() {
         result_.errorNumber = unexpected_error::kSearchFailed;
         result_.errorDescription = QString::fromStdString(result_.search.error);
         result_.errorSource = result_.search.method == recovery::SearchMethod::Fast ? QStringLiteral("ClusterSearch")
-                                                                                     : QStringLiteral("SectorSearch");
+                                                                                    : QStringLiteral("SectorSearch");
     } else if (job_ == RunJob::MediaCheck && result_.media.status == recovery::MediaCheckStatus::Failed) {
         result_.failed = true;
         result_.errorNumber = unexpected_error::kMediaCheckFailed;
@@ -76,7 +86,8 @@ void RunWorker::run() {
     }
 }
 
-bool RunWorker::askInWindow(bool okCancel, const std::string& title, const std::string& text) {
+bool RunWorker::askInWindow(bool okCancel, const std::string& title, const std::string& text)
+{
     bool answer = false;
     if (!ask_) return answer;
     QString titleText = QString::fromStdString(title), messageText = QString::fromStdString(text);
@@ -86,27 +97,48 @@ bool RunWorker::askInWindow(bool okCancel, const std::string& title, const std::
     return answer;
 }
 
-void RunWorker::totalSectors(std::uint64_t sectors) { emit totalSectorsChanged(sectors); }
-void RunWorker::progress(std::uint64_t sector, int percent) { emit progressed(sector, percent); }
-void RunWorker::picturesFound(std::uint64_t count) { emit picturesFoundChanged(count); }
-void RunWorker::readErrors(std::uint64_t sectors) { emit readErrorsChanged(sectors); }
-bool RunWorker::confirm(recovery::SearchQuestion question) {
-    const std::string& text = question == recovery::SearchQuestion::NtfsFastUnavailable ? texts_.ntfsFastUnavailable
-                                                                                        : texts_.tooDamaged;
+void RunWorker::totalSectors(std::uint64_t sectors)
+{
+    emit totalSectorsChanged(sectors);
+}
+void RunWorker::progress(std::uint64_t sector, int percent)
+{
+    emit progressed(sector, percent);
+}
+void RunWorker::picturesFound(std::uint64_t count)
+{
+    emit picturesFoundChanged(count);
+}
+void RunWorker::readErrors(std::uint64_t sectors)
+{
+    emit readErrorsChanged(sectors);
+}
+bool RunWorker::confirm(recovery::SearchQuestion question)
+{
+    const std::string& text =
+        question == recovery::SearchQuestion::NtfsFastUnavailable ? texts_.ntfsFastUnavailable : texts_.tooDamaged;
     return askInWindow(true, texts_.TitleText, text);
 }
 
-void RunWorker::inform(recovery::SearchNotice notice) {
+void RunWorker::inform(recovery::SearchNotice notice)
+{
     switch (notice) {
-    case recovery::SearchNotice::NoFilesFound:
-        askInWindow(false, texts_.TitleText, texts_.noFilesFound);
-        return;
+        case recovery::SearchNotice::NoFilesFound:
+            askInWindow(false, texts_.TitleText, texts_.noFilesFound);
+            return;
     }
 }
-void RunWorker::RecoCanceled() { emit recoCanceled(); }
-void RunWorker::MediaCheckCanceled() { emit mediaCheckCanceled(); }
+void RunWorker::RecoCanceled()
+{
+    emit recoCanceled();
+}
+void RunWorker::MediaCheckCanceled()
+{
+    emit mediaCheckCanceled();
+}
 
-void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures) {
+void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures)
+{
     emit mediaProgressed(figures.sector, figures.percent, figures.emptySectors, figures.dataSectors,
                          QString::fromStdString(figures.usedShare));
 }

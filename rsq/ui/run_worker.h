@@ -3,12 +3,11 @@
 // hands its counters to the window as queued signals. The engine's questions
 // block the search until the user has answered them in the window's thread.
 
-#include "interface_texts.h"
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
+#include "rsq/ui/interface_texts.h"
 
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,9 +34,7 @@ struct RunResult {
     QString errorSource;
 };
 
-class RunWorker final : public QObject,
-                        public recovery::SearchListener,
-                        public recovery::MediaCheckListener {
+class RunWorker final : public QObject, public recovery::SearchListener, public recovery::MediaCheckListener {
     Q_OBJECT
 public:
     // Asks the user in the window's thread; okCancel false means an information message.

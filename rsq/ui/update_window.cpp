@@ -1,7 +1,7 @@
-#include "update_window.h"
+#include "rsq/ui/update_window.h"
 
-#include "panel_style.h"
-#include "user_dialogs.h"
+#include "rsq/ui/panel_style.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +12,11 @@
 #include <QNetworkInterface>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <QtConcurrent/QtConcurrentRun>
 
-bool IsConnected() {
+bool IsConnected()
+{
     for (const QNetworkInterface& networkInterface : QNetworkInterface::allInterfaces()) {
         auto flags = networkInterface.flags();
         if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
@@ -25,7 +27,8 @@ bool IsConnected() {
 }
 
 fomUpdate::fomUpdate(const QString& programFolder, UserDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), dialogs_(dialogs) {
+    : QDialog(parent), dialogs_(dialogs)
+{
     setObjectName(QStringLiteral("fomUpdate"));
     AnimatedMessage parts = MakeAnimatedMessage(this, QDir(programFolder).filePath(QStringLiteral("update.gif")),
                                                 QStringLiteral("Update wird ausgeführt..."));
@@ -38,14 +41,16 @@ fomUpdate::fomUpdate(const QString& programFolder, UserDialogs& dialogs, QWidget
     setFixedSize(380, 130);
 }
 
-UpdateOutcome fomUpdate::runModal() {
+UpdateOutcome fomUpdate::runModal()
+{
     started_ = false;
     outcome_ = {};
     exec();
     return outcome_;
 }
 
-void fomUpdate::showEvent(QShowEvent* event) {
+void fomUpdate::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (started_) return;
     started_ = true;
@@ -62,37 +67,39 @@ void fomUpdate::showEvent(QShowEvent* event) {
     watcher->setFuture(QtConcurrent::run([s] { return RunFormatListUpdate(s); }));
 }
 
-void fomUpdate::report(const UpdateOutcome& outcome) {
+void fomUpdate::report(const UpdateOutcome& outcome)
+{
     QString detail = QString::fromStdString(outcome.error);
     switch (outcome.result) {
-    case UpdateResult::NewAppVersion:
-        dialogs_.inform(this, texts.title, texts.newVersion);
-        break;
-    case UpdateResult::ListInstalled:
-        dialogs_.inform(this, texts.title, texts.updateDone);
-        break;
-    case UpdateResult::NoUpdate:
-        dialogs_.inform(this, texts.title, texts.noUpdate);
-        break;
-    case UpdateResult::VersionFileInvalid:
-        break;  // closes without a word; the list in use stays
-    case UpdateResult::DownloadFailed:
-        dialogs_.error(this, texts.title,
-                       QStringLiteral("De update server kon niet bereikt worden.\nDe huidige formatlist blijft in "
-                                      "gebruik.\n\n(%1)")
-                           .arg(detail));
-        break;
-    case UpdateResult::ListRejected:
-        dialogs_.error(this, texts.title,
-                       QStringLiteral("De gedownloade formatlist is ongeldig en werd niet geïnstalleerd.\nDe huidige "
-                                      "formatlist blijft in gebruik.\n\n(%1)")
-                           .arg(detail));
-        break;
-    case UpdateResult::SaveFailed:
-        dialogs_.error(this, texts.title,
-                       QStringLiteral("De nieuwe formatlist kon niet bewaard worden.\nDe huidige formatlist blijft "
-                                      "in gebruik.\n\n(%1)")
-                           .arg(detail));
-        break;
+        case UpdateResult::NewAppVersion:
+            dialogs_.inform(this, texts.title, texts.newVersion);
+            break;
+        case UpdateResult::ListInstalled:
+            dialogs_.inform(this, texts.title, texts.updateDone);
+            break;
+        case UpdateResult::NoUpdate:
+            dialogs_.inform(this, texts.title, texts.noUpdate);
+            break;
+        case UpdateResult::VersionFileInvalid:
+            break;  // closes without a word; the list in use stays
+        case UpdateResult::DownloadFailed:
+            dialogs_.error(this, texts.title,
+                           QStringLiteral("De update server kon niet bereikt worden.\nDe huidige formatlist blijft in "
+                                          "gebruik.\n\n(%1)")
+                               .arg(detail));
+            break;
+        case UpdateResult::ListRejected:
+            dialogs_.error(
+                this, texts.title,
+                QStringLiteral("De gedownloade formatlist is ongeldig en werd niet geïnstalleerd.\nDe huidige "
+                               "formatlist blijft in gebruik.\n\n(%1)")
+                    .arg(detail));
+            break;
+        case UpdateResult::SaveFailed:
+            dialogs_.error(this, texts.title,
+                           QStringLiteral("De nieuwe formatlist kon niet bewaard worden.\nDe huidige formatlist blijft "
+                                          "in gebruik.\n\n(%1)")
+                               .arg(detail));
+            break;
     }
 }

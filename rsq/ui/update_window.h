@@ -2,7 +2,7 @@
 // The update window: plays its animation while the format-list update runs on
 // a worker thread, tells the user the result and closes itself.
 
-#include "format_list_update.h"
+#include "rsq/ui/format_list_update.h"
 
 #include <QDialog>
 

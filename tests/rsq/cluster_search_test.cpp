@@ -1,9 +1,9 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -20,13 +20,15 @@ constexpr std::size_t kClusterBytes = kSpc * 512;
 
 struct Card {
     std::vector<std::uint8_t> data;
-    Card() : data((kFirstData + kClusters * kSpc) * 512ull, 0x5A) {
+    Card() : data((kFirstData + kClusters * kSpc) * 512ull, 0x5A)
+    {
         auto boot = FatBootSector(kSpc, 1, 2, 512, 17, kFirstData + kClusters * kSpc);
         std::copy(boot.begin(), boot.end(), data.begin());
     }
     std::uint8_t* cluster(int n) { return data.data() + (kFirstData + n * kSpc) * 512ull; }
     // Puts a picture start at cluster n and fills its clusters with a recognisable byte.
-    void picture(int n, std::initializer_list<int> start, int clusters, std::uint8_t fill) {
+    void picture(int n, std::initializer_list<int> start, int clusters, std::uint8_t fill)
+    {
         std::fill(cluster(n), cluster(n) + clusters * kClusterBytes, fill);
         int i = 0;
         for (int b : start) cluster(n)[i++] = static_cast<std::uint8_t>(b);
@@ -45,40 +47,46 @@ struct Recorder : SearchListener {
     bool percentOutOfRange = false;
     std::uint64_t errors = 0;
     std::function<void(std::uint64_t)> onProgress;
-    bool confirm(SearchQuestion question) override {
+    bool confirm(SearchQuestion question) override
+    {
         questions.push_back(question);
         return answer;
     }
     void inform(SearchNotice notice) override { messages.push_back(notice); }
     void RecoCanceled() override { ++canceled; }
     void readErrors(std::uint64_t n) override { errors = n; }
-    void progress(std::uint64_t sector, int percent) override {
+    void progress(std::uint64_t sector, int percent) override
+    {
         if (percent < 0 || percent > 100 || percent < lastPercent) percentOutOfRange = true;
         lastPercent = percent;
         if (onProgress) onProgress(sector);
     }
 };
 
-std::vector<std::uint8_t> ReadFile(const fs::path& p) {
+std::vector<std::uint8_t> ReadFile(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class ClusterSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&listener);
         engine.destination = (dir / "img").string();
     }
     void TearDown() override { fs::remove_all(dir); }
-    SearchOutcome Search(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {}) {
+    SearchOutcome Search(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {})
+    {
         engine.volume.Attach(std::make_unique<MemorySource>(std::move(data), std::move(bad)), "card");
         engine.PrepareRun();
         return engine.ClusterSearch(engine.CandidateNames());
     }
-    std::vector<std::uint8_t> Clusters(const Card& card, int first, int count) {
+    std::vector<std::uint8_t> Clusters(const Card& card, int first, int count)
+    {
         auto begin = card.data.begin() + (kFirstData + first * kSpc) * 512;
         return {begin, begin + count * static_cast<std::ptrdiff_t>(kClusterBytes)};
     }
@@ -87,7 +95,8 @@ protected:
     rsq engine;
 };
 
-TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart) {
+TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart)
+{
     Card card;
     card.picture(0, kExifStart, 3, 0xA1);
     card.cluster(1)[0] = 0xFF;  // an embedded thumbnail: JPG signature only
@@ -113,7 +122,8 @@ TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart) {
 
 // Files already in the destination, the user's own or an earlier run's, are
 // never replaced, and the post-check after the search cuts only this run's files.
-TEST_F(ClusterSearchTest, ASearchNeverReplacesOrCutsFilesItDidNotWrite) {
+TEST_F(ClusterSearchTest, ASearchNeverReplacesOrCutsFilesItDidNotWrite)
+{
     const std::vector<std::uint8_t> earlier = {0xFF, 0xD8, 0x01, 0xFF, 0xD9, 0x55, 0x66};
     struct Existing {
         const char* name;
@@ -124,19 +134,20 @@ TEST_F(ClusterSearchTest, ASearchNeverReplacesOrCutsFilesItDidNotWrite) {
         std::vector<Existing> existing;
         std::vector<const char*> expected;  // the names this run writes
     };
-    for (const Case& c : {Case{"an earlier run's files", {{"img1.jpg", false}, {"img2.jpg", false}},
-                               {"img3.jpg", "img4.jpg"}},
-                          Case{"a gap and another type", {{"img1.jpg", false}, {"img7.tif", false}},
-                               {"img8.jpg", "img9.jpg"}},
-                          Case{"a folder and names of other shapes",
-                               {{"img5.jpg", true}, {"img.jpg", false}, {"img12a.jpg", false}, {"xyz9.jpg", false}},
-                               {"img6.jpg", "img7.jpg"}}}) {
+    for (const Case& c :
+         {Case{"an earlier run's files", {{"img1.jpg", false}, {"img2.jpg", false}}, {"img3.jpg", "img4.jpg"}},
+          Case{"a gap and another type", {{"img1.jpg", false}, {"img7.tif", false}}, {"img8.jpg", "img9.jpg"}},
+          Case{"a folder and names of other shapes",
+               {{"img5.jpg", true}, {"img.jpg", false}, {"img12a.jpg", false}, {"xyz9.jpg", false}},
+               {"img6.jpg", "img7.jpg"}}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const Existing& e : c.existing) {
-            if (e.isFolder) fs::create_directory(dir / e.name);
-            else std::ofstream(dir / e.name, std::ios::binary).write(reinterpret_cast<const char*>(earlier.data()), 7);
+            if (e.isFolder)
+                fs::create_directory(dir / e.name);
+            else
+                std::ofstream(dir / e.name, std::ios::binary).write(reinterpret_cast<const char*>(earlier.data()), 7);
         }
         Card card;
         card.picture(0, kExifStart, 2, 0xA1);
@@ -163,7 +174,8 @@ TEST_F(ClusterSearchTest, ASearchNeverReplacesOrCutsFilesItDidNotWrite) {
 
 // An image cut off in the middle of its file system: what lies past its end is
 // not data, so no recovered file holds a byte the image does not have.
-TEST_F(ClusterSearchTest, AnImageCutOffMidVolumeGivesOnlyItsOwnBytes) {
+TEST_F(ClusterSearchTest, AnImageCutOffMidVolumeGivesOnlyItsOwnBytes)
+{
     Card card;
     card.picture(2, kExifStart, 30, 0xA1);
     for (std::size_t size : {std::size_t{140000}, std::size_t{(kFirstData + 2 * kSpc) * 512 + 700}}) {
@@ -175,11 +187,13 @@ TEST_F(ClusterSearchTest, AnImageCutOffMidVolumeGivesOnlyItsOwnBytes) {
         ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
         ASSERT_EQ(out.found, 1u);
         std::size_t start = (kFirstData + 2 * kSpc) * 512;
-        EXPECT_EQ(ReadFile(dir / "img1.jpg"), std::vector<std::uint8_t>(cut.begin() + static_cast<std::ptrdiff_t>(start), cut.end()));
+        EXPECT_EQ(ReadFile(dir / "img1.jpg"),
+                  std::vector<std::uint8_t>(cut.begin() + static_cast<std::ptrdiff_t>(start), cut.end()));
     }
 }
 
-TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster) {
+TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster)
+{
     Card card;
     card.picture(0, kExifStart, 1, 0xA1);
     engine.MaxFileSize = 3 * kClusterBytes - 1;
@@ -187,7 +201,8 @@ TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster) {
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 3));
 }
 
-TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch) {
+TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch)
+{
     enum Kind { Ntfs, Fat32, Blank };
     struct Case {
         const char* what;
@@ -230,7 +245,8 @@ TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch) {
     }
 }
 
-TEST_F(ClusterSearchTest, NothingFoundHandsOverToTheIntensiveSearch) {
+TEST_F(ClusterSearchTest, NothingFoundHandsOverToTheIntensiveSearch)
+{
     Card card;
     // A start that is not at a cluster boundary: only the sector search sees it.
     std::copy(kExifStart.begin(), kExifStart.end(), card.cluster(9) + 512);
@@ -240,7 +256,8 @@ TEST_F(ClusterSearchTest, NothingFoundHandsOverToTheIntensiveSearch) {
     EXPECT_EQ(out.found, 1u);
 }
 
-TEST_F(ClusterSearchTest, StopClosesTheFileWithWhatWasWritten) {
+TEST_F(ClusterSearchTest, StopClosesTheFileWithWhatWasWritten)
+{
     Card card;
     card.picture(0, kExifStart, 1, 0xA1);
     listener.onProgress = [&](std::uint64_t sector) {
@@ -254,7 +271,8 @@ TEST_F(ClusterSearchTest, StopClosesTheFileWithWhatWasWritten) {
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 512));
 }
 
-TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles) {
+TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles)
+{
     std::uint64_t budget = 3 * kClusterBytes;
     engine.setFileWriterFactory([&] { return std::make_unique<FillingWriter>(&budget); });
     Card card;
@@ -267,7 +285,8 @@ TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles) {
     EXPECT_EQ(ReadFile(dir / "img2.jpg"), Clusters(card, 2, 1));
 }
 
-TEST_F(ClusterSearchTest, UnreadableSectorsAreCountedAndTheScanGoesOn) {
+TEST_F(ClusterSearchTest, UnreadableSectorsAreCountedAndTheScanGoesOn)
+{
     Card card;
     card.picture(3000, kExifStart, 1, 0xA1);
     SearchOutcome out = Search(card.data, {kFirstData + 10, kFirstData + 11});
@@ -277,7 +296,8 @@ TEST_F(ClusterSearchTest, UnreadableSectorsAreCountedAndTheScanGoesOn) {
     EXPECT_EQ(listener.errors, 2u);
 }
 
-TEST_F(ClusterSearchTest, TinyVolumesReportSanePercentages) {
+TEST_F(ClusterSearchTest, TinyVolumesReportSanePercentages)
+{
     std::vector<std::uint8_t> data(100 * 512, 0);
     data[40 * 512] = 0xFF;
     data[40 * 512 + 1] = 0xD8;

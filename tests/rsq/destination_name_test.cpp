@@ -1,4 +1,5 @@
-#include "destination_name.h"
+#include "rsq/engine/destination_name.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ struct NameCase {
     const char* says;  // part of the refusal
 };
 
-TEST(DestinationName, RefusesNamesThatGiveHiddenOrImpossibleFiles) {
+TEST(DestinationName, RefusesNamesThatGiveHiddenOrImpossibleFiles)
+{
     fs::path dir = FreshFolder("destination-name");
     const std::string d = dir.string() + "/";
     std::string deep;  // 21 folders of 200 characters: a path past 4,096 characters

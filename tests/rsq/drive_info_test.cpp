@@ -1,13 +1,14 @@
-#include "drive_info.h"
-#include "rsq.h"
-#include "size_format.h"
+#include "rsq/engine/drive_info.h"
+
+#include "rsq/engine/rsq.h"
+#include "rsq/engine/size_format.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -17,16 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FormatSize, WritesABinaryUnitWithTheGivenSeparator) {
+TEST(FormatSize, WritesABinaryUnitWithTheGivenSeparator)
+{
     struct Case {
         std::uint64_t bytes;
         char separator;
         const char* text;
     };
-    for (Case c : {Case{64ull << 20, ',', "64 MByte"}, Case{1ull << 30, ',', "1024 MByte"},
-                   Case{1025, ',', "1 KByte"}, Case{1536, ',', "1,5 KByte"}, Case{1536, '.', "1.5 KByte"},
-                   Case{1024, ',', "1024 Byte"}, Case{0, ',', "0 Byte"}, Case{3ull << 40, ',', "3 TByte"},
-                   Case{1ull << 60, ',', "1024"}, Case{516096000, ',', "492,19 MByte"}}) {
+    for (Case c : {Case{64ull << 20, ',', "64 MByte"}, Case{1ull << 30, ',', "1024 MByte"}, Case{1025, ',', "1 KByte"},
+                   Case{1536, ',', "1,5 KByte"}, Case{1536, '.', "1.5 KByte"}, Case{1024, ',', "1024 Byte"},
+                   Case{0, ',', "0 Byte"}, Case{3ull << 40, ',', "3 TByte"}, Case{1ull << 60, ',', "1024"},
+                   Case{516096000, ',', "492,19 MByte"}}) {
         EXPECT_EQ(FormatSize(c.bytes, c.separator), c.text) << c.bytes;
     }
 }
@@ -34,7 +36,8 @@ TEST(FormatSize, WritesABinaryUnitWithTheGivenSeparator) {
 // A made-up sysfs: disks with partitions, a CD-ROM, a RAM disk and a mapped device.
 class FakeSysfs : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Disk("sda", 8, 0, "0");
         Partition("sda", "sda1", 8, 1);
@@ -48,25 +51,29 @@ protected:
         fs::create_directory_symlink("../../sdb/sdb2", root / "devices/dm-0/slaves/sdb2");
     }
     void TearDown() override { fs::remove_all(root); }
-    void Link(const fs::path& folder, unsigned major, unsigned minor) {
+    void Link(const fs::path& folder, unsigned major, unsigned minor)
+    {
         fs::create_directories(root / "dev/block");
         fs::create_directory_symlink(fs::relative(folder, root / "dev/block"),
                                      root / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)));
         std::ofstream(folder / "dev") << major << ":" << minor << "\n";
     }
-    void Disk(const std::string& name, unsigned major, unsigned minor, const char* removable) {
+    void Disk(const std::string& name, unsigned major, unsigned minor, const char* removable)
+    {
         fs::create_directories(root / "devices" / name);
         std::ofstream(root / "devices" / name / "removable") << removable << "\n";
         Link(root / "devices" / name, major, minor);
     }
-    void Partition(const std::string& disk, const std::string& name, unsigned major, unsigned minor) {
+    void Partition(const std::string& disk, const std::string& name, unsigned major, unsigned minor)
+    {
         fs::path folder = root / "devices" / disk / name;
         fs::create_directories(folder);
         std::ofstream(folder / "partition") << minor << "\n";
         Link(folder, major, minor);
     }
     // A loop device as the kernel shows it: its backing file's path under loop/.
-    void Loop(const std::string& name, dev_t device, const fs::path& backing) {
+    void Loop(const std::string& name, dev_t device, const fs::path& backing)
+    {
         Disk(name, major(device), minor(device), "0");
         fs::create_directories(root / "devices" / name / "loop");
         std::ofstream(root / "devices" / name / "loop" / "backing_file") << backing.string() << "\n";
@@ -74,19 +81,21 @@ protected:
     fs::path root;
 };
 
-TEST_F(FakeSysfs, DriveKindComesFromTheDisk) {
+TEST_F(FakeSysfs, DriveKindComesFromTheDisk)
+{
     struct Case {
         unsigned major, minor;
         int kind;
     };
-    for (Case c : {Case{8, 16, kDriveRemovable}, Case{8, 17, kDriveRemovable}, Case{8, 0, kDriveFixed},
-                   Case{8, 1, kDriveFixed}, Case{11, 0, kDriveCdRom}, Case{1, 0, kDriveRamDisk},
-                   Case{9, 9, kDriveUnknown}}) {
+    for (Case c :
+         {Case{8, 16, kDriveRemovable}, Case{8, 17, kDriveRemovable}, Case{8, 0, kDriveFixed}, Case{8, 1, kDriveFixed},
+          Case{11, 0, kDriveCdRom}, Case{1, 0, kDriveRamDisk}, Case{9, 9, kDriveUnknown}}) {
         EXPECT_EQ(BlockDeviceKind(makedev(c.major, c.minor), root.string()), c.kind) << c.major << ":" << c.minor;
     }
 }
 
-TEST_F(FakeSysfs, ADestinationOnTheSourceOrItsPartitionsIsRefused) {
+TEST_F(FakeSysfs, ADestinationOnTheSourceOrItsPartitionsIsRefused)
+{
     struct Case {
         const char* what;
         dev_t destination, source;
@@ -105,7 +114,8 @@ TEST_F(FakeSysfs, ADestinationOnTheSourceOrItsPartitionsIsRefused) {
 // Loop devices lead to their backing files: a destination on a loop device (or a
 // partition of it, or a mapped device over it) backed by the source image is
 // inside that image, and one backed by a file on the source device is on it.
-TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles) {
+TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles)
+{
     fs::path files = root.string() + "-files";
     fs::create_directories(files);
     std::ofstream(files / "card.img") << "image";
@@ -124,14 +134,13 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles) {
         dev_t destination;
         bool insideImage;
     };
-    for (Case c : {Case{"the loop device of the image", makedev(7, 0), true},
-                   Case{"a partition of it", makedev(259, 0), true},
-                   Case{"a mapped device over that partition", makedev(253, 1), true},
-                   Case{"a loop device of another file", makedev(7, 1), false},
-                   Case{"a loop device whose file is gone", makedev(7, 2), false},
-                   Case{"a plain disk", makedev(8, 17), false}}) {
-        EXPECT_EQ(DeviceHoldsImage(c.destination, image.st_dev, image.st_ino, root.string()), c.insideImage)
-            << c.what;
+    for (Case c :
+         {Case{"the loop device of the image", makedev(7, 0), true}, Case{"a partition of it", makedev(259, 0), true},
+          Case{"a mapped device over that partition", makedev(253, 1), true},
+          Case{"a loop device of another file", makedev(7, 1), false},
+          Case{"a loop device whose file is gone", makedev(7, 2), false},
+          Case{"a plain disk", makedev(8, 17), false}}) {
+        EXPECT_EQ(DeviceHoldsImage(c.destination, image.st_dev, image.st_ino, root.string()), c.insideImage) << c.what;
     }
     // The other file lies on the device holding the test's folder: a destination
     // on its loop device writes onto that device.
@@ -158,7 +167,8 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles) {
 // A boot sector can claim any size. The capacity never wraps round to a small
 // number (which would let the free-space check pass) and never exceeds what the
 // source really holds.
-TEST(DriveInformation, TheCapacityIsBoundedByTheSourcesRealSize) {
+TEST(DriveInformation, TheCapacityIsBoundedByTheSourcesRealSize)
+{
     const std::uint64_t real = 40ull << 20;
     auto ntfs = [](std::uint64_t totalSectors, std::uint8_t clusterCode) {
         std::vector<std::uint8_t> b(512, 0);
@@ -204,14 +214,16 @@ TEST(DriveInformation, TheCapacityIsBoundedByTheSourcesRealSize) {
 
 class ImageSource : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::ofstream(dir / "card.img") << std::string(64 * 512, '\0');
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         ASSERT_TRUE(Succeeded(engine.OpenVolume((dir / "card.img").string())));
     }
     void TearDown() override { fs::remove_all(dir); }
-    bool Refused(const fs::path& destination) {
+    bool Refused(const fs::path& destination)
+    {
         engine.destination = destination.string();
         std::string why;
         return engine.DestinationOnSource(why);
@@ -220,20 +232,22 @@ protected:
     rsq engine;
 };
 
-TEST_F(ImageSource, OnlyADestinationThatWouldReplaceOrCutTheImageIsRefused) {
-    EXPECT_FALSE(Refused(dir / "rec"));                  // beside the image: fine
-    EXPECT_FALSE(Refused(dir / "sub" / "rec"));          // a folder still to be made
+TEST_F(ImageSource, OnlyADestinationThatWouldReplaceOrCutTheImageIsRefused)
+{
+    EXPECT_FALSE(Refused(dir / "rec"));          // beside the image: fine
+    EXPECT_FALSE(Refused(dir / "sub" / "rec"));  // a folder still to be made
     fs::create_hard_link(dir / "card.img", dir / "rec7.dat");
-    EXPECT_TRUE(Refused(dir / "rec"));                   // rec7.* would replace the image
+    EXPECT_TRUE(Refused(dir / "rec"));  // rec7.* would replace the image
     fs::remove(dir / "rec7.dat");
     fs::create_hard_link(dir / "card.img", dir / "holiday.JPG");
-    EXPECT_TRUE(Refused(dir / "rec"));                   // the post-check would cut it
+    EXPECT_TRUE(Refused(dir / "rec"));  // the post-check would cut it
     fs::remove(dir / "holiday.JPG");
     std::ofstream(dir / "rec1.jpg") << "an unrelated earlier file";
     EXPECT_FALSE(Refused(dir / "rec"));
 }
 
-TEST_F(ImageSource, AnImageIsAFixedDriveThatIsReady) {
+TEST_F(ImageSource, AnImageIsAFixedDriveThatIsReady)
+{
     EXPECT_EQ(engine.DriveType(), kDriveFixed);
     EXPECT_TRUE(engine.DriveReady());
     rsq nothing;
@@ -244,7 +258,8 @@ TEST_F(ImageSource, AnImageIsAFixedDriveThatIsReady) {
     EXPECT_FALSE(nothing.DriveReady());  // no sector size: not even one sector
 }
 
-TEST(DriveInformation, AnUnformattedCardShowsItsGeometrySize) {
+TEST(DriveInformation, AnUnformattedCardShowsItsGeometrySize)
+{
     rsq engine;
     // 1,000 cylinders x 16 tracks x 63 sectors of 512 bytes, no file system.
     engine.volume.Attach(std::make_unique<SyntheticSource>(1000ull * 16 * 63 * 512), "card");
@@ -253,7 +268,8 @@ TEST(DriveInformation, AnUnformattedCardShowsItsGeometrySize) {
     EXPECT_EQ(engine.DriveSpace(), FormatSize(516096000, LocaleDecimalSeparator()));
 }
 
-TEST(DriveInformation, FreeSpaceMustExceedTheSourceCapacity) {
+TEST(DriveInformation, FreeSpaceMustExceedTheSourceCapacity)
+{
     fs::path dir = FreshFolder("free-space");
     std::optional<std::uint64_t> free = FreeBytesAt(dir.string());
     ASSERT_TRUE(free.has_value());
@@ -263,10 +279,11 @@ TEST(DriveInformation, FreeSpaceMustExceedTheSourceCapacity) {
         std::string destination;
         bool enough;
     };
-    for (const Case& c : {Case{"source far larger", (*free * 2 + (1ull << 30)) / 512 * 512, (dir / "rec").string(), false},
-                          Case{"source half the room", *free / 2 / 512 * 512, (dir / "rec").string(), true},
-                          Case{"folder still to be made", *free / 2 / 512 * 512, (dir / "new" / "rec").string(), true},
-                          Case{"no destination", 512, "", false}}) {
+    for (const Case& c :
+         {Case{"source far larger", (*free * 2 + (1ull << 30)) / 512 * 512, (dir / "rec").string(), false},
+          Case{"source half the room", *free / 2 / 512 * 512, (dir / "rec").string(), true},
+          Case{"folder still to be made", *free / 2 / 512 * 512, (dir / "new" / "rec").string(), true},
+          Case{"no destination", 512, "", false}}) {
         SCOPED_TRACE(c.what);
         rsq engine;
         engine.volume.Attach(std::make_unique<SyntheticSource>(c.sourceBytes), "card");

@@ -1,13 +1,14 @@
 // Replacing a file through a temporary one: the target holds the old or the
 // complete new content, and no temporary file is left behind.
 
-#include "file_replace.h"
-#include "test_support.h"
+#include "rsq/engine/file_replace.h"
 
-#include <gtest/gtest.h>
+#include "test_support.h"
 
 #include <csignal>
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -17,19 +18,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
+std::string ReadAll(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> Entries(const fs::path& dir) {
+std::vector<std::string> Entries(const fs::path& dir)
+{
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-mode_t PermissionBits(const fs::path& p) {
+mode_t PermissionBits(const fs::path& p)
+{
     struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 07777;
@@ -44,15 +48,16 @@ protected:
 
 }  // namespace
 
-TEST_F(FileReplaceTest, ReplacesTheWholeFileWithTheAskedAccess) {
+TEST_F(FileReplaceTest, ReplacesTheWholeFileWithTheAskedAccess)
+{
     mode_t mask = ::umask(022);
     struct Case {
         const char* what;
         NewFileAccess access;
         mode_t mode;
     };
-    for (const Case& c : {Case{"owner only", NewFileAccess::OwnerOnly, 0600},
-                          Case{"process mask", NewFileAccess::ProcessMask, 0644}}) {
+    for (const Case& c :
+         {Case{"owner only", NewFileAccess::OwnerOnly, 0600}, Case{"process mask", NewFileAccess::ProcessMask, 0644}}) {
         SCOPED_TRACE(c.what);
         fs::path target = dir / "list.xml";
         std::ofstream(target) << "an older and longer content than the new one";
@@ -65,7 +70,8 @@ TEST_F(FileReplaceTest, ReplacesTheWholeFileWithTheAskedAccess) {
     ::umask(mask);
 }
 
-TEST_F(FileReplaceTest, AFailureLeavesTheTargetAndNoTemporaryFile) {
+TEST_F(FileReplaceTest, AFailureLeavesTheTargetAndNoTemporaryFile)
+{
     // The target is a folder with something in it: the rename over it fails
     // after the content was written.
     fs::create_directories(dir / "busy" / "inside");

@@ -1,12 +1,12 @@
-#include "configuration.h"
-#include "format_cipher.h"
-#include "rsq.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -16,7 +16,8 @@ namespace {
 
 const std::string kPhrase = "abcdefghijklmnopqrstuvwx";
 
-TEST(FormatListCipher, RoundTripsAndRefusesDamageOrTheWrongPhrase) {
+TEST(FormatListCipher, RoundTripsAndRefusesDamageOrTheWrongPhrase)
+{
     std::string plain = SmallListXml();
     Result<std::string> enc = EncipherFormatList(plain, kPhrase);
     ASSERT_TRUE(enc.ok) << enc.error;
@@ -44,14 +45,16 @@ class FormatListFileTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     void TearDown() override { fs::remove_all(dir); }
-    fs::path write(const std::string& name, const std::string& content) {
+    fs::path write(const std::string& name, const std::string& content)
+    {
         std::ofstream(dir / name, std::ios::binary) << content;
         return dir / name;
     }
     fs::path dir;
 };
 
-TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
+TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure)
+{
     rsq engine;
     auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).value);
     ASSERT_TRUE(Succeeded(engine.ReadFormatList(good.string(), kPhrase)));
@@ -66,7 +69,8 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
     const std::vector<Case> cases = {
         {"missing file", (dir / "absent.xml").string()},
         {"not enciphered", write("plain.xml", SmallListXml()).string()},
-        {"enciphered text that is not XML", write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).value).string()},
+        {"enciphered text that is not XML",
+         write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).value).string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,7 +83,8 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure) {
 
 // A wrong file given as the list (a device, a disk image) is refused by its size
 // before it is read into memory; a device that never ends is read only up to the bound.
-TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread) {
+TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread)
+{
     auto sized = [&](const char* name, std::uintmax_t size) {
         fs::path p = write(name, "");
         fs::resize_file(p, size);  // sparse: costs no disk
@@ -116,7 +121,8 @@ TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread) {
     }
 }
 
-TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
+TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment)
+{
     write("rsq.conf", "# comment\nformatlist_passphrase = from-the-file-24-chars!!\nupdate_server=https://u.example\n");
     ::unsetenv("RSQ_FORMATLIST_PASSPHRASE");
     Configuration c = LoadConfiguration(dir.string());
@@ -142,7 +148,8 @@ TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-TEST(ShippedFormatList, HoldsThePhotographersTypes) {
+TEST(ShippedFormatList, HoldsThePhotographersTypes)
+{
     std::ifstream in(std::string(RSQ_SOURCE_DIR) + "/resources/rsq/formatlist.source.xml");
     std::string xml{std::istreambuf_iterator<char>(in), {}};
     Result<FormatList> r = ParseFormatList(xml);

@@ -1,4 +1,5 @@
-#include "format_list.h"
+#include "rsq/engine/format_list.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@ using namespace recovery::testing;
 
 namespace {
 
-FormatTable Table(const std::string& xml) {
+FormatTable Table(const std::string& xml)
+{
     Result<FormatList> r = ParseFormatList(xml);
     EXPECT_TRUE(r.ok) << r.error;
     return r.value.records;
@@ -16,7 +18,8 @@ FormatTable Table(const std::string& xml) {
 
 // Runs MatchSignatures over a sequence of buffers as one search run would.
 std::vector<bool> RunStarts(const FormatTable& table, const std::string& choice, ThumbnailOption option,
-                      const std::vector<std::vector<std::uint8_t>>& buffers, MatchState* out = nullptr) {
+                            const std::vector<std::vector<std::uint8_t>>& buffers, MatchState* out = nullptr)
+{
     auto names = BuildCandidateNames(table, choice, option);
     auto set = BuildSignatureSet(table, names);
     MatchState state;
@@ -35,7 +38,8 @@ const auto kGif87 = Bytes({0x47, 0x49, 0x46, 0x38, 0x37, 0x61});
 const auto kGif89 = Bytes({0x47, 0x49, 0x46, 0x38, 0x39, 0x61});
 const auto kNothing = Bytes({0x00});
 
-TEST(SignatureMatch, ComparesCanonicalHexAtGivenPositions) {
+TEST(SignatureMatch, ComparesCanonicalHexAtGivenPositions)
+{
     struct Case {
         const char* what;
         std::vector<std::string> signature;
@@ -49,23 +53,29 @@ TEST(SignatureMatch, ComparesCanonicalHexAtGivenPositions) {
         {"one digit never matches", {"A"}, 1, Bytes({0x0A}), false},
         {"gap positions take any byte", {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"}, 8, kExif, true},
         {"gap positions, other bytes in the gap",
-         {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"}, 8,
-         Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0xAB, 0xCD, 0x45, 0x78, 0x69, 0x66}), true},
+         {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"},
+         8,
+         Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0xAB, 0xCD, 0x45, 0x78, 0x69, 0x66}),
+         true},
         {"strlength above the given values never matches",
-         {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"}, 9, kExif, false},
+         {"FF", "D8", "FF", "E1", "??", "??", "45", "78", "69", "66"},
+         9,
+         kExif,
+         false},
         {"more agreeing positions than strlength is no match", {"FF", "D8", "FF"}, 2, kJpg, false},
         {"exactly strlength of the given positions agree", {"FF", "D8", "00"}, 2, kJpg, true},
         {"one differing byte", {"FF", "D8", "FF"}, 3, Bytes({0xFF, 0xD8, 0xFE}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto table = Table(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
-                                    FormatXml("X", "bin", c.signature, c.strlength)}));
+        auto table = Table(
+            ListXml({FormatXml("Auto", "dat", {}, 0, true, true), FormatXml("X", "bin", c.signature, c.strlength)}));
         EXPECT_EQ(RunStarts(table, "X", ThumbnailOption::Without, {c.buffer}), std::vector<bool>{c.match});
     }
 }
 
-TEST(SignatureMatch, ThumbnailDecisions) {
+TEST(SignatureMatch, ThumbnailDecisions)
+{
     auto table = Table(SmallListXml());
     struct Case {
         const char* what;
@@ -75,19 +85,37 @@ TEST(SignatureMatch, ThumbnailDecisions) {
         std::vector<bool> starts;
     };
     const std::vector<Case> cases = {
-        {"with thumbnails: odd JPG starts begin files", "JPG", ThumbnailOption::With,
-         {kJpg, kJpg, kJpg, kJpg, kJpg}, {true, false, true, false, true}},
+        {"with thumbnails: odd JPG starts begin files",
+         "JPG",
+         ThumbnailOption::With,
+         {kJpg, kJpg, kJpg, kJpg, kJpg},
+         {true, false, true, false, true}},
         {"without thumbnails: every JPG start", "JPG", ThumbnailOption::Without, {kJpg, kJpg}, {true, true}},
-        {"automatic: both signatures begin, the JPG-only start after it is a thumbnail", "JPG",
-         ThumbnailOption::Automatic, {kExif, kJpg, kNothing, kJpg}, {true, false, false, false}},
-        {"automatic: a first JPG-only start of the run begins a file", "JPG", ThumbnailOption::Automatic,
-         {kJpg, kJpg}, {true, true}},
-        {"TIFF: the little-endian signature alone begins a file", "TIFF", ThumbnailOption::Automatic,
-         {kTiffLe, kNothing}, {true, false}},
-        {"GIF: both variants begin files throughout", "GIF", ThumbnailOption::Automatic,
-         {kGif89, kGif87, kGif89, kGif87}, {true, true, true, true}},
-        {"Auto: any candidate begins a file", "Auto", ThumbnailOption::Automatic,
-         {kTiffLe, kGif87, kNothing, kJpg}, {true, true, false, true}},
+        {"automatic: both signatures begin, the JPG-only start after it is a thumbnail",
+         "JPG",
+         ThumbnailOption::Automatic,
+         {kExif, kJpg, kNothing, kJpg},
+         {true, false, false, false}},
+        {"automatic: a first JPG-only start of the run begins a file",
+         "JPG",
+         ThumbnailOption::Automatic,
+         {kJpg, kJpg},
+         {true, true}},
+        {"TIFF: the little-endian signature alone begins a file",
+         "TIFF",
+         ThumbnailOption::Automatic,
+         {kTiffLe, kNothing},
+         {true, false}},
+        {"GIF: both variants begin files throughout",
+         "GIF",
+         ThumbnailOption::Automatic,
+         {kGif89, kGif87, kGif89, kGif87},
+         {true, true, true, true}},
+        {"Auto: any candidate begins a file",
+         "Auto",
+         ThumbnailOption::Automatic,
+         {kTiffLe, kGif87, kNothing, kJpg},
+         {true, true, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +123,8 @@ TEST(SignatureMatch, ThumbnailDecisions) {
     }
 }
 
-TEST(SignatureMatch, AutoTakesTheExtensionOfTheLastMatchingCandidate) {
+TEST(SignatureMatch, AutoTakesTheExtensionOfTheLastMatchingCandidate)
+{
     auto table = Table(ListXml({
         FormatXml("Auto", "dat", {}, 0, true, true),
         FormatXml("TIFF (Little Endian)", "tif", {"49", "49", "2A", "00"}, 4, false),
@@ -109,7 +138,8 @@ TEST(SignatureMatch, AutoTakesTheExtensionOfTheLastMatchingCandidate) {
     EXPECT_EQ(state.CurrentFormat.ext, "tif");
 }
 
-TEST(CandidateNames, FollowThePictureTypeChoice) {
+TEST(CandidateNames, FollowThePictureTypeChoice)
+{
     auto table = Table(SmallListXml());
     using V = std::vector<std::string>;
     EXPECT_EQ(BuildCandidateNames(table, "JPG", ThumbnailOption::Automatic), (V{"JPG", "EXIF"}));
@@ -127,7 +157,8 @@ TEST(CandidateNames, FollowThePictureTypeChoice) {
     EXPECT_EQ(PictureTypeNames(table), (V{"Auto", "JPG", "TIFF", "GIF"}));
 }
 
-TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported) {
+TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported)
+{
     struct Case {
         const char* what;
         std::string format;
@@ -146,8 +177,9 @@ TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported) {
          "<format><name>A</name><dummy>0</dummy><ext>a</ext><arrlength>70000</arrlength><strlength>1</strlength>"
          "<selectable>1</selectable><postCheck>0</postCheck></format>"},
         {"missing element", "<format><name>A</name><ext>a</ext></format>"},
-        {"Boolean that is neither", "<format><name>A</name><dummy>maybe</dummy><ext>a</ext><arrlength>1</arrlength>"
-                                    "<strlength>1</strlength><selectable>1</selectable><postCheck>0</postCheck></format>"},
+        {"Boolean that is neither",
+         "<format><name>A</name><dummy>maybe</dummy><ext>a</ext><arrlength>1</arrlength>"
+         "<strlength>1</strlength><selectable>1</selectable><postCheck>0</postCheck></format>"},
         {"end marker that is not hexadecimal", FormatXml("A", "a", {"FF"}, 1, true, false, {"FF", "XY"})},
     };
     for (const auto& c : cases) {
@@ -160,7 +192,8 @@ TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported) {
     }
 }
 
-TEST(FormatListParsing, ReadsFieldsVersionsAndBooleanForms) {
+TEST(FormatListParsing, ReadsFieldsVersionsAndBooleanForms)
+{
     Result<FormatList> r = ParseFormatList(ListXml({
         "<format><name>PNG</name><dummy>FALSE</dummy><ext>png</ext><arrlength>2</arrlength><strlength>2</strlength>"
         "<selectable>1</selectable><postCheck>-1</postCheck><string><val pos=\"0\">89</val><val pos=\"1\">50</val>"
@@ -180,7 +213,8 @@ TEST(FormatListParsing, ReadsFieldsVersionsAndBooleanForms) {
 // The hexadecimal texts are read into bytes once, with the list; a spelling the
 // matching never accepted (lower case, one digit, a leading zero, not
 // hexadecimal) gives a byte that never matches, and the record stays.
-TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList) {
+TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList)
+{
     struct Case {
         const char* what;
         std::vector<std::string> signature, endMarker;
@@ -197,7 +231,8 @@ TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Result<FormatList> r = ParseFormatList(ListXml({FormatXml("T", "t", c.signature, 1, true, false, c.endMarker)}));
+        Result<FormatList> r =
+            ParseFormatList(ListXml({FormatXml("T", "t", c.signature, 1, true, false, c.endMarker)}));
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_EQ(r.value.records.size(), 1u);
         const FormatRecord& record = r.value.records[0];
@@ -212,7 +247,8 @@ TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList) {
     EXPECT_EQ(EndMarkerEntry(0x00), "0");
 }
 
-TEST(FormatListParsing, RefusesDocumentsThatAreNotWellFormedOrEmpty) {
+TEST(FormatListParsing, RefusesDocumentsThatAreNotWellFormedOrEmpty)
+{
     EXPECT_FALSE(ParseFormatList("<formatlist><formats>").ok);
     EXPECT_FALSE(ParseFormatList("").ok);
     Result<FormatList> none = ParseFormatList(ListXml({FormatXml("A", "../x", {"FF"}, 1)}));
@@ -220,7 +256,8 @@ TEST(FormatListParsing, RefusesDocumentsThatAreNotWellFormedOrEmpty) {
     EXPECT_FALSE(none.error.empty());
 }
 
-TEST(HexToNumber, ReadsEitherLetterCase) {
+TEST(HexToNumber, ReadsEitherLetterCase)
+{
     EXPECT_EQ(HexToNumber("FF"), 255u);
     EXPECT_EQ(HexToNumber("d9"), 217u);
     EXPECT_EQ(HexToNumber("A"), 10u);

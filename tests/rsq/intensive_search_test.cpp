@@ -1,11 +1,11 @@
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -19,7 +19,8 @@ struct Counters : SearchListener {
     std::uint64_t total = 0, errors = 0, lastSector = 0;
     int progressCalls = 0;
     void totalSectors(std::uint64_t s) override { total = s; }
-    void progress(std::uint64_t sector, int) override {
+    void progress(std::uint64_t sector, int) override
+    {
         lastSector = sector;
         ++progressCalls;
     }
@@ -28,7 +29,8 @@ struct Counters : SearchListener {
 
 class IntensiveSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&counters);
@@ -36,12 +38,14 @@ protected:
         engine.MaxFileSize = 8 * 512;
     }
     void TearDown() override { fs::remove_all(dir); }
-    SearchOutcome Search(std::unique_ptr<RawSource> source) {
+    SearchOutcome Search(std::unique_ptr<RawSource> source)
+    {
         engine.volume.Attach(std::move(source), "card");
         engine.PrepareRun();
         return engine.SectorSearch(engine.CandidateNames());
     }
-    std::vector<std::uint8_t> Read(const std::string& name) {
+    std::vector<std::uint8_t> Read(const std::string& name)
+    {
         std::ifstream in(dir / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -50,11 +54,12 @@ protected:
     rsq engine;
 };
 
-TEST_F(IntensiveSearch, AnUnformattedCardIsScannedOverItsWholeGeometry) {
+TEST_F(IntensiveSearch, AnUnformattedCardIsScannedOverItsWholeGeometry)
+{
     constexpr std::uint64_t kSectors = 1000ull * 16 * 63;
     auto card = std::make_unique<SyntheticSource>(kSectors * 512, 0x00);
-    card->plant(1000 * 512 + 17, kExifStart);            // inside a sector: no start
-    card->plant((kSectors - 1) * 512, kExifStart);       // the very last sector
+    card->plant(1000 * 512 + 17, kExifStart);       // inside a sector: no start
+    card->plant((kSectors - 1) * 512, kExifStart);  // the very last sector
     SearchOutcome out = Search(std::move(card));
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
     EXPECT_EQ(counters.total, kSectors);
@@ -67,7 +72,8 @@ TEST_F(IntensiveSearch, AnUnformattedCardIsScannedOverItsWholeGeometry) {
     EXPECT_LE(counters.progressCalls, static_cast<int>(kSectors / 1024 + 2));
 }
 
-TEST_F(IntensiveSearch, UnreadableSectorsAreCountedAndTheScanGoesOn) {
+TEST_F(IntensiveSearch, UnreadableSectorsAreCountedAndTheScanGoesOn)
+{
     std::vector<std::uint8_t> data(5000 * 512, 0x33);
     std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 4000 * 512);
     SearchOutcome out = Search(std::make_unique<MemorySource>(data, std::set<std::uint64_t>{10, 2047, 2048, 4001}));
@@ -82,7 +88,8 @@ TEST_F(IntensiveSearch, UnreadableSectorsAreCountedAndTheScanGoesOn) {
     EXPECT_EQ(Read("rec1.jpg"), expected);
 }
 
-TEST_F(IntensiveSearch, AFullDestinationEndsTheRunAndKeepsEarlierFilesIntact) {
+TEST_F(IntensiveSearch, AFullDestinationEndsTheRunAndKeepsEarlierFilesIntact)
+{
     std::vector<std::uint8_t> data(3000 * 512);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 97);
     for (int start : {100, 200, 300}) std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + start * 512);
@@ -100,7 +107,8 @@ TEST_F(IntensiveSearch, AFullDestinationEndsTheRunAndKeepsEarlierFilesIntact) {
 // Boot sectors that claim 4096-byte sectors over an image (whose sectors are 512
 // bytes): the intensive search still looks at every 512-byte sector, directly and
 // as the fall-back of the fast search.
-TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) {
+TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims)
+{
     auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
         b[at] = static_cast<std::uint8_t>(v);
         b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -128,7 +136,7 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
         b[88] = 16;    // first data sector
         b[92] = 0xA0;  // clusters
         b[93] = 0x0B;
-        b[108] = 12;   // 4096-byte sectors
+        b[108] = 12;  // 4096-byte sectors
         b[109] = 0;
         return b;
     };
@@ -150,7 +158,8 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
         std::vector<std::uint8_t> data(sectors * 512);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 89);
         std::copy(c.boot.begin(), c.boot.end(), data.begin());
-        for (std::uint64_t s : starts) std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + static_cast<std::ptrdiff_t>(s * 512));
+        for (std::uint64_t s : starts)
+            std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + static_cast<std::ptrdiff_t>(s * 512));
         engine.MaxFileSize = 1 << 20;
         engine.volume.Attach(std::make_unique<MemorySource>(data), "card");
         ASSERT_EQ(engine.volume.bootSector().bytesPerSector, 4096u);
@@ -159,7 +168,8 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
             bool confirm(SearchQuestion) override { return true; }
         } yes;
         engine.setListener(&yes);
-        SearchOutcome out = c.fast ? engine.ClusterSearch(engine.CandidateNames()) : engine.SectorSearch(engine.CandidateNames());
+        SearchOutcome out =
+            c.fast ? engine.ClusterSearch(engine.CandidateNames()) : engine.SectorSearch(engine.CandidateNames());
         ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
         EXPECT_EQ(out.method, SearchMethod::Intensive);
         ASSERT_EQ(out.found, 3u);
@@ -176,7 +186,8 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims) 
 // A device whose logical sectors are 4096 bytes (as the kernel reports them): no
 // file can begin inside one of them, so the search steps by 4096 even where the
 // boot sector claims 512.
-TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
+TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors)
+{
     struct LargeSectors : MemorySource {
         using MemorySource::MemorySource;
         std::uint32_t sectorSize() const override { return 4096; }
@@ -197,7 +208,8 @@ TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors) {
 
 // An image whose size is no multiple of 512: the bytes of its last partial sector
 // belong to the picture that runs into them, also when a picture starts there.
-TEST_F(IntensiveSearch, ReadsThePartialSectorAtTheEndOfAnImage) {
+TEST_F(IntensiveSearch, ReadsThePartialSectorAtTheEndOfAnImage)
+{
     for (std::size_t tail : {std::size_t{1}, std::size_t{300}, std::size_t{511}}) {
         SCOPED_TRACE(tail);
         fs::remove_all(dir);

@@ -1,4 +1,5 @@
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
+
 #include "jpeg_builder.h"
 
 #include <gtest/gtest.h>
@@ -17,35 +18,43 @@ struct WalkCase {
 };
 
 // A picture with an Exif thumbnail: the end is the one after the main image.
-WalkCase CameraPicture() {
+WalkCase CameraPicture()
+{
     Bytes8 head = Concat({Soi(), ExifSegment(ThumbnailJpeg())});
     Bytes8 main = Concat({head, Tables(), Scan(EntropyData(500))});
     Bytes8 all = Concat({main, Eoi(), Bytes8(300, 0x5A)});
     return {"CameraPictureWithThumbnailAndJunk", all, main.size() + 2, JpegWalker::Status::Ended, 1};
 }
 
-WalkCase Truncated() {
+WalkCase Truncated()
+{
     Bytes8 all = Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(500))});
     return {"MainImageLostItsEnd", all, std::nullopt, JpegWalker::Status::Walking, 1};
 }
 
-WalkCase StuffingRestartsAndFill() {
+WalkCase StuffingRestartsAndFill()
+{
     Bytes8 data = EntropyData(100);
     Bytes8 scan = Concat({Scan(data), {0xFF, 0x00, 0x10}, {0xFF, 0xD3}, data, {0xFF, 0xFF, 0xFF, 0xD7}, data});
     Bytes8 all = Concat({Soi(), Tables(), scan, {0xFF, 0xFF}, Eoi()});
     return {"StuffedBytesRestartMarkersAndFillBytes", all, all.size(), JpegWalker::Status::Ended, 1};
 }
 
-WalkCase Progressive() {
+WalkCase Progressive()
+{
     Bytes8 scans;
     for (int k = 0; k < 4; ++k) scans = Concat({scans, Segment(0xC4, Bytes8(20, 3)), Scan(EntropyData(80, k))});
     Bytes8 all = Concat({Soi(), Segment(0xE0, Bytes8(14, 1)), Tables(0xC2), scans, Eoi(), Bytes8(10, 0xD9)});
     return {"ProgressiveScans", all, all.size() - 10, JpegWalker::Status::Ended, 4};
 }
 
-WalkCase Broken(const char* name, Bytes8 bytes) { return {name, std::move(bytes), std::nullopt, JpegWalker::Status::Malformed, -1}; }
+WalkCase Broken(const char* name, Bytes8 bytes)
+{
+    return {name, std::move(bytes), std::nullopt, JpegWalker::Status::Malformed, -1};
+}
 
-std::vector<WalkCase> Cases() {
+std::vector<WalkCase> Cases()
+{
     return {
         CameraPicture(),
         Truncated(),
@@ -63,7 +72,8 @@ std::vector<WalkCase> Cases() {
 
 class Walk : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn) {
+TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn)
+{
     const WalkCase& c = GetParam();
     EXPECT_EQ(FindJpegEnd(c.bytes), c.end);
     // The same answer however the stream is cut into pieces.
@@ -88,7 +98,8 @@ TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn) {
 INSTANTIATE_TEST_SUITE_P(Cases, Walk, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
 
-TEST(JpegWalker, StopsTakingBytesAtTheEnd) {
+TEST(JpegWalker, StopsTakingBytesAtTheEnd)
+{
     Bytes8 picture = Concat({Soi(), Tables(), Scan(EntropyData(50)), Eoi()});
     JpegWalker walker;
     EXPECT_EQ(walker.feed(Concat({picture, Soi(), Tables()})), JpegWalker::Status::Ended);

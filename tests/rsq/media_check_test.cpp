@@ -1,10 +1,11 @@
-#include "media_check.h"
-#include "rsq.h"
+#include "rsq/engine/media_check.h"
+
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -17,7 +18,8 @@ struct MediaRecorder : MediaCheckListener {
     int canceled = 0;
     std::atomic<bool>* stopAt2 = nullptr;
     void totalSectors(std::uint64_t s) override { total = s; }
-    void mediaProgress(const MediaCheckFigures& f) override {
+    void mediaProgress(const MediaCheckFigures& f) override
+    {
         shown.push_back(f);
         if (stopAt2 && shown.size() == 2) stopAt2->store(true);
     }
@@ -27,7 +29,10 @@ struct MediaRecorder : MediaCheckListener {
 
 constexpr std::size_t kSectors = 3000;
 
-std::vector<std::uint8_t> Filled(std::uint8_t fill) { return std::vector<std::uint8_t>(kSectors * 512, fill); }
+std::vector<std::uint8_t> Filled(std::uint8_t fill)
+{
+    return std::vector<std::uint8_t>(kSectors * 512, fill);
+}
 
 struct MediaCase {
     const char* name;
@@ -37,7 +42,8 @@ struct MediaCase {
     const char* share;
 };
 
-std::vector<MediaCase> Cases() {
+std::vector<MediaCase> Cases()
+{
     std::vector<MediaCase> cases;
     cases.push_back({"erased card", Filled(0xFF), {}, kSectors - 1, 0, 0, "0 %"});
     auto two = Filled(0x00);
@@ -55,7 +61,8 @@ std::vector<MediaCase> Cases() {
     return cases;
 }
 
-TEST(MediaCheck, CountsSectorsEqualToTheOneBefore) {
+TEST(MediaCheck, CountsSectorsEqualToTheOneBefore)
+{
     for (const MediaCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         Volume volume;
@@ -79,7 +86,8 @@ TEST(MediaCheck, CountsSectorsEqualToTheOneBefore) {
     }
 }
 
-TEST(MediaCheck, StopEndsTheCheckWithTheFiguresAsLastShown) {
+TEST(MediaCheck, StopEndsTheCheckWithTheFiguresAsLastShown)
+{
     auto data = Filled(0x00);
     for (std::size_t s = 0; s < kSectors; s += 2) data[s * 512] = 1;  // every sector differs
     rsq engine;
@@ -96,7 +104,8 @@ TEST(MediaCheck, StopEndsTheCheckWithTheFiguresAsLastShown) {
     EXPECT_EQ(out.figures.dataSectors, 1023u);
 }
 
-TEST(MediaCheck, DisplayFigures) {
+TEST(MediaCheck, DisplayFigures)
+{
     EXPECT_EQ(PercentDone(1000, 2000), 50);
     EXPECT_EQ(PercentDone(0, 2000), 0);
     EXPECT_EQ(PercentDone(7, 10), 70);  // volumes below 100 sectors stay within 0..100
@@ -106,7 +115,8 @@ TEST(MediaCheck, DisplayFigures) {
     EXPECT_EQ(UsedShareText(0, 0, ','), "0 %");
 }
 
-TEST(MediaCheck, ASourceWithoutSectorSizeFails) {
+TEST(MediaCheck, ASourceWithoutSectorSizeFails)
+{
     Volume volume;  // nothing open
     MediaRecorder recorder;
     std::atomic<bool> stop{false};
@@ -120,7 +130,8 @@ TEST(MediaCheck, ASourceWithoutSectorSizeFails) {
 namespace {
 
 // A source shorter than one sector has nothing to check; it is not a missing medium.
-TEST(MediaCheck, ASourceSmallerThanASectorIsCalledTooSmall) {
+TEST(MediaCheck, ASourceSmallerThanASectorIsCalledTooSmall)
+{
     for (std::size_t size : {0u, 1u, 511u}) {
         SCOPED_TRACE(size);
         Volume volume;

@@ -4,28 +4,31 @@
 
 #include "jpeg_builder.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace recovery::testing {
 
-inline Bytes8 RandomBytes(std::size_t n, unsigned seed) {
+inline Bytes8 RandomBytes(std::size_t n, unsigned seed)
+{
     std::mt19937 gen(seed);
     Bytes8 b(n);
     for (auto& x : b) x = static_cast<std::uint8_t>(gen() & 0xFF);
     return b;
 }
 
-inline void PutBig32(Bytes8& b, std::uint32_t v) {
+inline void PutBig32(Bytes8& b, std::uint32_t v)
+{
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 // Length, type, data and the CRC over type and data.
-inline Bytes8 PngChunk(const std::string& type, const Bytes8& data) {
+inline Bytes8 PngChunk(const std::string& type, const Bytes8& data)
+{
     Bytes8 c;
     PutBig32(c, static_cast<std::uint32_t>(data.size()));
     Bytes8 typed(type.begin(), type.end());
@@ -35,16 +38,18 @@ inline Bytes8 PngChunk(const std::string& type, const Bytes8& data) {
     return c;
 }
 
-inline Bytes8 Png(std::size_t dataBytes, unsigned seed = 3) {
+inline Bytes8 Png(std::size_t dataBytes, unsigned seed = 3)
+{
     Bytes8 png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes8 header = {0, 0, 0, 16, 0, 0, 0, 16, 8, 2, 0, 0, 0};
-    return Concat({png, PngChunk("IHDR", header), PngChunk("IDAT", RandomBytes(dataBytes, seed)),
-                   PngChunk("IEND", {})});
+    return Concat(
+        {png, PngChunk("IHDR", header), PngChunk("IDAT", RandomBytes(dataBytes, seed)), PngChunk("IEND", {})});
 }
 
 // A GIF89a with a global colour table, a graphic control extension and one
 // image whose data sub-blocks hold trailer bytes (3B) as data.
-inline Bytes8 Gif(std::size_t dataBytes, unsigned seed = 4) {
+inline Bytes8 Gif(std::size_t dataBytes, unsigned seed = 4)
+{
     Bytes8 g = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0x81, 0, 0};
     Bytes8 table = RandomBytes(12, seed);
     g.insert(g.end(), table.begin(), table.end());
@@ -57,7 +62,8 @@ inline Bytes8 Gif(std::size_t dataBytes, unsigned seed = 4) {
     for (std::size_t at = 0; at < data.size();) {
         std::size_t n = std::min<std::size_t>(255, data.size() - at);
         g.push_back(static_cast<std::uint8_t>(n));
-        g.insert(g.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        g.insert(g.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                 data.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
     }
     g.push_back(0);
@@ -68,22 +74,36 @@ inline Bytes8 Gif(std::size_t dataBytes, unsigned seed = 4) {
 // A TIFF whose strips come first, then the main directory, the strip tables, an
 // Exif directory, and last a text value of the Exif directory: the picture's
 // furthest byte belongs to neither a strip nor the main directory.
-inline Bytes8 Tiff(bool motorola, std::size_t stripBytes, unsigned seed = 5) {
+inline Bytes8 Tiff(bool motorola, std::size_t stripBytes, unsigned seed = 5)
+{
     Bytes8 t;
     auto put16 = [&](std::uint32_t v) {
-        if (motorola) { t.push_back(static_cast<std::uint8_t>(v >> 8)); t.push_back(static_cast<std::uint8_t>(v)); }
-        else { t.push_back(static_cast<std::uint8_t>(v)); t.push_back(static_cast<std::uint8_t>(v >> 8)); }
+        if (motorola) {
+            t.push_back(static_cast<std::uint8_t>(v >> 8));
+            t.push_back(static_cast<std::uint8_t>(v));
+        } else {
+            t.push_back(static_cast<std::uint8_t>(v));
+            t.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
     };
     auto put32 = [&](std::uint32_t v) {
-        if (motorola) { put16(v >> 16); put16(v & 0xFFFF); }
-        else { put16(v & 0xFFFF); put16(v >> 16); }
+        if (motorola) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
     };
     auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
         put16(tag);
         put16(type);
         put32(count);
-        if (type == 3 && count == 1) { put16(value); put16(0); }
-        else put32(value);
+        if (type == 3 && count == 1) {
+            put16(value);
+            put16(0);
+        } else
+            put32(value);
     };
     stripBytes &= ~std::size_t{1};
     const std::uint32_t half = static_cast<std::uint32_t>(stripBytes / 2);
@@ -93,8 +113,10 @@ inline Bytes8 Tiff(bool motorola, std::size_t stripBytes, unsigned seed = 5) {
     const std::uint32_t exif = tables + 16;
     const std::uint32_t text = exif + 2 + 12 + 4;
     const std::string model = "made-up camera model";
-    if (motorola) t = {'M', 'M', 0, 42};
-    else t = {'I', 'I', 42, 0};
+    if (motorola)
+        t = {'M', 'M', 0, 42};
+    else
+        t = {'I', 'I', 42, 0};
     put32(ifd);
     Bytes8 strips = RandomBytes(stripBytes, seed);
     t.insert(t.end(), strips.begin(), strips.end());
@@ -119,14 +141,15 @@ inline Bytes8 Tiff(bool motorola, std::size_t stripBytes, unsigned seed = 5) {
 }
 
 // A progressive JPEG: two scans, the second with stuffed zeros and restart markers.
-inline Bytes8 ProgressiveJpeg(std::size_t entropyBytes) {
+inline Bytes8 ProgressiveJpeg(std::size_t entropyBytes)
+{
     Bytes8 second = EntropyData(entropyBytes, 9);
     for (std::size_t i = 50; i + 2 < second.size(); i += 200) {
         second[i] = 0xFF;
         second[i + 1] = (i / 200) % 2 ? 0x00 : static_cast<std::uint8_t>(0xD0 + (i / 200) % 8);
     }
-    return Concat({Soi(), Tables(0xC2), Scan(EntropyData(entropyBytes, 8)), Segment(0xC4, Bytes8(29, 1)),
-                   Scan(second), Eoi()});
+    return Concat(
+        {Soi(), Tables(0xC2), Scan(EntropyData(entropyBytes, 8)), Segment(0xC4, Bytes8(29, 1)), Scan(second), Eoi()});
 }
 
 }  // namespace recovery::testing

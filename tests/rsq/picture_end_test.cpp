@@ -1,11 +1,12 @@
+#include "rsq/engine/picture_end.h"
+
 #include "picture_builders.h"
-#include "picture_end.h"
-#include "rsq.h"
+#include "rsq/engine/rsq.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 using namespace recovery;
 using namespace recovery::testing;
@@ -19,7 +20,8 @@ struct PictureCase {
     Bytes8 lookalikeEnd;  // the type's end marker, planted in the bytes that follow
 };
 
-std::vector<PictureCase> Cases() {
+std::vector<PictureCase> Cases()
+{
     return {
         {"JpegWithThumbnail", CameraJpeg(3000), {0xFF, 0xD9}},
         {"ProgressiveJpeg", ProgressiveJpeg(2500), {0xFF, 0xD9}},
@@ -30,14 +32,21 @@ std::vector<PictureCase> Cases() {
     };
 }
 
-void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PictureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<PictureCase>& info)
+{
+    return info.param.name;
+}
 
 class EndOfPicture : public ::testing::TestWithParam<PictureCase> {};
 
 // The end comes out the same whatever the sizes of the pieces the walk is fed.
-TEST_P(EndOfPicture, IsFoundWhateverThePieces) {
+TEST_P(EndOfPicture, IsFoundWhateverThePieces)
+{
     const PictureCase& c = GetParam();
     Bytes8 stream = Concat({c.picture, RandomBytes(700, 11), c.lookalikeEnd, RandomBytes(900, 12)});
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{512}, stream.size()}) {
@@ -52,7 +61,8 @@ TEST_P(EndOfPicture, IsFoundWhateverThePieces) {
 }
 
 // Cut anywhere before its end, a picture is still being walked: no end is made up.
-TEST_P(EndOfPicture, CutShortHasNoEnd) {
+TEST_P(EndOfPicture, CutShortHasNoEnd)
+{
     const PictureCase& c = GetParam();
     for (std::size_t keep : {c.picture.size() / 3, c.picture.size() - 1}) {
         Bytes8 part(c.picture.begin(), c.picture.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -64,7 +74,8 @@ TEST_P(EndOfPicture, CutShortHasNoEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Types, EndOfPicture, ::testing::ValuesIn(Cases()), CaseName);
 
-TEST(EndOfPictureStructure, BrokenStructuresAreMalformed) {
+TEST(EndOfPictureStructure, BrokenStructuresAreMalformed)
+{
     Bytes8 badCrc = Png(800);
     badCrc[8 + 25 + 8 + 100] ^= 0x40;  // a byte of the IDAT data
     Bytes8 badGif = Gif(600);
@@ -72,8 +83,8 @@ TEST(EndOfPictureStructure, BrokenStructuresAreMalformed) {
     // A TIFF whose strip lies beyond the size limit.
     Bytes8 farStrip = Tiff(true, 100);
     for (const auto& [what, bytes, limit] : {std::tuple{"PNG chunk CRC", badCrc, std::uint64_t{1} << 20},
-                                              {"GIF block", badGif, std::uint64_t{1} << 20},
-                                              {"TIFF past the limit", farStrip, std::uint64_t{60}}}) {
+                                             {"GIF block", badGif, std::uint64_t{1} << 20},
+                                             {"TIFF past the limit", farStrip, std::uint64_t{60}}}) {
         auto finder = MakePictureEndFinder(bytes, limit);
         ASSERT_TRUE(finder) << what;
         EXPECT_EQ(finder->feed(bytes), WalkStatus::Malformed) << what;
@@ -84,7 +95,8 @@ TEST(EndOfPictureStructure, BrokenStructuresAreMalformed) {
 // The intensive search over a card holding one picture followed by other bytes.
 class ExactEnds : public ::testing::TestWithParam<PictureCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir = FreshFolder(std::string("exact_") + GetParam().name);
         std::string list = ListXml({
             FormatXml("Auto", "dat", {}, 0, true, true),
@@ -101,12 +113,14 @@ protected:
         engine.MaxFileSize = 64 * 1024;
     }
     void TearDown() override { fs::remove_all(dir); }
-    SearchOutcome Search(Bytes8 card) {
+    SearchOutcome Search(Bytes8 card)
+    {
         engine.volume.Attach(std::make_unique<MemorySource>(std::move(card)), "card");
         engine.PrepareRun();
         return engine.SectorSearch(engine.CandidateNames());
     }
-    static Bytes8 Read(const std::string& path) {
+    static Bytes8 Read(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -114,9 +128,11 @@ protected:
     rsq engine;
 };
 
-TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd) {
+TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd)
+{
     const PictureCase& c = GetParam();
-    Bytes8 card = Concat({RandomBytes(1024, 20), c.picture, RandomBytes(600, 21), c.lookalikeEnd, RandomBytes(5000, 22)});
+    Bytes8 card =
+        Concat({RandomBytes(1024, 20), c.picture, RandomBytes(600, 21), c.lookalikeEnd, RandomBytes(5000, 22)});
     SearchOutcome out = Search(card);
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
     ASSERT_EQ(out.files.size(), 1u);
@@ -137,7 +153,8 @@ TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd) {
     EXPECT_EQ(out.exactEnds + out.endNotFound, 0u);
 }
 
-TEST_P(ExactEnds, APictureCutOffByTheEndOfTheCardIsKeptAsFound) {
+TEST_P(ExactEnds, APictureCutOffByTheEndOfTheCardIsKeptAsFound)
+{
     const PictureCase& c = GetParam();
     Bytes8 card = Concat({RandomBytes(512, 23), c.picture});
     card.resize(card.size() - 40);
@@ -150,13 +167,13 @@ TEST_P(ExactEnds, APictureCutOffByTheEndOfTheCardIsKeptAsFound) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ExactEnds, ::testing::ValuesIn(Cases()), CaseName);
 
-TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChecked) {
+TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChecked)
+{
     fs::path dir = FreshFolder("exact_mixed");
     rsq engine;
-    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
-                                                FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
-                                                FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false,
-                                                          {"FF", "D9"})}))));
+    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml(
+        {FormatXml("Auto", "dat", {}, 0, true, true), FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
+         FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"})}))));
     engine.destination = (dir / "rec").string();
     engine.pictureChoice = "JPG";
     engine.SelectPictureType("JPG");
@@ -188,13 +205,13 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
 
 // A PNG whose chunk CRC fails has no known end: it runs on to the next start, as
 // plain carving has it, and the picture after it still ends exactly.
-TEST(ExactEndsMixed, APngWhoseChunkCrcFailsRunsOnToTheNextStart) {
+TEST(ExactEndsMixed, APngWhoseChunkCrcFailsRunsOnToTheNextStart)
+{
     fs::path dir = FreshFolder("exact_png_crc");
     rsq engine;
-    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml({FormatXml("Auto", "dat", {}, 0, true, true),
-                                                FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
-                                                FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6,
-                                                          true)}))));
+    ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml(
+        {FormatXml("Auto", "dat", {}, 0, true, true), FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
+         FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6, true)}))));
     engine.destination = (dir / "rec").string();
     engine.pictureChoice = "Auto";
     engine.SelectPictureType("Auto");
@@ -222,7 +239,8 @@ namespace {
 // A picture without Exif data after camera pictures: the thumbnail rule takes
 // such a start for the thumbnail of the picture being written, but once that
 // picture was closed at its true end there is none, and it begins a file.
-TEST(ExactEndsThumbnailRule, APictureAfterAClosedOneIsNotTakenForItsThumbnail) {
+TEST(ExactEndsThumbnailRule, APictureAfterAClosedOneIsNotTakenForItsThumbnail)
+{
     fs::path dir = FreshFolder("exact_thumbnail_rule");
     for (ThumbnailOption option : {ThumbnailOption::Automatic, ThumbnailOption::With}) {
         fs::remove_all(dir);

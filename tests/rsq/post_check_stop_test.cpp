@@ -1,10 +1,10 @@
-#include "post_check.h"
+#include "rsq/engine/post_check.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +25,8 @@ struct StopAfter : PostCheckListener {
     std::vector<std::pair<std::size_t, std::size_t>> canceled;
     std::vector<std::string> unreadable;
     int noFiles = 0;
-    void shortened(const std::string&, std::uint64_t, std::uint64_t) override {
+    void shortened(const std::string&, std::uint64_t, std::uint64_t) override
+    {
         if (++cut == stopAfter) check->StopPostCheck = true;
     }
     void PostCheckCanceled(std::size_t checked, std::size_t left) override { canceled.emplace_back(checked, left); }
@@ -33,7 +34,8 @@ struct StopAfter : PostCheckListener {
     void noFilesFound() override { ++noFiles; }
 };
 
-TEST(PostCheckStop, FinishesTheFileInHandAndReportsWhatIsLeft) {
+TEST(PostCheckStop, FinishesTheFileInHandAndReportsWhatIsLeft)
+{
     fs::path dir = FreshFolder("postcheck-stop");
     for (int i = 1; i <= 5; ++i) std::ofstream(dir / ("rec" + std::to_string(i) + ".jpg"), std::ios::binary) << kLong;
 
@@ -56,7 +58,8 @@ TEST(PostCheckStop, FinishesTheFileInHandAndReportsWhatIsLeft) {
 
 // Run as an ordinary user: root lists any folder. Under root the check runs in a
 // child process that has given up root first.
-TEST(PostCheckStop, AFolderThatCannotBeListedIsNotReportedAsEmpty) {
+TEST(PostCheckStop, AFolderThatCannotBeListedIsNotReportedAsEmpty)
+{
     fs::path dir = FreshFolder("postcheck-unreadable");
     std::ofstream(dir / "rec1.jpg", std::ios::binary) << kLong;
     ::chmod(dir.c_str(), 0311);  // entering allowed, listing not

@@ -1,10 +1,11 @@
+#include "rsq/engine/post_check.h"
+
 #include "jpeg_builder.h"
-#include "post_check.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace recovery;
@@ -17,7 +18,10 @@ struct Events : PostCheckListener {
     std::vector<std::string> log;
     void noValidDir() override { log.push_back("noValidDir"); }
     void noFilesFound() override { log.push_back("noFilesFound"); }
-    void couldNotOpenFile(bool r, const std::string& f) override { log.push_back("couldNotOpen " + f + (r ? " r" : " w")); }
+    void couldNotOpenFile(bool r, const std::string& f) override
+    {
+        log.push_back("couldNotOpen " + f + (r ? " r" : " w"));
+    }
     void couldNotReadFile(const std::string& f) override { log.push_back("couldNotRead " + f); }
     void couldNotWriteFile(const std::string& f) override { log.push_back("couldNotWrite " + f); }
     void endStringNotFound(const std::string& f) override { log.push_back("endStringNotFound " + f); }
@@ -25,18 +29,21 @@ struct Events : PostCheckListener {
     void shortened(const std::string& f, std::uint64_t, std::uint64_t) override { log.push_back("shortened " + f); }
 };
 
-void Write(const fs::path& p, const Bytes8& content) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                             static_cast<std::streamsize>(content.size()));
+void Write(const fs::path& p, const Bytes8& content)
+{
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
 }
 
-Bytes8 Read(const fs::path& p) {
+Bytes8 Read(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A picture-like body of n bytes without any FF D9 in it.
-Bytes8 Body(std::size_t n, std::uint8_t seed = 1) {
+Bytes8 Body(std::size_t n, std::uint8_t seed = 1)
+{
     Bytes8 b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + seed) % 200);
     return b;
@@ -48,13 +55,14 @@ struct CutCase {
     const char* name;
     Bytes8 content;
     std::vector<std::string> marker;
-    std::size_t keep;  // bytes kept; content.size() when untouched
+    std::size_t keep;   // bytes kept; content.size() when untouched
     const char* event;  // expected report, "" for none
 };
 
 class PostCheckCut : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(PostCheckCut, KeepsEverythingUpToTheLastMarker) {
+TEST_P(PostCheckCut, KeepsEverythingUpToTheLastMarker)
+{
     const CutCase& c = GetParam();
     fs::path dir = FreshFolder(std::string("cut-") + c.name);
     Write(dir / "rec1.jpg", c.content);
@@ -97,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"EmptyFile", Bytes8{}, kJpegEnd, 0, "endStringNotFound"},
         // Entries are single-digit where the byte is below 16: "A" is 0x0A, "0" is 0x00.
         CutCase{"ShortSpellings", Concat({Body(20), {0x0A, 0x00, 0x77}}), {"A", "0"}, 22, "shortened"},
-        CutCase{"LowerCaseEntryNeverMatches", Concat({Body(20), {0xFF, 0xD9, 0x77}}), {"FF", "d9"}, 23,
+        CutCase{"LowerCaseEntryNeverMatches",
+                Concat({Body(20), {0xFF, 0xD9, 0x77}}),
+                {"FF", "d9"},
+                23,
                 "endStringNotFound"},
         CutCase{"LeadingZeroEntryNeverMatches", Concat({Body(20), {0x0A, 0x77}}), {"0A"}, 22, "endStringNotFound"},
         // Larger than the 1 MiB read block: the marker straddles the boundary
@@ -121,11 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Where the structure breaks after the thumbnail, a marker after the break
         // still ends the picture.
         CutCase{"JpegBrokenAfterItsThumbnail",
-                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(400)), {0xFF, 0x05},
-                        EntropyData(90), Eoi(), Body(70)}),
+                Concat({Soi(),
+                        ExifSegment(ThumbnailJpeg()),
+                        Tables(),
+                        Scan(EntropyData(400)),
+                        {0xFF, 0x05},
+                        EntropyData(90),
+                        Eoi(),
+                        Body(70)}),
                 kJpegEnd,
-                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(400)), {0xFF, 0x05},
-                        EntropyData(90), Eoi()})
+                Concat({Soi(),
+                        ExifSegment(ThumbnailJpeg()),
+                        Tables(),
+                        Scan(EntropyData(400)),
+                        {0xFF, 0x05},
+                        EntropyData(90),
+                        Eoi()})
                     .size(),
                 "shortened"}),
     [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
@@ -134,7 +156,8 @@ class PostCheckFolder : public ::testing::Test {
 protected:
     void SetUp() override { dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     void TearDown() override { fs::remove_all(dir); }
-    void Run(const std::string& folder, const std::string& prefix = {}) {
+    void Run(const std::string& folder, const std::string& prefix = {})
+    {
         cPostCheck check(&events);
         check.recoFolder = folder;
         check.formatExtension = "JpG";
@@ -148,7 +171,8 @@ protected:
     const Bytes8 cut_ = Concat({Body(30), {0xFF, 0xD9}});
 };
 
-TEST_F(PostCheckFolder, ChecksFilesOfTheExtensionInAnyLetterCaseOnly) {
+TEST_F(PostCheckFolder, ChecksFilesOfTheExtensionInAnyLetterCaseOnly)
+{
     for (const char* name : {"a.jpg", "B.JPG", "c.Jpg", "other.tif", "nodot"}) Write(dir / name, long_);
     fs::create_directory(dir / "sub.jpg");
     Write(dir / "sub.jpg" / "inner.jpg", long_);
@@ -166,7 +190,8 @@ TEST_F(PostCheckFolder, ChecksFilesOfTheExtensionInAnyLetterCaseOnly) {
     fs::remove(outside);
 }
 
-TEST_F(PostCheckFolder, WithANamePrefixOnlyRecoveredFilesAreCut) {
+TEST_F(PostCheckFolder, WithANamePrefixOnlyRecoveredFilesAreCut)
+{
     for (const char* name : {"rec1.jpg", "rec12.JPG", "rec.jpg", "rec1a.jpg", "holiday.jpg"}) Write(dir / name, long_);
     Run(dir.string(), "rec");
     EXPECT_EQ(Read(dir / "rec1.jpg"), cut_);
@@ -174,7 +199,8 @@ TEST_F(PostCheckFolder, WithANamePrefixOnlyRecoveredFilesAreCut) {
     for (const char* name : {"rec.jpg", "rec1a.jpg", "holiday.jpg"}) EXPECT_EQ(Read(dir / name), long_) << name;
 }
 
-TEST_F(PostCheckFolder, WithAFileListOnlyThoseFilesAreCut) {
+TEST_F(PostCheckFolder, WithAFileListOnlyThoseFilesAreCut)
+{
     for (const char* name : {"rec3.jpg", "rec4.JPG", "rec5.tif", "rec1.jpg", "holiday.jpg"}) Write(dir / name, long_);
     cPostCheck check(&events);
     check.recoFolder = dir.string();
@@ -185,7 +211,8 @@ TEST_F(PostCheckFolder, WithAFileListOnlyThoseFilesAreCut) {
     EXPECT_EQ(Read(dir / "rec3.jpg"), cut_);
     EXPECT_EQ(Read(dir / "rec4.JPG"), cut_);
     for (const char* name : {"rec5.tif", "rec1.jpg", "holiday.jpg"}) EXPECT_EQ(Read(dir / name), long_) << name;
-    EXPECT_EQ(events.log, (std::vector<std::string>{"shortened rec3.jpg", "shortened rec4.JPG", "couldNotOpen gone.jpg r"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"shortened rec3.jpg", "shortened rec4.JPG", "couldNotOpen gone.jpg r"}));
 
     events.log.clear();
     check.onlyFiles = std::vector<std::string>{};  // the search wrote nothing
@@ -194,7 +221,8 @@ TEST_F(PostCheckFolder, WithAFileListOnlyThoseFilesAreCut) {
     EXPECT_EQ(Read(dir / "rec1.jpg"), long_);
 }
 
-TEST_F(PostCheckFolder, MissingFolderOrNoMatchingFileIsReportedAndTouchesNothing) {
+TEST_F(PostCheckFolder, MissingFolderOrNoMatchingFileIsReportedAndTouchesNothing)
+{
     Run((dir / "missing").string());
     EXPECT_EQ(events.log, std::vector<std::string>{"noValidDir"});
     EXPECT_FALSE(fs::exists(dir / "missing"));

@@ -2,7 +2,7 @@
 // A large source that costs no memory: every byte reads as fill, except bytes
 // planted at chosen offsets. For card-sized volumes in tests.
 
-#include "raw_source.h"
+#include "rsq/engine/raw_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,8 @@ public:
     explicit SyntheticSource(std::uint64_t size, std::uint8_t fill = 0) : size_(size), fill_(fill) {}
     void plant(std::uint64_t offset, std::vector<std::uint8_t> bytes) { planted_[offset] = std::move(bytes); }
 
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override {
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
         if (offset >= size_) return 0;
         len = static_cast<std::size_t>(std::min<std::uint64_t>(len, size_ - offset));
         auto* out = static_cast<std::uint8_t*>(buf);

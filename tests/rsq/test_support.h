@@ -1,12 +1,10 @@
 #pragma once
 // Small builders shared by the recovery engine tests.
 
-#include "format_list.h"
-#include "raw_source.h"
-#include "recovered_files.h"
-#include "status.h"
-
-#include <gtest/gtest.h>
+#include "rsq/engine/format_list.h"
+#include "rsq/engine/raw_source.h"
+#include "rsq/engine/recovered_files.h"
+#include "rsq/engine/status.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace recovery::testing {
 
 // A format element in list syntax; bytes are "FF", "??" (position left out) etc.
 inline std::string FormatXml(const std::string& name, const std::string& ext, const std::vector<std::string>& bytes,
                              int strlength, bool selectable = true, bool dummy = false,
-                             const std::vector<std::string>& endMarker = {}) {
+                             const std::vector<std::string>& endMarker = {})
+{
     std::string x = "<format><name>" + name + "</name><dummy>" + (dummy ? "true" : "false") + "</dummy><ext>" + ext +
                     "</ext><arrlength>" + std::to_string(bytes.size()) + "</arrlength><strlength>" +
                     std::to_string(strlength) + "</strlength><selectable>" + (selectable ? "1" : "0") +
@@ -39,15 +40,18 @@ inline std::string FormatXml(const std::string& name, const std::string& ext, co
     return x + "</format>";
 }
 
-inline std::string ListXml(const std::vector<std::string>& formats) {
-    std::string x = "<?xml version=\"1.0\"?><formatlist><formatlistversion>3</formatlistversion>"
-                    "<appversion>45</appversion><formats>";
+inline std::string ListXml(const std::vector<std::string>& formats)
+{
+    std::string x =
+        "<?xml version=\"1.0\"?><formatlist><formatlistversion>3</formatlistversion>"
+        "<appversion>45</appversion><formats>";
     for (const auto& f : formats) x += f;
     return x + "</formats></formatlist>";
 }
 
 // The usual photographer's list in miniature: Auto, JPG, EXIF, TIFF variants, GIF variants.
-inline std::string SmallListXml() {
+inline std::string SmallListXml()
+{
     return ListXml({
         FormatXml("Auto", "dat", {}, 0, true, true),
         FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"}),
@@ -62,7 +66,8 @@ inline std::string SmallListXml() {
     });
 }
 
-inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> values, std::size_t size = 512) {
+inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> values, std::size_t size = 512)
+{
     std::vector<std::uint8_t> b(size, 0x11);
     std::size_t i = 0;
     for (int v : values) b[i++] = static_cast<std::uint8_t>(v);
@@ -73,8 +78,11 @@ inline std::vector<std::uint8_t> Bytes(std::initializer_list<int> values, std::s
 class MemorySource : public RawSource {
 public:
     explicit MemorySource(std::vector<std::uint8_t> data, std::set<std::uint64_t> badSectors = {})
-        : data_(std::move(data)), bad_(std::move(badSectors)) {}
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override {
+        : data_(std::move(data)), bad_(std::move(badSectors))
+    {
+    }
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
         ++reads;
         if (offset >= data_.size()) return 0;
         len = std::min<std::size_t>(len, data_.size() - offset);
@@ -101,7 +109,8 @@ private:
 
 // A FAT boot sector with the given layout.
 inline std::vector<std::uint8_t> FatBootSector(int spc, int reserved, int fats, int rootEntries, int fatSize16,
-                                        std::uint32_t totalSectors, int fatSize32 = 0) {
+                                               std::uint32_t totalSectors, int fatSize32 = 0)
+{
     std::vector<std::uint8_t> b(512, 0);
     b[0] = 0xEB;
     b[1] = 0x3C;
@@ -135,7 +144,8 @@ struct FillingWriter : RecoveredFileWriter {
     std::uint64_t* budget;
     explicit FillingWriter(std::uint64_t* b) : budget(b) {}
     Status begin(const std::string& p) override { return real->begin(p); }
-    Status append(const std::uint8_t* d, std::size_t n) override {
+    Status append(const std::uint8_t* d, std::size_t n) override
+    {
         if (n > *budget) return Status::Failure("Cannot write rec: No space left on device");
         *budget -= n;
         return real->append(d, n);
@@ -148,12 +158,14 @@ struct FillingWriter : RecoveredFileWriter {
 
 // A fresh, empty folder under the test's temporary directory.
 // For ASSERT_TRUE: a failed status shows its message.
-inline ::testing::AssertionResult Succeeded(const Status& status) {
+inline ::testing::AssertionResult Succeeded(const Status& status)
+{
     if (status.ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << status.error;
 }
 
-inline std::filesystem::path FreshFolder(const std::string& name) {
+inline std::filesystem::path FreshFolder(const std::string& name)
+{
     auto dir = std::filesystem::temp_directory_path() / ("rsq-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

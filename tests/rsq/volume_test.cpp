@@ -1,6 +1,7 @@
-#include "boot_sector.h"
+#include "rsq/engine/volume.h"
+
+#include "rsq/engine/boot_sector.h"
 #include "test_support.h"
-#include "volume.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,22 @@ using namespace recovery::testing;
 namespace {
 
 // Sector n holds the byte n % 251 throughout, so any sector is recognisable.
-std::vector<std::uint8_t> NumberedSectors(std::size_t sectors) {
+std::vector<std::uint8_t> NumberedSectors(std::size_t sectors)
+{
     std::vector<std::uint8_t> d(sectors * 512);
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>((i / 512) % 251);
     return d;
 }
 
-Volume VolumeOver(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {}) {
+Volume VolumeOver(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {})
+{
     Volume v;
     v.Attach(std::make_unique<MemorySource>(std::move(data), std::move(bad)), "memory");
     return v;
 }
 
-TEST(VolumeRead, FollowsTheSequentialReadRules) {
+TEST(VolumeRead, FollowsTheSequentialReadRules)
+{
     auto data = NumberedSectors(3000);
     data[17] = 0xAB;
     data[23] = 0xCD;
@@ -52,7 +56,8 @@ TEST(VolumeRead, FollowsTheSequentialReadRules) {
     EXPECT_EQ(out[0], 1543 % 251);
 }
 
-TEST(VolumeRead, PastTheEndGivesTheRestThenZeros) {
+TEST(VolumeRead, PastTheEndGivesTheRestThenZeros)
+{
     Volume v = VolumeOver(NumberedSectors(10));
     v.FirstDataSector = 8;
     std::vector<std::uint8_t> out;
@@ -65,7 +70,8 @@ TEST(VolumeRead, PastTheEndGivesTheRestThenZeros) {
     EXPECT_EQ(v.readErrorCount(), 0u);
 }
 
-TEST(VolumeRead, UnreadableSectorsAreZeroedAndCountedTheRestIsKept) {
+TEST(VolumeRead, UnreadableSectorsAreZeroedAndCountedTheRestIsKept)
+{
     Volume v = VolumeOver(NumberedSectors(2048), {5, 6, 700});
     std::vector<std::uint8_t> out;
     ASSERT_TRUE(v.ReadVolumeBytes(0, 0, 1024 * 512, out));
@@ -80,7 +86,8 @@ TEST(VolumeRead, UnreadableSectorsAreZeroedAndCountedTheRestIsKept) {
     EXPECT_EQ(v.readErrorCount(), 3u);
 }
 
-TEST(VolumeRead, UnformattedSourceIsReadWithItsDeviceSectorSize) {
+TEST(VolumeRead, UnformattedSourceIsReadWithItsDeviceSectorSize)
+{
     Volume v = VolumeOver(NumberedSectors(64));
     EXPECT_FALSE(v.clusterFigures().ok);
     EXPECT_EQ(v.GetFileSystemName(), "");
@@ -89,7 +96,8 @@ TEST(VolumeRead, UnformattedSourceIsReadWithItsDeviceSectorSize) {
     EXPECT_EQ(v.VolumeSizeFromGeometry(), 64u * 512);
 }
 
-TEST(Geometry, ProductIsExactlyTheSize) {
+TEST(Geometry, ProductIsExactlyTheSize)
+{
     for (std::uint64_t sectors : {1ull, 63ull, 1000ull * 16 * 63, 16065ull * 7, 1000003ull, 2ull * 1024 * 1024}) {
         SCOPED_TRACE(sectors);
         DriveGeometry g = GeometryForSize(sectors * 512, 512, false);
@@ -99,7 +107,8 @@ TEST(Geometry, ProductIsExactlyTheSize) {
     EXPECT_EQ(GeometryForSize(100, 512, false).cylinders, 0);
 }
 
-TEST(BootSector, RecognisesFileSystemsAndTheDataArea) {
+TEST(BootSector, RecognisesFileSystemsAndTheDataArea)
+{
     // 512 root entries, 2 FATs of 243 sectors, 32 sectors per cluster: data at 519.
     BootSectorInfo fat16 = ParseBootSector(FatBootSector(32, 1, 2, 512, 243, 519 + 32 * 60000));
     EXPECT_EQ(fat16.fileSystem, "FAT16");

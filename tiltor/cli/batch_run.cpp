@@ -1,10 +1,9 @@
-#include "batch_run.h"
-
-#include "focal_length.h"
-#include "output_names.h"
+#include "tiltor/cli/batch_run.h"
 
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/engine/line_list.h"
+#include "tiltor/imaging/focal_length.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <set>
 
@@ -19,12 +18,22 @@ LineCounts CountLines(const WorkingImage& image)
     LineCounts counts;
     for (const DetectedLine& line : image.lineList.lines) {
         switch (line.status) {
-        case LineStatus::Usable: ++counts.usable; break;
-        case LineStatus::Short: ++counts.shortLines; break;
-        case LineStatus::Oblique: ++counts.oblique; break;
-        case LineStatus::Excluded: ++counts.excluded; break;
-        case LineStatus::Rejected:
-        case LineStatus::Suspect: ++counts.rejected; break;
+            case LineStatus::Usable:
+                ++counts.usable;
+                break;
+            case LineStatus::Short:
+                ++counts.shortLines;
+                break;
+            case LineStatus::Oblique:
+                ++counts.oblique;
+                break;
+            case LineStatus::Excluded:
+                ++counts.excluded;
+                break;
+            case LineStatus::Rejected:
+            case LineStatus::Suspect:
+                ++counts.rejected;
+                break;
         }
     }
     return counts;
@@ -91,8 +100,9 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         const std::vector<std::string> inTheWay = OtherFilesInTheWay(input, outputBaseName, settings.resultTypes);
         if (!inTheWay.empty()) {
             report.writeFailed = true;
-            report.error = "'" + inTheWay.front() +
-                           "' exists and is not the picture itself; it is not replaced (give --overwrite to replace it).";
+            report.error =
+                "'" + inTheWay.front() +
+                "' exists and is not the picture itself; it is not replaced (give --overwrite to replace it).";
             return report;
         }
     }

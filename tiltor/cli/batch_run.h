@@ -2,12 +2,11 @@
 // Load, automatic correction, render and write for one picture, with its own session,
 // so that several pictures can run side by side.
 
-#include "picture_loader.h"
-#include "render_result.h"
-
 #include "tiltor/engine/memory_budget.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/settings.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/render_result.h"
 
 #include <string>
 #include <vector>
@@ -25,14 +24,14 @@ struct LineCounts {
 struct PictureReport {
     std::string input;
     bool loaded = false;
-    bool corrected = false;     // at least two usable lines
+    bool corrected = false;  // at least two usable lines
     bool writeFailed = false;
-    std::string error;          // load or write error
+    std::string error;  // load or write error
     std::vector<imaging::WrittenFile> outputs;
-    double rotation = 0;        // radians
-    double keystone = 0;        // the keystone part of the correction, which makes converging verticals parallel
-    int focalLength = 0;        // used by the correction
-    std::string focalSource;    // "default" or the metadata source
+    double rotation = 0;      // radians
+    double keystone = 0;      // the keystone part of the correction, which makes converging verticals parallel
+    int focalLength = 0;      // used by the correction
+    std::string focalSource;  // "default" or the metadata source
     LineCounts lines;
     int outputWidth = 0;
     int outputHeight = 0;
@@ -79,6 +78,7 @@ struct InfoReport {
     std::string focalSource;
 };
 
-InfoReport PictureInfo(const std::string& input, const Settings& settings, const imaging::MetadataContext& context = {});
+InfoReport PictureInfo(const std::string& input, const Settings& settings,
+                       const imaging::MetadataContext& context = {});
 
 }  // namespace tiltor::cli

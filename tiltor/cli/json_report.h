@@ -3,7 +3,7 @@
 // readable, with U+FFFD for the bad bytes, and exactly, as base64 of its bytes, in a
 // companion field ("inputBytes", "outputBytes").
 
-#include "batch_run.h"
+#include "tiltor/cli/batch_run.h"
 
 #include <string>
 #include <string_view>

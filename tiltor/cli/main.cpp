@@ -1,26 +1,23 @@
 // tiltor-cli: corrects converging lines in photographs of buildings, file to file.
-#include "batch_run.h"
-#include "json_report.h"
-#include "output_names.h"
-#include "stderr_progress.h"
-
-#include "tiltor/engine/settings.h"
-
+#include "tiltor/cli/batch_run.h"
+#include "tiltor/cli/json_report.h"
+#include "tiltor/cli/stderr_progress.h"
 #include "tiltor/engine/pending_file.h"
-
-#include <CLI/CLI.hpp>
-
-#include <csignal>
-#include <unistd.h>
+#include "tiltor/engine/settings.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -130,10 +127,11 @@ struct Invocation {
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
 {
     CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
-    app.footer("Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
-               "2 the command line, the settings or the destination folder cannot be used;\n"
-               "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
-               "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
+    app.footer(
+        "Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
+        "2 the command line, the settings or the destination folder cannot be used;\n"
+        "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
+        "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
     app.add_option("pictures", invocation.pictures, "Pictures to correct")->required();
     app.add_option("--out", invocation.outputFolder, "Destination folder of the corrected pictures");
     app.add_option("--types", invocation.types, "Output types, e.g. jpg,bmp,tif (default: from the settings)");
@@ -168,8 +166,8 @@ std::optional<int> PrepareSettings(const Invocation& invocation, Settings& setti
                                                    ? SettingsFilePath(ExecutableFolder())
                                                    : std::filesystem::path(invocation.settingsFile);
     std::error_code settingsState;
-    if (!invocation.settingsFile.empty() && std::filesystem::status(settingsPath, settingsState).type() ==
-                                                std::filesystem::file_type::not_found) {
+    if (!invocation.settingsFile.empty() &&
+        std::filesystem::status(settingsPath, settingsState).type() == std::filesystem::file_type::not_found) {
         std::fprintf(stderr, "The settings file '%s' does not exist.\n", invocation.settingsFile.c_str());
         return kExitUnusable;
     }
@@ -254,7 +252,8 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
             if (index >= pictures.size()) return;
             const std::string& picture = pictures[index];
             cli::StderrProgress progress(std::filesystem::path(picture).filename().string());
-            const cli::PictureReport report = cli::CorrectPicture(picture, baseNames[index], settings, options, progress);
+            const cli::PictureReport report =
+                cli::CorrectPicture(picture, baseNames[index], settings, options, progress);
             if (report.Failed()) anyFailed = true;
             if (report.loaded && !report.corrected) anyNotCorrected = true;
             PrintLine(invocation.json ? cli::PictureReportJson(report) : HumanReport(report));

@@ -1,4 +1,4 @@
-#include "stderr_progress.h"
+#include "tiltor/cli/stderr_progress.h"
 
 #include <cstdio>
 
@@ -24,9 +24,12 @@ namespace {
 std::string_view PhaseName(CorrectionPhase phase)
 {
     switch (phase) {
-    case CorrectionPhase::Labelling: return "Computation of gradients";
-    case CorrectionPhase::LineDetection: return "Line detection";
-    case CorrectionPhase::Estimation: return "Homography estimation";
+        case CorrectionPhase::Labelling:
+            return "Computation of gradients";
+        case CorrectionPhase::LineDetection:
+            return "Line detection";
+        case CorrectionPhase::Estimation:
+            return "Homography estimation";
     }
     return "Correction";
 }

@@ -1,14 +1,14 @@
 #include "tiltor/engine/correction_commands.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "tiltor/engine/estimation.h"
 #include "tiltor/engine/gradient_labels.h"
 #include "tiltor/engine/line_extraction.h"
 #include "tiltor/engine/preview.h"
 #include "tiltor/engine/tuning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tiltor {
 
@@ -77,7 +77,8 @@ void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce
     if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
     progress.Advance();
-    BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation, session.correction.perspective);
+    BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation,
+                         session.correction.perspective);
     if (preview == Preview::Render) RenderPreview(session, progress);
 }
 
@@ -155,19 +156,33 @@ AdjustPositions AdjustStartPositions(const CorrectionState& state)
     return p;
 }
 
-double ShiftFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
-double RotationFromPosition(int position) { return position * kPi / tuning::kSliderStepsPerHalfTurn; }
-double DistortionFromPosition(int position) { return position / tuning::kSliderStepsPerKeystone; }
-double RotationDegreesFromPosition(int position) { return position / tuning::kSliderStepsPerDegree; }
+double ShiftFromPosition(int position)
+{
+    return position / tuning::kSliderStepsPerKeystone;
+}
+double RotationFromPosition(int position)
+{
+    return position * kPi / tuning::kSliderStepsPerHalfTurn;
+}
+double DistortionFromPosition(int position)
+{
+    return position / tuning::kSliderStepsPerKeystone;
+}
+double RotationDegreesFromPosition(int position)
+{
+    return position / tuning::kSliderStepsPerDegree;
+}
 
 int PositionFromShiftValue(double value)
 {
-    return std::clamp(TruncateToSlider(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(value * tuning::kSliderStepsPerKeystone), -kAdjustSliderLimit,
+                      kAdjustSliderLimit);
 }
 
 int PositionFromRotationDegrees(double degrees)
 {
-    return std::clamp(TruncateToSlider(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit, kAdjustSliderLimit);
+    return std::clamp(TruncateToSlider(degrees * tuning::kSliderStepsPerDegree), -kAdjustSliderLimit,
+                      kAdjustSliderLimit);
 }
 
 bool ApplyAdjustment(TiltorSession& session, const AdjustPositions& positions, Progress& progress)
@@ -221,7 +236,8 @@ bool ValidateParameterValues(const ParameterValues& v, std::string& error)
     };
     return check(v.minLineLength >= 0 && v.minLineLength <= 32767, "minimum line length", "0 and 32767") &&
            check(v.minLineContrast >= 1 && v.minLineContrast <= 255, "minimum line contrast", "1 and 255") &&
-           check(v.maxDeviationDegrees >= 5 && v.maxDeviationDegrees <= 45, "maximum tangential deviation", "5 and 45") &&
+           check(v.maxDeviationDegrees >= 5 && v.maxDeviationDegrees <= 45, "maximum tangential deviation",
+                 "5 and 45") &&
            check(v.correctionPercent >= 0 && v.correctionPercent <= 200, "amount of correction", "0 and 200") &&
            check(v.horizontalParameter >= -5 && v.horizontalParameter <= 5, "parameter for horizontal resolution",
                  "-5 and 5") &&

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
+
+#include <string>
 
 namespace tiltor {
 

@@ -11,7 +11,8 @@ Matrix3 Multiply(const Matrix3& left, const Matrix3& right)
     Matrix3 product;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            product.m[r][c] = left.m[r][0] * right.m[0][c] + left.m[r][1] * right.m[1][c] + left.m[r][2] * right.m[2][c];
+            product.m[r][c] =
+                left.m[r][0] * right.m[0][c] + left.m[r][1] * right.m[1][c] + left.m[r][2] * right.m[2][c];
         }
     }
     return product;
@@ -62,13 +63,10 @@ void BuildCorrection(CorrectionMatrices& matrices, const ModelInputs& inputs, do
     const double cosR = std::cos(rotation);
 
     Matrix3& m0 = matrices[0];
-    m0 = Matrix3{{{cosR, -sinR, hH + hW * sinR - hH * cosR},
-                  {sinR, cosR, hW - hH * sinR - hW * cosR},
-                  {0, 0, 1}}};
+    m0 = Matrix3{{{cosR, -sinR, hH + hW * sinR - hH * cosR}, {sinR, cosR, hW - hH * sinR - hW * cosR}, {0, 0, 1}}};
     // Keystone: keeps the top row, the bottom edge and the centre column fixed.
-    matrices[3] = Matrix3{{{e, 0, 0},
-                           {(e - 1) * hW / h, 2 * e / (e + 1), -(e - 1) * hW / (e + 1)},
-                           {(e - 1) / h, 0, 1}}};
+    matrices[3] =
+        Matrix3{{{e, 0, 0}, {(e - 1) * hW / h, 2 * e / (e + 1), -(e - 1) * hW / (e + 1)}, {(e - 1) / h, 0, 1}}};
     matrices[2] = Multiply(matrices[3], m0);
     matrices[3] = Matrix3{{{1, 0, 0}, {0, horizontalScale, (1 - horizontalScale) * hW}, {0, 0, 1}}};
     m0 = Multiply(matrices[3], matrices[2]);

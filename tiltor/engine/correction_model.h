@@ -37,7 +37,7 @@ struct CorrectionState {
 struct ModelInputs {
     int width = 0;
     int height = 0;
-    int focalLength = 28;             // currentFocalLength
+    int focalLength = 28;  // currentFocalLength
     double horizontalParameter = 0.0;
     double correctionAmount = 1.0;
 };

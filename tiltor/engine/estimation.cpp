@@ -1,11 +1,11 @@
 #include "tiltor/engine/estimation.h"
 
+#include "tiltor/engine/line_list.h"
+#include "tiltor/engine/tuning.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 namespace {
@@ -18,10 +18,10 @@ struct IdealLine {
 
 // The line under the current matrix 0.
 struct Projected {
-    double dX, dT;   // X2 − X1, T2 − T1
-    double weight;   // square root of the transformed length
-    double top;      // X at the top edge (t = 0)
-    double bottom;   // X at the bottom edge (t = H)
+    double dX, dT;  // X2 − X1, T2 − T1
+    double weight;  // square root of the transformed length
+    double top;     // X at the top edge (t = 0)
+    double bottom;  // X at the bottom edge (t = H)
     bool contributes;
 };
 

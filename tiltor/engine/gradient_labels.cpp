@@ -1,11 +1,11 @@
 #include "tiltor/engine/gradient_labels.h"
 
+#include "tiltor/engine/tuning.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
-
-#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 namespace {
@@ -52,7 +52,8 @@ struct Labeller {
     double squaredThreshold;
 
     Labeller(int segments, double minGradientMagnitude)
-        : bounds(segments), halfBucket(kPi / segments),
+        : bounds(segments),
+          halfBucket(kPi / segments),
           squaredThreshold(4 * minGradientMagnitude * minGradientMagnitude)
     {
     }
@@ -118,7 +119,8 @@ void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitu
             int valueA = 0;
             int valueB = 0;
             if (useCache) {
-                std::uint16_t& entry = cache[static_cast<std::size_t>(gx + 510) * kSpan + static_cast<std::size_t>(gy + 510)];
+                std::uint16_t& entry =
+                    cache[static_cast<std::size_t>(gx + 510) * kSpan + static_cast<std::size_t>(gy + 510)];
                 if (entry == kUnknown) {
                     if (!labeller.Label(gx, gy, valueA, valueB)) valueA = valueB = 0;
                     entry = static_cast<std::uint16_t>(valueA << 8 | valueB);

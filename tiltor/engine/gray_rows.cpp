@@ -104,8 +104,8 @@ std::uint8_t GrayFormula::operator()(int red, int green, int blue) const
 void GrayFormula::Row(const std::uint8_t* bgr, int width, std::uint8_t* gray) const
 {
     if (singlePrecision_) {
-        GrayRowSingle(bgr, width, gray, static_cast<float>(red_), static_cast<float>(green_),
-                      static_cast<float>(blue_), inverseSum_);
+        GrayRowSingle(bgr, width, gray, static_cast<float>(red_), static_cast<float>(green_), static_cast<float>(blue_),
+                      inverseSum_);
         return;
     }
     const GrayFormula formula = *this;  // a local copy keeps the weights in registers

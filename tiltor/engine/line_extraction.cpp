@@ -1,11 +1,11 @@
 #include "tiltor/engine/line_extraction.h"
 
+#include "tiltor/engine/tuning.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
-
-#include "tiltor/engine/tuning.h"
 
 namespace tiltor {
 
@@ -161,7 +161,8 @@ double SegmentLength(int x1, int y1, int x2, int y2)
 LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, double maxTangentialDeviation)
 {
     const double length = SegmentLength(x1, y1, x2, y2);
-    if (length < minLineLength) return length > tuning::kLongestRejectedSegment ? LineStatus::Short : LineStatus::Rejected;
+    if (length < minLineLength)
+        return length > tuning::kLongestRejectedSegment ? LineStatus::Short : LineStatus::Rejected;
     if (std::fabs(static_cast<double>(x1 - x2)) > maxTangentialDeviation * length) return LineStatus::Oblique;
     return LineStatus::Usable;
 }

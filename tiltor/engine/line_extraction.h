@@ -1,20 +1,20 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/working_image.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace tiltor {
 
 struct ExtractionParameters {
-    int segments = 10;           // orientationSegments, stored with every line
-    int neighborhoodType = 0;    // 0: 4-neighbourhood, otherwise 8-neighbourhood
-    int minRegionSize = 6;       // regions with fewer region and border pixels are dropped
-    int minLineLength = 3;       // effectiveMinLineLength: shorter segments are not usable
+    int segments = 10;         // orientationSegments, stored with every line
+    int neighborhoodType = 0;  // 0: 4-neighbourhood, otherwise 8-neighbourhood
+    int minRegionSize = 6;     // regions with fewer region and border pixels are dropped
+    int minLineLength = 3;     // effectiveMinLineLength: shorter segments are not usable
     int minLineContrast = 3;
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;

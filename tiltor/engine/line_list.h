@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tiltor/engine/pixel_index.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "tiltor/engine/pixel_index.h"
 
 namespace tiltor {
 

@@ -66,8 +66,8 @@ void MemoryBudget::Release(std::uint64_t bytes)
 std::uint64_t PictureMemoryBytes(int width, int height)
 {
     constexpr std::uint64_t kBytesPerPixel = 26;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(width > 0 ? width : 0) *
-                                 static_cast<std::uint64_t>(height > 0 ? height : 0);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(width > 0 ? width : 0) * static_cast<std::uint64_t>(height > 0 ? height : 0);
     return pixels * kBytesPerPixel;
 }
 

@@ -5,8 +5,7 @@
 namespace tiltor {
 
 SessionPictureSink::SessionPictureSink(TiltorSession& session)
-    : session_(session),
-      formula_(session.settings.redWeight, session.settings.greenWeight, session.settings.blueWeight)
+    : session_(session), formula_(session.settings.redWeight, session.settings.greenWeight, session.settings.blueWeight)
 {
 }
 

@@ -8,10 +8,16 @@ namespace tiltor {
 
 // Columns of the preview rendered per progress step; the preview advances its progress
 // once before each such band of columns.
-inline int PreviewStride(int width) { return width / tuning::kPreviewProgressStepsAcross + 1; }
+inline int PreviewStride(int width)
+{
+    return width / tuning::kPreviewProgressStepsAcross + 1;
+}
 // Number of progress steps RenderPreview takes: one per band of columns, the last band
 // possibly narrower.
-inline int PreviewSteps(int width) { return (width - 1) / PreviewStride(width) + 1; }
+inline int PreviewSteps(int width)
+{
+    return (width - 1) / PreviewStride(width) + 1;
+}
 
 // Fills previewBits with the corrected picture: each pixel takes the nearest picture pixel
 // that the inverse correction (matrix 1) and the lens distortion in force map it to;

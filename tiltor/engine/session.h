@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <string>
-
 #include "tiltor/engine/correction_model.h"
 #include "tiltor/engine/settings.h"
 #include "tiltor/engine/working_image.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
 
 namespace tiltor {
 

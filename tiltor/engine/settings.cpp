@@ -2,9 +2,6 @@
 
 #include "tiltor/engine/pending_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,6 +11,9 @@
 #include <sstream>
 #include <system_error>
 #include <variant>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tiltor {
 namespace {
@@ -132,12 +132,9 @@ void ReplaceUnusableValues(Settings& settings)
         double highest;
     };
     constexpr RealRange kRealRanges[] = {
-        {&Settings::correctionAmount, 0.0, 2.0},
-        {&Settings::sharpenParameter, 0.0, 5.0},
-        {&Settings::minGradientMagnitude, 0.0, 255.0},
-        {&Settings::minRegionSupport, 0.0, 1.0},
-        {&Settings::maxTangentialDeviation, 0.0, 1.0},
-        {&Settings::distortion, -1.0, 1.0},
+        {&Settings::correctionAmount, 0.0, 2.0},       {&Settings::sharpenParameter, 0.0, 5.0},
+        {&Settings::minGradientMagnitude, 0.0, 255.0}, {&Settings::minRegionSupport, 0.0, 1.0},
+        {&Settings::maxTangentialDeviation, 0.0, 1.0}, {&Settings::distortion, -1.0, 1.0},
         {&Settings::horizontalParameter, -5.0, 5.0},
     };
     for (const RealRange& range : kRealRanges) {

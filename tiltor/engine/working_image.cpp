@@ -49,8 +49,8 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
         image.stride = stride;
     } catch (const std::bad_alloc&) {
         FreeWorkingImage(image);
-        error = "Not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels.";
+        error =
+            "Not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels.";
         return false;
     }
     return true;

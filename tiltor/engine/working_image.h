@@ -1,13 +1,13 @@
 #pragma once
 
+#include "tiltor/engine/large_buffer.h"
+#include "tiltor/engine/line_list.h"
+#include "tiltor/engine/pixel_index.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "tiltor/engine/large_buffer.h"
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/pixel_index.h"
 
 namespace tiltor {
 
@@ -93,7 +93,10 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
 // Frees every buffer, plane and the line list, and sets the size to 0 × 0.
 void FreeWorkingImage(WorkingImage& image);
 
-constexpr int Clamp255(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+constexpr int Clamp255(int value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
 
 // Weighted gray value of a pixel, in integers with truncating division, clamped to 0..255.
 // The weights must have a positive sum (the settings reader guarantees it).

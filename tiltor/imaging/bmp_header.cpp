@@ -1,4 +1,4 @@
-#include "bmp_header.h"
+#include "tiltor/imaging/bmp_header.h"
 
 #include <cstring>
 

@@ -1,13 +1,11 @@
 // Uncompressed Windows bitmaps with a 40-byte header and 8 or 24 bits per pixel.
-#include "picture_loader.h"
-
-#include "bmp_header.h"
-
 #include "tiltor/engine/pixel_index.h"
+#include "tiltor/imaging/bmp_header.h"
+#include "tiltor/imaging/picture_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <algorithm>
 #include <vector>
 
 namespace tiltor::imaging {
@@ -47,6 +45,7 @@ public:
             count -= take;
         }
     }
+
 private:
     void Refill()
     {
@@ -76,8 +75,8 @@ long FileSize(std::FILE* file)
 Status PlausibleLength(long fileSize, const BmpInfoHeader& header)
 {
     if (fileSize < 0) return {};
-    const std::int64_t declared = static_cast<std::int64_t>(BmpRowBytes(header.width, header.bitsPerPixel)) *
-                                  header.height;
+    const std::int64_t declared =
+        static_cast<std::int64_t>(BmpRowBytes(header.width, header.bitsPerPixel)) * header.height;
     const std::int64_t available = fileSize;
     constexpr std::int64_t kSlack = 1 << 20;
     if (declared > 16 * available + kSlack) {

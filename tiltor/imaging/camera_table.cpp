@@ -1,6 +1,6 @@
-#include "camera_table.h"
+#include "tiltor/imaging/camera_table.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "diagnostics.h"
+#include "tiltor/imaging/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,10 +30,7 @@ DiagnosticSink standardErrorSink()
     return [](const std::string& line) { std::fputs(line.c_str(), stderr); };
 }
 
-Diagnostics::Diagnostics(std::string path, DiagnosticSink sink)
-    : path_(std::move(path)), sink_(std::move(sink))
-{
-}
+Diagnostics::Diagnostics(std::string path, DiagnosticSink sink) : path_(std::move(path)), sink_(std::move(sink)) {}
 
 void Diagnostics::nonfatal(const char* format, ...)
 {

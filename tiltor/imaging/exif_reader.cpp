@@ -1,7 +1,7 @@
-#include "exif_reader.h"
+#include "tiltor/imaging/exif_reader.h"
 
-#include "exif_text.h"
-#include "focal_length.h"
+#include "tiltor/imaging/exif_text.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
 #include <sys/stat.h>
 
 namespace tiltor::imaging {
@@ -91,7 +92,7 @@ enum Tag : unsigned {
 struct Entry {
     unsigned tag = 0;
     int format = 0;
-    std::size_t value = 0;      // position of the value in the block
+    std::size_t value = 0;  // position of the value in the block
     std::size_t byteCount = 0;
 };
 
@@ -103,10 +104,15 @@ bool startsWithDigit(const std::string& text)
 // Parses one EXIF block (an APP1 segment, counted from its length field).
 class ExifBlockParser {
 public:
-    ExifBlockParser(std::vector<std::uint8_t>& block, int section, ParsedMetadata& out,
-                    const CameraTable& table, Diagnostics& diagnostics)
-        : block_(block), length_(block.size()), section_(section), out_(out), info_(out.info),
-          table_(table), diagnostics_(diagnostics)
+    ExifBlockParser(std::vector<std::uint8_t>& block, int section, ParsedMetadata& out, const CameraTable& table,
+                    Diagnostics& diagnostics)
+        : block_(block),
+          length_(block.size()),
+          section_(section),
+          out_(out),
+          info_(out.info),
+          table_(table),
+          diagnostics_(diagnostics)
     {
     }
 
@@ -151,8 +157,8 @@ private:
     double focalPlaneXResolution_ = 0;
     double focalPlaneUnit_ = 0;
     int exifImageWidth_ = 0;
-    int exifVersion_ = 0;            // 220 for "0220"; 0 when the block has no version tag
-    bool isoFromSpeedTag_ = false;   // isoEquivalent holds the unscaled ISO speed tag
+    int exifVersion_ = 0;           // 220 for "0220"; 0 when the block has no version tag
+    bool isoFromSpeedTag_ = false;  // isoEquivalent holds the unscaled ISO speed tag
     std::vector<std::size_t> visited_;
     std::size_t entriesLeft_ = kMaxEntriesPerBlock;
 };
@@ -163,8 +169,7 @@ std::uint16_t ExifBlockParser::get16(std::size_t pos) const
         return 0;
     }
     const std::uint8_t* p = block_.data() + pos;
-    return motorola_ ? static_cast<std::uint16_t>((p[0] << 8) | p[1])
-                     : static_cast<std::uint16_t>((p[1] << 8) | p[0]);
+    return motorola_ ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : static_cast<std::uint16_t>((p[1] << 8) | p[0]);
 }
 
 std::uint32_t ExifBlockParser::get32(std::size_t pos) const
@@ -194,41 +199,41 @@ double ExifBlockParser::convert(std::size_t pos, int format)
         return 0;
     }
     switch (format) {
-    case kUnsignedByte:
-        return block_[pos];
-    case kSignedByte:
-        return static_cast<std::int8_t>(block_[pos]);
-    case kUnsignedShort:
-        return get16(pos);
-    case kSignedShort:
-        return static_cast<std::int16_t>(get16(pos));
-    case kUnsignedLong:
-        return get32(pos);
-    case kSignedLong:
-        return static_cast<std::int32_t>(get32(pos));
-    case kUnsignedRational: {
-        const double denominator = get32(pos + 4);
-        return denominator == 0 ? 0 : get32(pos) / denominator;
-    }
-    case kSignedRational: {
-        const double denominator = static_cast<std::int32_t>(get32(pos + 4));
-        return denominator == 0 ? 0 : static_cast<std::int32_t>(get32(pos)) / denominator;
-    }
-    case kFloat: {
-        const std::uint32_t bits = get32(pos);
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    case kDouble: {
-        const std::uint64_t bits = get64(pos);
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    default:
-        diagnostics_.nonfatal("Illegal format code %d", format);
-        return 0;
+        case kUnsignedByte:
+            return block_[pos];
+        case kSignedByte:
+            return static_cast<std::int8_t>(block_[pos]);
+        case kUnsignedShort:
+            return get16(pos);
+        case kSignedShort:
+            return static_cast<std::int16_t>(get16(pos));
+        case kUnsignedLong:
+            return get32(pos);
+        case kSignedLong:
+            return static_cast<std::int32_t>(get32(pos));
+        case kUnsignedRational: {
+            const double denominator = get32(pos + 4);
+            return denominator == 0 ? 0 : get32(pos) / denominator;
+        }
+        case kSignedRational: {
+            const double denominator = static_cast<std::int32_t>(get32(pos + 4));
+            return denominator == 0 ? 0 : static_cast<std::int32_t>(get32(pos)) / denominator;
+        }
+        case kFloat: {
+            const std::uint32_t bits = get32(pos);
+            float value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        case kDouble: {
+            const std::uint64_t bits = get64(pos);
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        default:
+            diagnostics_.nonfatal("Illegal format code %d", format);
+            return 0;
     }
 }
 
@@ -313,8 +318,7 @@ std::optional<Entry> ExifBlockParser::readEntry(std::size_t pos)
         return std::nullopt;
     }
     if (components > kMaxComponents) {
-        diagnostics_.nonfatal("Illegal number of components %d for tag %04x", static_cast<int>(components),
-                              entry.tag);
+        diagnostics_.nonfatal("Illegal number of components %d for tag %04x", static_cast<int>(components), entry.tag);
         return std::nullopt;
     }
     entry.byteCount = components * kFormatSizes[static_cast<std::size_t>(entry.format)];
@@ -402,12 +406,9 @@ struct FloatTag {
     float ExifInfo::*field;
 };
 constexpr FloatTag kFloatTags[] = {
-    {kTagExposureTime, &ExifInfo::exposureTime},
-    {kTagFNumber, &ExifInfo::aperture},
-    {kTagFocalLength, &ExifInfo::focalLength},
-    {kTagSubjectDistance, &ExifInfo::subjectDistance},
-    {kTagExposureBiasValue, &ExifInfo::exposureBias},
-    {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
+    {kTagExposureTime, &ExifInfo::exposureTime},      {kTagFNumber, &ExifInfo::aperture},
+    {kTagFocalLength, &ExifInfo::focalLength},        {kTagSubjectDistance, &ExifInfo::subjectDistance},
+    {kTagExposureBiasValue, &ExifInfo::exposureBias}, {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
 };
 
 struct IntegerTag {
@@ -429,12 +430,17 @@ constexpr IntegerTag kIntegerTags[] = {
 double FocalPlaneUnitMillimetres(int code)
 {
     switch (code) {
-    case 1:
-    case 2: return 25.4;
-    case 3: return 10;
-    case 4: return 1;
-    case 5: return 0.001;
-    default: return 0;
+        case 1:
+        case 2:
+            return 25.4;
+        case 3:
+            return 10;
+        case 4:
+            return 1;
+        case 5:
+            return 0.001;
+        default:
+            return 0;
     }
 }
 
@@ -442,14 +448,13 @@ double FocalPlaneUnitMillimetres(int code)
 const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
 {
     static const std::vector<TagRule> rules = {
-        {kTagMake, [](ExifBlockParser& p, const Entry& e, int) {
-             p.info_.cameraMake = p.text(e.value, std::min(e.byteCount, kMaxMake));
-         }},
-        {kTagModel, [](ExifBlockParser& p, const Entry& e, int) {
-             p.info_.cameraModel = p.text(e.value, std::min(e.byteCount, kMaxModel));
-         }},
+        {kTagMake, [](ExifBlockParser& p, const Entry& e,
+                      int) { p.info_.cameraMake = p.text(e.value, std::min(e.byteCount, kMaxMake)); }},
+        {kTagModel, [](ExifBlockParser& p, const Entry& e,
+                       int) { p.info_.cameraModel = p.text(e.value, std::min(e.byteCount, kMaxModel)); }},
         {kTagOrientation, [](ExifBlockParser& p, const Entry& e, int) { p.takeOrientation(e); }},
-        {kTagDateTimeOriginal, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagDateTimeOriginal,
+         [](ExifBlockParser& p, const Entry& e, int) {
              p.info_.dateTime = p.text(e.value, std::min(e.byteCount, kDateLength));
              p.takeDate(e);
          }},
@@ -459,25 +464,29 @@ const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
         // exposure time) stand in only when the direct values are missing.
         {kTagApertureValue, [](ExifBlockParser& p, const Entry& e, int) { p.takeApexAperture(e); }},
         {kTagMaxApertureValue, [](ExifBlockParser& p, const Entry& e, int) { p.takeApexAperture(e); }},
-        {kTagShutterSpeedValue, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagShutterSpeedValue,
+         [](ExifBlockParser& p, const Entry& e, int) {
              if (p.info_.exposureTime == 0) {
                  p.info_.exposureTime = toFloat(1.0 / std::exp(p.convert(e.value, e.format) * std::log(2.0)));
              }
          }},
         // Whether the ISO speed is scaled is decided when the whole block has been read:
         // the version tag follows this one in the directory.
-        {kTagIsoSpeedRatings, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagIsoSpeedRatings,
+         [](ExifBlockParser& p, const Entry& e, int) {
              p.info_.isoEquivalent = truncateToInt(p.convert(e.value, e.format));
              p.isoFromSpeedTag_ = true;
          }},
-        {kTagExposureIndex, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagExposureIndex,
+         [](ExifBlockParser& p, const Entry& e, int) {
              if (p.info_.isoEquivalent == 0) {
                  p.info_.isoEquivalent = truncateToInt(p.convert(e.value, e.format));
                  p.isoFromSpeedTag_ = false;
              }
          }},
         // Four ASCII digits, "0220" for version 2.2.
-        {kTagExifVersion, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagExifVersion,
+         [](ExifBlockParser& p, const Entry& e, int) {
              if (e.byteCount < 4) return;
              const std::string digits = p.text(e.value, 4);
              if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) {
@@ -486,10 +495,10 @@ const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
                  p.exifVersion_ = std::stoi(digits);
              }
          }},
-        {kTagFocalPlaneXResolution, [](ExifBlockParser& p, const Entry& e, int) {
-             p.focalPlaneXResolution_ = p.convert(e.value, e.format);
-         }},
-        {kTagFocalPlaneResolutionUnit, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagFocalPlaneXResolution,
+         [](ExifBlockParser& p, const Entry& e, int) { p.focalPlaneXResolution_ = p.convert(e.value, e.format); }},
+        {kTagFocalPlaneResolutionUnit,
+         [](ExifBlockParser& p, const Entry& e, int) {
              const double millimetres = FocalPlaneUnitMillimetres(truncateToInt(p.convert(e.value, e.format)));
              if (millimetres != 0) p.focalPlaneUnit_ = millimetres;
          }},
@@ -499,7 +508,8 @@ const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
         {kTagUserComment, [](ExifBlockParser& p, const Entry& e, int) { p.takeUserComment(e); }},
         {kTagExifOffset, [](ExifBlockParser& p, const Entry& e, int level) { p.followSubDirectory(e, level); }},
         {kTagInteropOffset, [](ExifBlockParser& p, const Entry& e, int level) { p.followSubDirectory(e, level); }},
-        {kTagGpsInfo, [](ExifBlockParser& p, const Entry& e, int) {
+        {kTagGpsInfo,
+         [](ExifBlockParser& p, const Entry& e, int) {
              const std::size_t target = kTiffBase + p.get32(e.value);
              if (target > p.length_) {
                  p.diagnostics_.nonfatal("Illegal GPS directory link");
@@ -634,21 +644,21 @@ void ExifBlockParser::walkCanonMakerNote(const Entry& note)
             }
         } else if (entry->tag == 4 && entry->byteCount >= 16) {
             switch (get16(entry->value + 14)) {
-            case 1:
-            case 2:
-                info_.lightSource = 1;
-                break;
-            case 3:
-                info_.lightSource = 3;
-                break;
-            case 4:
-                info_.lightSource = 2;
-                break;
-            case 5:
-                info_.lightSource = 4;
-                break;
-            default:
-                break;
+                case 1:
+                case 2:
+                    info_.lightSource = 1;
+                    break;
+                case 3:
+                    info_.lightSource = 3;
+                    break;
+                case 4:
+                    info_.lightSource = 2;
+                    break;
+                case 5:
+                    info_.lightSource = 4;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -678,9 +688,8 @@ std::string ExifBlockParser::gpsCoordinate(const Entry& entry)
         }
     }
     char pattern[64];
-    std::snprintf(pattern, sizeof pattern, "%%%d.%dfd %%%d.%dfm %%%d.%dfs",
-                  2 + decimals[0] + (decimals[0] > 0 ? 1 : 0), decimals[0],
-                  2 + decimals[1] + (decimals[1] > 0 ? 1 : 0), decimals[1],
+    std::snprintf(pattern, sizeof pattern, "%%%d.%dfd %%%d.%dfm %%%d.%dfs", 2 + decimals[0] + (decimals[0] > 0 ? 1 : 0),
+                  decimals[0], 2 + decimals[1] + (decimals[1] > 0 ? 1 : 0), decimals[1],
                   2 + decimals[2] + (decimals[2] > 0 ? 1 : 0), decimals[2]);
     char result[kGpsCoordinateLength + 1];
     std::snprintf(result, sizeof result, pattern, values[0], values[1], values[2]);
@@ -714,27 +723,27 @@ void ExifBlockParser::walkGps(std::size_t dir)
             continue;
         }
         switch (entry->tag) {
-        case 1:
-            latitude[0] = static_cast<char>(block_[entry->value]);
-            break;
-        case 3:
-            longitude[0] = static_cast<char>(block_[entry->value]);
-            break;
-        case 2:
-            std::snprintf(latitude.data() + 2, latitude.size() - 2, "%s", gpsCoordinate(*entry).c_str());
-            break;
-        case 4:
-            std::snprintf(longitude.data() + 2, longitude.size() - 2, "%s", gpsCoordinate(*entry).c_str());
-            break;
-        case 5:
-            altitude[0] = block_[entry->value] != 0 ? '-' : ' ';
-            break;
-        case 6:
-            std::snprintf(altitude.data() + 1, altitude.size() - 1, "%dm",
-                          static_cast<int>(static_cast<std::int32_t>(get32(entry->value))));
-            break;
-        default:
-            break;
+            case 1:
+                latitude[0] = static_cast<char>(block_[entry->value]);
+                break;
+            case 3:
+                longitude[0] = static_cast<char>(block_[entry->value]);
+                break;
+            case 2:
+                std::snprintf(latitude.data() + 2, latitude.size() - 2, "%s", gpsCoordinate(*entry).c_str());
+                break;
+            case 4:
+                std::snprintf(longitude.data() + 2, longitude.size() - 2, "%s", gpsCoordinate(*entry).c_str());
+                break;
+            case 5:
+                altitude[0] = block_[entry->value] != 0 ? '-' : ' ';
+                break;
+            case 6:
+                std::snprintf(altitude.data() + 1, altitude.size() - 1, "%dm",
+                              static_cast<int>(static_cast<std::int32_t>(get32(entry->value))));
+                break;
+            default:
+                break;
         }
     }
     finish();
@@ -807,8 +816,7 @@ PictureMetadata metadataFromList(SectionList& list, const std::string& path, Dia
     result.haveMetadata = true;
     result.info = std::move(parsed.info);
     result.exifInfoText = exifInfoText(result.info);
-    result.loadOrientation =
-        result.info.orientation >= 2 && result.info.orientation <= 8 ? result.info.orientation : 1;
+    result.loadOrientation = result.info.orientation >= 2 && result.info.orientation <= 8 ? result.info.orientation : 1;
     result.exifFocal35 = result.info.focalLength35mm;
     return result;
 }

@@ -2,16 +2,16 @@
 // Reads the camera metadata of a JPEG file: the EXIF block (tags, sub-directories,
 // GPS and Canon maker note), the frame header and the first comment.
 
-#include "camera_table.h"
-#include "diagnostics.h"
-#include "exif_info.h"
-#include "jpeg_sections.h"
+#include "tiltor/imaging/camera_table.h"
+#include "tiltor/imaging/diagnostics.h"
+#include "tiltor/imaging/exif_info.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace tiltor::imaging {
 
@@ -24,9 +24,9 @@ struct MetadataContext {
 
 // Where the first Orientation value of the last EXIF block lies, for rewriting it.
 struct OrientationLocation {
-    int section = -1;         // index in the section list; -1 when unknown
-    std::size_t offset = 0;   // offset of the value within the section's data
-    int format = 0;           // EXIF number format of the value
+    int section = -1;        // index in the section list; -1 when unknown
+    std::size_t offset = 0;  // offset of the value within the section's data
+    int format = 0;          // EXIF number format of the value
 
     bool known() const { return section >= 0; }
 };
@@ -44,9 +44,9 @@ ParsedMetadata parseMetadataSections(SectionList& list, const CameraTable& table
 struct PictureMetadata {
     bool haveMetadata = false;  // false when the file could not be read as JPEG
     ExifInfo info;
-    std::string exifInfoText;   // empty without metadata
-    int loadOrientation = 1;    // the metadata orientation when it is 2..8, else 1
-    int exifFocal35 = 0;        // 35-mm focal length, 0 when the picture does not tell
+    std::string exifInfoText;  // empty without metadata
+    int loadOrientation = 1;   // the metadata orientation when it is 2..8, else 1
+    int exifFocal35 = 0;       // 35-mm focal length, 0 when the picture does not tell
 };
 
 // One metadata run on the file at `path`; writes nothing.
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> exifSegmentFromBlock(std::span<const std::uint8_t> blo
 
 // The metadata run of readPictureMetadata on an EXIF segment made by exifSegmentFromBlock,
 // for the picture of `width` × `height` pixels at `path` (which gives the file time).
-PictureMetadata readExifSegmentMetadata(const std::vector<std::uint8_t>& segment, const std::string& path,
-                                        int width, int height, bool isColor, const MetadataContext& context = {});
+PictureMetadata readExifSegmentMetadata(const std::vector<std::uint8_t>& segment, const std::string& path, int width,
+                                        int height, bool isColor, const MetadataContext& context = {});
 
 }  // namespace tiltor::imaging

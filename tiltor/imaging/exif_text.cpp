@@ -1,6 +1,6 @@
-#include "exif_text.h"
+#include "tiltor/imaging/exif_text.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,82 +39,134 @@ const char* orientationName(int orientation)
 const char* flashDetail(int flash)
 {
     switch (flash) {
-    case 5: return " (Strobe light not detected)";
-    case 7: return " (Strobe light detected) ";
-    case 9: return " (manual)";
-    case 13: return " (manual, return light not detected)";
-    case 15: return " (manual, return light  detected)";
-    case 25: return " (auto)";
-    case 29: return " (auto, return light not detected)";
-    case 31: return " (auto, return light detected)";
-    case 65: return " (red eye reduction mode)";
-    case 69: return " (red eye reduction mode return light not detected)";
-    case 71: return " (red eye reduction mode return light  detected)";
-    case 73: return " (manual, red eye reduction mode)";
-    case 77: return " (manual, red eye reduction mode, return light not detected)";
-    case 79: return " (red eye reduction mode, return light detected)";
-    case 89: return " (auto, red eye reduction mode)";
-    case 93: return " (auto, red eye reduction mode, return light not detected)";
-    case 95: return " (auto, red eye reduction mode, return light detected)";
-    default: return "";
+        case 5:
+            return " (Strobe light not detected)";
+        case 7:
+            return " (Strobe light detected) ";
+        case 9:
+            return " (manual)";
+        case 13:
+            return " (manual, return light not detected)";
+        case 15:
+            return " (manual, return light  detected)";
+        case 25:
+            return " (auto)";
+        case 29:
+            return " (auto, return light not detected)";
+        case 31:
+            return " (auto, return light detected)";
+        case 65:
+            return " (red eye reduction mode)";
+        case 69:
+            return " (red eye reduction mode return light not detected)";
+        case 71:
+            return " (red eye reduction mode return light  detected)";
+        case 73:
+            return " (manual, red eye reduction mode)";
+        case 77:
+            return " (manual, red eye reduction mode, return light not detected)";
+        case 79:
+            return " (red eye reduction mode, return light detected)";
+        case 89:
+            return " (auto, red eye reduction mode)";
+        case 93:
+            return " (auto, red eye reduction mode, return light not detected)";
+        case 95:
+            return " (auto, red eye reduction mode, return light detected)";
+        default:
+            return "";
     }
 }
 
 const char* lightSourceName(int lightSource)
 {
     switch (lightSource) {
-    case 1: return "Daylight";
-    case 2: return "Fluorescent";
-    case 3: return "Incandescent";
-    case 4: return "Flash";
-    case 9: return "Fine weather";
-    case 11: return "Shade";
-    default: return nullptr;
+        case 1:
+            return "Daylight";
+        case 2:
+            return "Fluorescent";
+        case 3:
+            return "Incandescent";
+        case 4:
+            return "Flash";
+        case 9:
+            return "Fine weather";
+        case 11:
+            return "Shade";
+        default:
+            return nullptr;
     }
 }
 
 const char* meteringModeName(int meteringMode)
 {
     switch (meteringMode) {
-    case 2: return "center weight";
-    case 3: return "spot";
-    case 5: return "matrix";
-    default: return nullptr;
+        case 2:
+            return "center weight";
+        case 3:
+            return "spot";
+        case 5:
+            return "matrix";
+        default:
+            return nullptr;
     }
 }
 
 const char* exposureProgramName(int program)
 {
     switch (program) {
-    case 1: return "Manual";
-    case 2: return "program (auto)";
-    case 3: return "aperture priority (semi-auto)";
-    case 4: return "shutter priority (semi-auto)";
-    case 5: return "Creative Program (based towards depth of field)";
-    case 6: return "Action program (based towards fast shutter speed)";
-    case 7: return "Portrait Mode";
-    case 8: return "LandscapeMode ";
-    default: return nullptr;
+        case 1:
+            return "Manual";
+        case 2:
+            return "program (auto)";
+        case 3:
+            return "aperture priority (semi-auto)";
+        case 4:
+            return "shutter priority (semi-auto)";
+        case 5:
+            return "Creative Program (based towards depth of field)";
+        case 6:
+            return "Action program (based towards fast shutter speed)";
+        case 7:
+            return "Portrait Mode";
+        case 8:
+            return "LandscapeMode ";
+        default:
+            return nullptr;
     }
 }
 
 const char* processName(int process)
 {
     switch (process) {
-    case 0xC0: return "Baseline";
-    case 0xC1: return "Extended sequential";
-    case 0xC2: return "Progressive";
-    case 0xC3: return "Lossless";
-    case 0xC5: return "Differential sequential";
-    case 0xC6: return "Differential progressive";
-    case 0xC7: return "Differential lossless";
-    case 0xC9: return "Extended sequential, arithmetic coding";
-    case 0xCA: return "Progressive, arithmetic coding";
-    case 0xCB: return "Lossless, arithmetic coding";
-    case 0xCD: return "Differential sequential, arithmetic coding";
-    case 0xCE: return "Differential progressive, arithmetic coding";
-    case 0xCF: return "Differential lossless, arithmetic coding";
-    default: return "Unknown";
+        case 0xC0:
+            return "Baseline";
+        case 0xC1:
+            return "Extended sequential";
+        case 0xC2:
+            return "Progressive";
+        case 0xC3:
+            return "Lossless";
+        case 0xC5:
+            return "Differential sequential";
+        case 0xC6:
+            return "Differential progressive";
+        case 0xC7:
+            return "Differential lossless";
+        case 0xC9:
+            return "Extended sequential, arithmetic coding";
+        case 0xCA:
+            return "Progressive, arithmetic coding";
+        case 0xCB:
+            return "Lossless, arithmetic coding";
+        case 0xCD:
+            return "Differential sequential, arithmetic coding";
+        case 0xCE:
+            return "Differential progressive, arithmetic coding";
+        case 0xCF:
+            return "Differential lossless, arithmetic coding";
+        default:
+            return "Unknown";
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The summary of a picture's metadata shown beside the picture.
 
-#include "exif_info.h"
+#include "tiltor/imaging/exif_info.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <cmath>
 #include <limits>
@@ -43,10 +43,14 @@ float toFloat(double value)
 const char* focalOriginName(FocalOrigin origin)
 {
     switch (origin) {
-    case FocalOrigin::Tag: return "tag";
-    case FocalOrigin::CameraTable: return "camera table";
-    case FocalOrigin::SensorWidth: return "sensor width";
-    case FocalOrigin::None: break;
+        case FocalOrigin::Tag:
+            return "tag";
+        case FocalOrigin::CameraTable:
+            return "camera table";
+        case FocalOrigin::SensorWidth:
+            return "sensor width";
+        case FocalOrigin::None:
+            break;
     }
     return "none";
 }
@@ -63,11 +67,9 @@ Focal35 deriveFocal35(const FocalEvidence& evidence, const CameraTable& table)
         }
     }
     if (evidence.focalPlaneXResolution != 0) {
-        result.ccdWidth = toFloat(evidence.exifImageWidth * evidence.focalPlaneUnit /
-                                  evidence.focalPlaneXResolution);
+        result.ccdWidth = toFloat(evidence.exifImageWidth * evidence.focalPlaneUnit / evidence.focalPlaneXResolution);
         if (result.ccdWidth > 0 && evidence.focalLength > kMinFocalLength && result.exifFocal35 == 0) {
-            result.exifFocal35 =
-                truncateToInt(evidence.focalLength / result.ccdWidth * kFilmWidth35 + 0.5);
+            result.exifFocal35 = truncateToInt(evidence.focalLength / result.ccdWidth * kFilmWidth35 + 0.5);
             result.origin = FocalOrigin::SensorWidth;
         }
     }

@@ -2,7 +2,7 @@
 // The 35-mm equivalent focal length of a picture, from its EXIF values, and the
 // focal length the correction then uses.
 
-#include "camera_table.h"
+#include "tiltor/imaging/camera_table.h"
 
 #include <string_view>
 
@@ -16,12 +16,12 @@ const char* focalOriginName(FocalOrigin origin);
 
 // The values of one EXIF block that bear on the focal length.
 struct FocalEvidence {
-    float focalLength = 0;          // mm, tag FocalLength
-    int focalLength35FromTag = 0;   // tag FocalLengthIn35mmFilm, 0 when absent
+    float focalLength = 0;         // mm, tag FocalLength
+    int focalLength35FromTag = 0;  // tag FocalLengthIn35mmFilm, 0 when absent
     std::string_view cameraModel;
     double focalPlaneXResolution = 0;
-    double focalPlaneUnit = 0;      // mm per focal-plane resolution unit
-    int exifImageWidth = 0;         // the longer side in pixels
+    double focalPlaneUnit = 0;  // mm per focal-plane resolution unit
+    int exifImageWidth = 0;     // the longer side in pixels
 };
 
 struct Focal35 {

@@ -1,8 +1,7 @@
 // HEIF pictures through libheif: the primary picture, already turned and mirrored by the
 // file's own rotation and mirror properties, with its EXIF block and colour profile.
-#include "picture_loader.h"
-
 #include "tiltor/engine/pixel_index.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <cstring>
 #include <memory>
@@ -74,8 +73,8 @@ void KeepProfile(const heif_image_handle* handle, PictureSource& source)
 
 }  // namespace
 
-Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink,
-                PictureSource& source, Progress& progress, const MetadataContext& context)
+Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink, PictureSource& source,
+                Progress& progress, const MetadataContext& context)
 {
     std::unique_ptr<heif_context, ContextFree> heif(heif_context_alloc());
     if (!heif) return Status::Failure("not enough memory to read it.");
@@ -125,7 +124,8 @@ Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, Pic
     if (!source.exifSegment.empty()) {
         // Make, model, focal length and date count; the orientation tag does not, as the
         // file's rotation properties have turned the picture already.
-        const PictureMetadata metadata = readExifSegmentMetadata(source.exifSegment, name, width, height, true, context);
+        const PictureMetadata metadata =
+            readExifSegmentMetadata(source.exifSegment, name, width, height, true, context);
         source.exifInfoText = metadata.exifInfoText;
         source.exifFocal35 = metadata.exifFocal35;
         source.focalOrigin = metadata.info.focal35Origin;

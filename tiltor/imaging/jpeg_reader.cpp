@@ -1,17 +1,15 @@
 // JPEG pictures through libjpeg, with the ICC profile from the APP2 markers and the
 // metadata orientation applied while the rows are stored.
-#include "picture_loader.h"
-
-#include "focal_length.h"
-
+#include "tiltor/imaging/focal_length.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 
 namespace tiltor::imaging {
@@ -70,7 +68,7 @@ struct Decoder {
     bool allRowsRead = false;
     // Owned here, outside the functions a libjpeg error leaves by longjmp.
     std::vector<std::uint8_t*> rows;  // the sink's rows, top-down
-    JOCTET* iccProfile = nullptr;  // the joined APP2 profile chunks, allocated by libjpeg with malloc
+    JOCTET* iccProfile = nullptr;     // the joined APP2 profile chunks, allocated by libjpeg with malloc
     unsigned iccLength = 0;
 
     ~Decoder()
@@ -162,8 +160,8 @@ bool DecodeUprightColour(jpeg_decompress_struct& info, const std::vector<std::ui
 // where its orientation puts it. For quarter turns a source row becomes a destination
 // column, so the band is walked column by column: the pixels of one column of the band
 // land next to each other in one destination row.
-bool DecodeOriented(jpeg_decompress_struct& info, const std::vector<std::uint8_t*>& rows, int width,
-                    int orientation, Progress& progress)
+bool DecodeOriented(jpeg_decompress_struct& info, const std::vector<std::uint8_t*>& rows, int width, int orientation,
+                    Progress& progress)
 {
     constexpr int kBand = 32;
     const int height = static_cast<int>(rows.size());
@@ -252,8 +250,9 @@ Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& sourc
         const auto width = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_width, 65535));
         const auto height = static_cast<int>(std::min<JDIMENSION>(decoder.info.image_height, 65535));
         const std::uint64_t coefficients = decoder.info.progressive_mode || decoder.info.buffered_image
-                                               ? static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
-                                                     2 * static_cast<std::uint64_t>(decoder.info.num_components)
+                                               ? static_cast<std::uint64_t>(width) *
+                                                     static_cast<std::uint64_t>(height) * 2 *
+                                                     static_cast<std::uint64_t>(decoder.info.num_components)
                                                : 0;
         sink.Reserve(width, height, coefficients);
     }

@@ -1,4 +1,4 @@
-#include "jpeg_sections.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include "tiltor/engine/pending_file.h"
 
@@ -6,9 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +18,8 @@ namespace tiltor::imaging {
 namespace {
 
 // APP0, length 16, "JFIF", version 1.01, dots per inch, 300 x 300, no thumbnail.
-constexpr std::array<std::uint8_t, 18> kJfifSegment = {
-    0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
-    0x01, 0x01, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00};
+constexpr std::array<std::uint8_t, 18> kJfifSegment = {0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00,
+                                                       0x01, 0x01, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00};
 
 // A marker may be preceded by fill bytes; seven 0xFF bytes in a row mean the
 // stream is not a sequence of segments.
@@ -29,10 +29,7 @@ class FileSource final : public ByteSource {
 public:
     explicit FileSource(std::FILE* file) : file_(file) {}
     int get() override { return std::fgetc(file_); }
-    std::size_t read(std::uint8_t* out, std::size_t count) override
-    {
-        return std::fread(out, 1, count, file_);
-    }
+    std::size_t read(std::uint8_t* out, std::size_t count) override { return std::fread(out, 1, count, file_); }
     bool readRest(std::vector<std::uint8_t>& out) override;
 
 private:
@@ -68,20 +65,20 @@ struct FileCloser {
 bool keepSection(const JpegSection& section, unsigned mode, bool& haveComment)
 {
     switch (section.marker) {
-    case kMarkerCom:
-        if ((mode & kReadMetadata) == 0 || haveComment) {
+        case kMarkerCom:
+            if ((mode & kReadMetadata) == 0 || haveComment) {
+                return false;
+            }
+            haveComment = true;
+            return true;
+        case kMarkerApp0:
+            // A JFIF header is written anew when the list goes back to a file.
             return false;
-        }
-        haveComment = true;
-        return true;
-    case kMarkerApp0:
-        // A JFIF header is written anew when the list goes back to a file.
-        return false;
-    case kMarkerApp1:
-        // Only EXIF survives; other APP1 segments (XMP) are dropped.
-        return (mode & kReadMetadata) != 0 && isExifSegment(section);
-    default:
-        return true;
+        case kMarkerApp1:
+            // Only EXIF survives; other APP1 segments (XMP) are dropped.
+            return (mode & kReadMetadata) != 0 && isExifSegment(section);
+        default:
+            return true;
     }
 }
 

@@ -2,9 +2,8 @@
 // The marker segments of a JPEG file: reading them into a list, writing a list back
 // as a file, and replacing a file in place through a ".t" backup.
 
-#include "diagnostics.h"
-
 #include "tiltor/engine/status.h"
+#include "tiltor/imaging/diagnostics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "metadata_transfer.h"
+#include "tiltor/imaging/metadata_transfer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -65,19 +66,19 @@ bool storeNormalOrientation(std::vector<std::uint8_t>& block, std::size_t offset
 {
     std::size_t size = 0;
     switch (format) {
-    case 1:  // unsigned byte
-    case 6:  // signed byte
-        size = 1;
-        break;
-    case 3:  // unsigned short
-        size = 2;
-        break;
-    case 4:  // unsigned long
-    case 9:  // signed long
-        size = 4;
-        break;
-    default:
-        return false;
+        case 1:  // unsigned byte
+        case 6:  // signed byte
+            size = 1;
+            break;
+        case 3:  // unsigned short
+            size = 2;
+            break;
+        case 4:  // unsigned long
+        case 9:  // signed long
+            size = 4;
+            break;
+        default:
+            return false;
     }
     if (offset + size > block.size()) {
         return false;
@@ -104,7 +105,7 @@ Result<SectionList> captureSourceMetadata(const std::string& sourcePath, const M
 }
 
 Result<MetadataChange> transferMetadata(const SectionList& captured, const std::string& outputPath,
-                                 const MetadataContext& context)
+                                        const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
@@ -115,7 +116,7 @@ Result<MetadataChange> transferMetadata(const SectionList& captured, const std::
 }
 
 Result<MetadataChange> transferMetadata(const std::string& sourcePath, const std::string& outputPath,
-                                 const MetadataContext& context)
+                                        const MetadataContext& context)
 {
     if (!canOpenForWriting(outputPath)) {
         return notWritable(outputPath);
@@ -190,8 +191,8 @@ Result<MetadataChange> setFileTimeFromRecording(const std::string& outputPath, c
         return MetadataChange::Unchanged;
     }
     struct tm local {};
-    if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon,
-                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
+    if (std::sscanf(info.dateTime.c_str(), "%d%*c%d%*c%d%*c%d:%d:%d", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                    &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
         return MetadataChange::Unchanged;
     }
     if (!IsCalendarMoment(local)) {

@@ -2,10 +2,9 @@
 // Carries a source picture's metadata into a JPEG file written from it, and
 // adjusts the written file: its file time and its orientation tag.
 
-#include "exif_reader.h"
-#include "jpeg_sections.h"
-
 #include "tiltor/engine/status.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include <string>
 
@@ -44,12 +43,12 @@ Result<MetadataChange> setFileTimeFromRecording(const std::string& path, const E
 // (or a JFIF segment when there are none), followed by the output's own segments
 // other than APP0, APP1 and comments.
 Result<MetadataChange> transferMetadata(const SectionList& captured, const std::string& outputPath,
-                                 const MetadataContext& context = {});
+                                        const MetadataContext& context = {});
 
 // Captures from `sourcePath` and transfers. When both paths name one file, the
 // output has already replaced the source: capture first instead.
 Result<MetadataChange> transferMetadata(const std::string& sourcePath, const std::string& outputPath,
-                                 const MetadataContext& context = {});
+                                        const MetadataContext& context = {});
 
 // Gives the file its recording time (read as local time) as access and
 // modification time; the content is not rewritten.

@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 
 namespace tiltor::imaging {
 
@@ -20,9 +20,12 @@ bool LastComponentHasDot(const std::string& path)
 const char* OutputExtension(int typeBit)
 {
     switch (typeBit) {
-    case kOutputTiff: return "tif";
-    case kOutputBmp: return "bmp";
-    default: return "jpg";
+        case kOutputTiff:
+            return "tif";
+        case kOutputBmp:
+            return "bmp";
+        default:
+            return "jpg";
     }
 }
 

@@ -1,4 +1,4 @@
-#include "output_picture.h"
+#include "tiltor/imaging/output_picture.h"
 
 #include <algorithm>
 

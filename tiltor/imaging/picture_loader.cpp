@@ -1,6 +1,6 @@
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
 #include <algorithm>
 #include <array>
@@ -62,14 +62,22 @@ void ResetPictureSource(PictureSource& source)
 Position OrientedPosition(int orientation, int x, int t, int width, int height)
 {
     switch (orientation) {
-    case 2: return {width - 1 - x, t};
-    case 3: return {width - 1 - x, height - 1 - t};
-    case 4: return {x, height - 1 - t};
-    case 5: return {t, x};
-    case 6: return {width - 1 - t, x};
-    case 7: return {width - 1 - t, height - 1 - x};
-    case 8: return {t, height - 1 - x};
-    default: return {x, t};
+        case 2:
+            return {width - 1 - x, t};
+        case 3:
+            return {width - 1 - x, height - 1 - t};
+        case 4:
+            return {x, height - 1 - t};
+        case 5:
+            return {t, x};
+        case 6:
+            return {width - 1 - t, x};
+        case 7:
+            return {width - 1 - t, height - 1 - x};
+        case 8:
+            return {t, height - 1 - x};
+        default:
+            return {x, t};
     }
 }
 
@@ -87,7 +95,8 @@ Result<std::vector<std::uint8_t>> ReadWholeFile(std::FILE* file)
     if (size > kMaxHeifFileBytes) return Status::Failure("the file is larger than any picture Tiltor can correct.");
     std::rewind(file);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return Status::Failure("cannot read the file.");
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return Status::Failure("cannot read the file.");
     return bytes;
 }
 
@@ -97,37 +106,42 @@ Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, 
                    PictureSource& source, bool applyOrientation, Progress& progress, const MetadataContext& context)
 {
     switch (format) {
-    case PictureFormat::Bmp: {
-        std::rewind(file.get());
-        const Status status = ReadBmp(file.get(), sink, progress);
-        return status ? status : Status::Failure("'" + path + "': " + status.error());
+        case PictureFormat::Bmp: {
+            std::rewind(file.get());
+            const Status status = ReadBmp(file.get(), sink, progress);
+            return status ? status : Status::Failure("'" + path + "': " + status.error());
+        }
+        case PictureFormat::Jpeg: {
+            file.reset();
+            const Status status = ReadJpeg(path, sink, source, applyOrientation, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a JPEG picture: " + status.error());
+        }
+        case PictureFormat::Tiff: {
+            file.reset();
+            const Status status = ReadTiff(path, sink, progress);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
+        }
+        case PictureFormat::Png: {
+            std::rewind(file.get());
+            const Status status = ReadPng(file.get(), path, sink, source, applyOrientation, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a PNG picture: " + status.error());
+        }
+        case PictureFormat::Heif: {
+            const Result<std::vector<std::uint8_t>> bytes = ReadWholeFile(file.get());
+            file.reset();
+            if (!bytes) return Status::Failure("'" + path + "' could not be read as a HEIF picture: " + bytes.error());
+            const Status status = ReadHeif(bytes.value(), path, sink, source, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a HEIF picture: " + status.error());
+        }
+        case PictureFormat::None:
+            break;
     }
-    case PictureFormat::Jpeg: {
-        file.reset();
-        const Status status = ReadJpeg(path, sink, source, applyOrientation, progress, context);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a JPEG picture: " + status.error());
-    }
-    case PictureFormat::Tiff: {
-        file.reset();
-        const Status status = ReadTiff(path, sink, progress);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
-    }
-    case PictureFormat::Png: {
-        std::rewind(file.get());
-        const Status status = ReadPng(file.get(), path, sink, source, applyOrientation, progress, context);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a PNG picture: " + status.error());
-    }
-    case PictureFormat::Heif: {
-        const Result<std::vector<std::uint8_t>> bytes = ReadWholeFile(file.get());
-        file.reset();
-        if (!bytes) return Status::Failure("'" + path + "' could not be read as a HEIF picture: " + bytes.error());
-        const Status status = ReadHeif(bytes.value(), path, sink, source, progress, context);
-        return status ? status : Status::Failure("'" + path + "' could not be read as a HEIF picture: " + status.error());
-    }
-    case PictureFormat::None:
-        break;
-    }
-    return Status::Failure("'" + path + "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG, TIFF, PNG "
+    return Status::Failure("'" + path +
+                           "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG, TIFF, PNG "
                            "and HEIF files can be loaded.");
 }
 

@@ -3,12 +3,11 @@
 // keeps what the output side needs from a source with metadata: its colour profile, its
 // metadata text and EXIF block, its orientation and the fact that it was a JPEG.
 
-#include "exif_reader.h"
-
 #include "tiltor/engine/picture_sink.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
 #include "tiltor/engine/status.h"
+#include "tiltor/imaging/exif_reader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,16 +19,16 @@ namespace tiltor::imaging {
 
 // Per-picture values kept beside the working image from one load to the next.
 struct PictureSource {
-    std::string picturePath;            // the file the picture came from
-    bool sourceIsJpeg = false;          // decoded as JPEG and its metadata read
-    int loadOrientation = 1;            // orientation applied while decoding, 1 = none
+    std::string picturePath;    // the file the picture came from
+    bool sourceIsJpeg = false;  // decoded as JPEG and its metadata read
+    int loadOrientation = 1;    // orientation applied while decoding, 1 = none
     bool iccPresent = false;
     std::vector<std::uint8_t> iccProfile;
-    std::string exifInfoText;           // metadata summary for the view; empty without
-    int exifFocal35 = 0;                // 35-mm focal length from the metadata, 0 = unknown
-    int focalOrigin = 0;                // a FocalOrigin value: which metadata source gave it
-    bool damaged = false;               // the file broke off or its picture data was corrupt:
-                                        // the picture loaded, but part of it is filler
+    std::string exifInfoText;  // metadata summary for the view; empty without
+    int exifFocal35 = 0;       // 35-mm focal length from the metadata, 0 = unknown
+    int focalOrigin = 0;       // a FocalOrigin value: which metadata source gave it
+    bool damaged = false;      // the file broke off or its picture data was corrupt:
+                               // the picture loaded, but part of it is filler
     // The EXIF block of a PNG or HEIF source as an APP1 segment (two length bytes,
     // "Exif\0\0", the TIFF structure), carried into JPEG output; empty without one.
     std::vector<std::uint8_t> exifSegment;
@@ -81,8 +80,8 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
 // A HEIF held in memory: its primary picture, turned and mirrored by its own rotation
 // and mirror properties (an orientation tag in its EXIF block is not applied again),
 // with its EXIF block and ICC profile kept in `source`.
-Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink,
-                PictureSource& source, Progress& progress, const MetadataContext& context = {});
+Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink, PictureSource& source,
+                Progress& progress, const MetadataContext& context = {});
 // Lays a pixel with coverage `alpha` (0 transparent .. 255 opaque) on white.
 inline std::uint8_t OnWhite(std::uint8_t value, std::uint8_t alpha)
 {

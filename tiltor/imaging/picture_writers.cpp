@@ -1,11 +1,10 @@
-#include "picture_writers.h"
-
-#include "bmp_header.h"
-#include "metadata_transfer.h"
-#include "output_names.h"
-#include "tiff_file.h"
+#include "tiltor/imaging/picture_writers.h"
 
 #include "tiltor/engine/pending_file.h"
+#include "tiltor/imaging/bmp_header.h"
+#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/tiff_file.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -15,10 +14,9 @@
 #include <span>
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <jpeglib.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace tiltor::imaging {
 
@@ -86,7 +84,8 @@ WrittenFile WriteBmp(const OutputPicture& picture, const std::string& name, cons
     }
     const int savedErrno = errno;
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
+    if (!ok)
+        return Failed(result, "Cannot write '" + name + "': " + std::strerror(savedErrno ? savedErrno : errno) + ".");
     if (const Status committed = pending.Commit(); !committed) return Failed(result, committed.error());
     result.ok = true;
     return result;
@@ -268,8 +267,8 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
     compressor.info.err = jpeg_std_error(&compressor.errors.base);
     compressor.errors.base.error_exit = JpegErrorExit;
     compressor.errors.base.output_message = KeepJpegMessage;
-    bool ok = Compress(compressor, file, picture, options, carried ? &*carried : nullptr, iccProfile,
-                       rowBuffer.data(), progress);
+    bool ok = Compress(compressor, file, picture, options, carried ? &*carried : nullptr, iccProfile, rowBuffer.data(),
+                       progress);
     if (compressor.created) jpeg_destroy_compress(&compressor.info);
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int savedErrno = errno;

@@ -4,13 +4,12 @@
 // folder and renamed into place only once complete, so a failed write never leaves a
 // partial file under the final name (and never harms a file of that name).
 
-#include "exif_reader.h"
-#include "metadata_transfer.h"
-#include "output_picture.h"
-#include "picture_loader.h"
-
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/settings.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/output_picture.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +28,7 @@ struct WriteOptions {
 
 struct WrittenFile {
     std::string path;
-    int type = 0;    // one OutputTypeBits value
+    int type = 0;  // one OutputTypeBits value
     bool ok = false;
     std::string error;  // why the file could not be written
     // What could not be carried from a JPEG source (its metadata, its recording time as
@@ -53,8 +52,8 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
 // For a JPEG source the output gets its ICC profile, EXIF block and first comment, its
 // recording time as file time (with useExifDate) and an orientation tag reset to 1 when
 // the pixels were turned at load. A PNG or HEIF source gives its EXIF block (kept at
-// load) and profile the same way; a HEIF's orientation tag always reads 1 afterwards. The source's metadata is read before the output is
-// written, so an output that replaces its source keeps it.
+// load) and profile the same way; a HEIF's orientation tag always reads 1 afterwards. The source's metadata is read
+// before the output is written, so an output that replaces its source keeps it.
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context = {});
 

@@ -1,8 +1,7 @@
 // PNG pictures through libpng: every bit depth and colour type, reduced to 8-bit blue,
 // green, red; transparency laid on white; the eXIf block read like a JPEG's EXIF.
-#include "picture_loader.h"
-
 #include "tiltor/engine/pixel_index.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -68,8 +67,8 @@ struct Header {
     std::uint32_t height = 0;
     int bitDepth = 0;
     int colourType = 0;
-    int passes = 1;      // 7 for an interlaced picture
-    int channels = 3;    // after conversion: 3 (blue, green, red) or 4 (with alpha)
+    int passes = 1;    // 7 for an interlaced picture
+    int channels = 3;  // after conversion: 3 (blue, green, red) or 4 (with alpha)
 };
 
 // Side limits for libpng: beyond them it refuses the header itself. The pixel count is
@@ -145,8 +144,8 @@ bool PlausibleSize(long fileSize, const Header& header)
 {
     if (fileSize < 0) return true;  // not a seekable stream: nothing to measure against
     const int samples = (header.colourType & PNG_COLOR_MASK_PALETTE) ? 1
-                        : (header.colourType & PNG_COLOR_MASK_COLOR)  ? 3
-                                                                      : 1;
+                        : (header.colourType & PNG_COLOR_MASK_COLOR) ? 3
+                                                                     : 1;
     const int alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) ? 1 : 0;
     const std::int64_t rowBits = static_cast<std::int64_t>(header.width) * (samples + alpha) * header.bitDepth;
     // Each row starts with its filter byte.
@@ -206,9 +205,8 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
         }
     }
     const auto readExif = [&] {
-        const PictureMetadata metadata =
-            readExifSegmentMetadata(source.exifSegment, name, static_cast<int>(sourceWidth),
-                                    static_cast<int>(sourceHeight), true, context);
+        const PictureMetadata metadata = readExifSegmentMetadata(
+            source.exifSegment, name, static_cast<int>(sourceWidth), static_cast<int>(sourceHeight), true, context);
         source.exifInfoText = metadata.exifInfoText;
         source.exifFocal35 = metadata.exifFocal35;
         source.focalOrigin = metadata.info.focal35Origin;
@@ -233,8 +231,8 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
     decoder.scratch.resize(scratchRows * rowBytes);
     decoder.sourceRows.resize(static_cast<std::size_t>(sourceHeight));
     for (std::size_t t = 0; t < decoder.sourceRows.size(); ++t) {
-        decoder.sourceRows[t] = direct ? sink.Row(static_cast<int>(t))
-                                       : decoder.scratch.data() + (scratchRows > 1 ? t : 0) * rowBytes;
+        decoder.sourceRows[t] =
+            direct ? sink.Row(static_cast<int>(t)) : decoder.scratch.data() + (scratchRows > 1 ? t : 0) * rowBytes;
     }
 
     progress.Open(static_cast<int>(sourceHeight) + 1);

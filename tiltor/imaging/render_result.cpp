@@ -1,6 +1,6 @@
-#include "render_result.h"
+#include "tiltor/imaging/render_result.h"
 
-#include "output_names.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <algorithm>
 #include <array>
@@ -346,8 +346,8 @@ double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
     return value[channel];
 }
 
-void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out,
-                    Progress& progress, int threads)
+void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
+                    int threads)
 {
     const int columns = region.OutputWidth();
     const int rows = region.OutputHeight();
@@ -356,8 +356,13 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
     out.height = rows;
     out.bgr.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 3);
     const RadialDistortion distortion = session.Distortion();
-    const ResampleJob job{PictureView(session.image), session.matrices[1], distortion,
-                          std::fabs(distortion.k) > 1e-8, session.settings.bicubicResampling != 0, region, &out};
+    const ResampleJob job{PictureView(session.image),
+                          session.matrices[1],
+                          distortion,
+                          std::fabs(distortion.k) > 1e-8,
+                          session.settings.bicubicResampling != 0,
+                          region,
+                          &out};
 
     // Rows are handed out in small bands; the calling thread reports progress (one step
     // per output column in all, in proportion to the rows done).
@@ -377,7 +382,8 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
     for (int i = 1; i < std::max(1, threads); ++i) helpers.emplace_back(work);
     int advanced = 0;
     const auto catchUp = [&] {
-        const int target = rows > 0 ? static_cast<int>(static_cast<long long>(columns) * rowsDone.load() / rows) : columns;
+        const int target =
+            rows > 0 ? static_cast<int>(static_cast<long long>(columns) * rowsDone.load() / rows) : columns;
         for (; advanced < target; ++advanced) progress.Advance();
     };
     for (;;) {
@@ -425,7 +431,8 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
         outcome.height = picture.height;
         const WriteOptions options = WriteOptions::FromSettings(settings);
         if (types & kOutputTiff) {
-            outcome.files.push_back(WriteTiff(picture, OutputNameForType(request.path, kOutputTiff), options, progress));
+            outcome.files.push_back(
+                WriteTiff(picture, OutputNameForType(request.path, kOutputTiff), options, progress));
         }
         if (types & kOutputBmp) {
             outcome.files.push_back(WriteBmp(picture, OutputNameForType(request.path, kOutputBmp), options, progress));

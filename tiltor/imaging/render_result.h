@@ -4,13 +4,12 @@
 // picture through the inverse correction and the lens distortion, and hands the result
 // to the writers.
 
-#include "output_picture.h"
-#include "picture_loader.h"
-#include "picture_writers.h"
-
 #include "tiltor/engine/correction_model.h"
 #include "tiltor/engine/progress.h"
 #include "tiltor/engine/session.h"
+#include "tiltor/imaging/output_picture.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/picture_writers.h"
 
 #include <cstdint>
 #include <string>
@@ -75,15 +74,15 @@ double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
 // outside the loaded picture are white. Advances `progress` once per output column in
 // all. Rows are
 // split among `threads` worker threads (1 = the calling thread only).
-void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out,
-                    Progress& progress, int threads = 1);
+void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
+                    int threads = 1);
 
 // Caption of the rendering progress: "Bicubic resampling" etc., English when language is 1.
 const char* ResamplingCaption(bool bicubic, int language);
 
 struct RenderRequest {
-    bool toFile = true;        // false: fill the clipboard bitmap instead of a JPEG file
-    std::string path;          // base name whose last three characters are replaced per type
+    bool toFile = true;  // false: fill the clipboard bitmap instead of a JPEG file
+    std::string path;    // base name whose last three characters are replaced per type
     SelectionInput selection;
     int resultTypesOverride = 0;  // replaces settings.resultTypes when not 0
     int threads = 1;

@@ -1,4 +1,4 @@
-#include "tiff_file.h"
+#include "tiltor/imaging/tiff_file.h"
 
 #include <cstdarg>
 #include <cstdio>

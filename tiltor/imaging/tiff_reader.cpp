@@ -1,9 +1,8 @@
 // TIFF pictures through libtiff's RGBA interface: whatever layout, depth and
 // compression it can convert loads.
-#include "picture_loader.h"
-
 #include "tiltor/engine/pixel_index.h"
-#include "tiff_file.h"
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/tiff_file.h"
 
 #include <memory>
 

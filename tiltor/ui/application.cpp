@@ -1,14 +1,14 @@
 #include "tiltor/ui/application.h"
 
+#include "tiltor/ui/main_window.h"
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/program_pictures.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
-
-#include "tiltor/ui/main_window.h"
-#include "tiltor/ui/messages.h"
-#include "tiltor/ui/program_pictures.h"
 
 namespace tiltor::ui {
 
@@ -58,17 +58,16 @@ int RunTiltor(QApplication& app)
     ApplyQtTranslation(language);
     QGuiApplication::setWindowIcon(QIcon(ProgramIcon(256)));
 
-    document.ReadSettingsOnce(SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString()));
+    document.ReadSettingsOnce(
+        SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString()));
     document.commandLine = ParseCommandLine(app.arguments().mid(1));
-    document.picturePath =
-        document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
+    document.picturePath = document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
 
     // A picture that cannot be opened at all ends the program before its window appears.
     if (document.commandLine.pendingLoad && !QFileInfo(document.commandLine.picturePath).isReadable()) {
-        Prompts().Message(nullptr,
-                          Text(Txt::CannotOpenDocument, language) + QStringLiteral(":\n") +
-                              document.commandLine.picturePath,
-                          language, true);
+        Prompts().Message(
+            nullptr, Text(Txt::CannotOpenDocument, language) + QStringLiteral(":\n") + document.commandLine.picturePath,
+            language, true);
         return 1;
     }
 

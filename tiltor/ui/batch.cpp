@@ -1,8 +1,8 @@
 #include "tiltor/ui/batch.h"
 
-#include <algorithm>
-
 #include "tiltor/ui/ui_texts.h"
+
+#include <algorithm>
 
 namespace tiltor::ui {
 
@@ -17,7 +17,10 @@ bool BatchPathLess(const std::string& a, const std::string& b)
     return a.size() < b.size();
 }
 
-void SortBatchList(std::vector<std::string>& paths) { std::stable_sort(paths.begin(), paths.end(), BatchPathLess); }
+void SortBatchList(std::vector<std::string>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), BatchPathLess);
+}
 
 QString BatchSummary(const std::vector<BatchProblem>& problems, int language)
 {

@@ -14,11 +14,11 @@ enum class CommandLineMode {
 };
 
 struct CommandLine {
-    QString picturePath;            // empty without a picture argument
+    QString picturePath;  // empty without a picture argument
     bool pendingLoad = false;
     QString outputPath;
     CommandLineMode mode = CommandLineMode::None;
-    int resultTypesOverride = 0;    // 0 none, else 1..7 (bit 1 JPEG, 2 BMP, 4 TIFF)
+    int resultTypesOverride = 0;  // 0 none, else 1..7 (bit 1 JPEG, 2 BMP, 4 TIFF)
 };
 
 // Reads the arguments after the program name. The mode is looked at only when its first

@@ -1,5 +1,9 @@
 #include "tiltor/ui/dialogs.h"
 
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/ui_texts.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,12 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
-
 #include <cmath>
-
-#include "tiltor/ui/messages.h"
-#include "tiltor/ui/program_pictures.h"
-#include "tiltor/ui/ui_texts.h"
 
 namespace tiltor::ui {
 namespace {
@@ -116,7 +115,10 @@ bool ReadRealField(const QString& text, double low, double high, double& value)
     return true;
 }
 
-QString FormatReal(double value) { return QString::number(value, 'g', 6); }
+QString FormatReal(double value)
+{
+    return QString::number(value, 'g', 6);
+}
 
 // ----- Parameter --------------------------------------------------------------------------
 
@@ -268,8 +270,7 @@ AdjustDlg::AdjustDlg(const AdjustPositions& start, int language, QWidget* parent
 void AdjustDlg::ShowPosition(Adjustment which)
 {
     const int position = sliders_[which]->value();
-    const double value =
-        which == kRotation ? RotationDegreesFromPosition(position) : ShiftFromPosition(position);
+    const double value = which == kRotation ? RotationDegreesFromPosition(position) : ShiftFromPosition(position);
     fields_[which]->setText(FormatReal(value));
 }
 
@@ -402,7 +403,10 @@ SprachDlg::SprachDlg(int language, QWidget* parent) : QDialog(parent)
     FinishRestartChoice(this, group, box, language);
 }
 
-int SprachDlg::Choice() const { return german_->isChecked() ? kGerman : kEnglish; }
+int SprachDlg::Choice() const
+{
+    return german_->isChecked() ? kGerman : kEnglish;
+}
 
 SchaltflDlg::SchaltflDlg(int saveButtonMode, int language, QWidget* parent) : QDialog(parent)
 {
@@ -415,7 +419,10 @@ SchaltflDlg::SchaltflDlg(int saveButtonMode, int language, QWidget* parent) : QD
     FinishRestartChoice(this, group, box, language);
 }
 
-int SchaltflDlg::Mode() const { return check_->isChecked() ? 1 : 0; }
+int SchaltflDlg::Mode() const
+{
+    return check_->isChecked() ? 1 : 0;
+}
 
 // ----- About and Acknowledgments -----------------------------------------------------------
 

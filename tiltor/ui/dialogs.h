@@ -3,10 +3,10 @@
 // "Save", About and Acknowledgments. Each edits a copy of its values; the caller takes
 // them back only when the dialog was confirmed.
 
-#include <QDialog>
-
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/engine/settings.h"
+
+#include <QDialog>
 
 class QCheckBox;
 class QLineEdit;

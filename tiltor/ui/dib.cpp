@@ -1,11 +1,11 @@
 #include "tiltor/ui/dib.h"
 
+#include "tiltor/engine/working_image.h"
+#include "tiltor/imaging/bmp_header.h"
+
 #include <array>
 #include <cstring>
 #include <new>
-
-#include "tiltor/engine/working_image.h"
-#include "tiltor/imaging/bmp_header.h"
 
 namespace tiltor::ui {
 namespace {

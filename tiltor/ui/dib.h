@@ -2,17 +2,16 @@
 // Device-independent bitmaps as the clipboard carries them: a 40-byte header followed by
 // the pixel rows, bottom row first, each row padded to a multiple of four bytes.
 
+#include "tiltor/engine/progress.h"
+#include "tiltor/engine/session.h"
+#include "tiltor/imaging/picture_loader.h"
+
 #include <QByteArray>
 #include <QImage>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "tiltor/engine/progress.h"
-#include "tiltor/engine/session.h"
-#include "tiltor/imaging/picture_loader.h"
 
 namespace tiltor::ui {
 

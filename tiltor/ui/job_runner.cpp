@@ -1,11 +1,11 @@
 #include "tiltor/ui/job_runner.h"
 
+#include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/ui_texts.h"
+
 #include <QDateTime>
 #include <QThread>
 #include <QWidget>
-
-#include "tiltor/ui/progress_dlg.h"
-#include "tiltor/ui/ui_texts.h"
 
 namespace tiltor::ui {
 
@@ -55,9 +55,8 @@ bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work,
         window->SetPosition(0);
     });
     connect(progress_, &SignalProgress::captionChanged, window, &CProgressDlg::SetCaption);
-    connect(progress_, &SignalProgress::advanced, window, [window](int steps) {
-        window->SetPosition(std::min(window->Position() + steps, window->Maximum()));
-    });
+    connect(progress_, &SignalProgress::advanced, window,
+            [window](int steps) { window->SetPosition(std::min(window->Position() + steps, window->Maximum())); });
     window_->Create(owner_);
 
     SignalProgress* progress = progress_;

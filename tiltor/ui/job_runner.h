@@ -5,23 +5,20 @@
 // as queued signals, so the window keeps painting and moving without any message loop
 // inside the work.
 
+#include "tiltor/engine/progress.h"
+#include "tiltor/ui/progress_dlg.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <atomic>
 #include <functional>
 #include <string_view>
-
-#include "tiltor/engine/progress.h"
-#include "tiltor/ui/progress_dlg.h"
 
 class QThread;
 class QWidget;
 
 namespace tiltor::ui {
-
-
 
 // A Progress whose calls become signals; made on the GUI thread, called from the worker.
 class SignalProgress : public QObject, public Progress {

@@ -1,7 +1,7 @@
 // Tiltor [picture [destination [mode]]]
-#include <QApplication>
-
 #include "tiltor/ui/application.h"
+
+#include <QApplication>
 
 int main(int argc, char** argv)
 {

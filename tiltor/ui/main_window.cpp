@@ -1,5 +1,8 @@
 #include "tiltor/ui/main_window.h"
 
+#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/program_pictures.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,9 +15,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-#include "tiltor/ui/dialogs.h"
-#include "tiltor/ui/program_pictures.h"
 
 namespace tiltor::ui {
 namespace {
@@ -91,51 +91,102 @@ const std::vector<CMainFrame::Menu>& CMainFrame::MenuTable()
     using V = CTiltorView;
     static const std::vector<Menu> menus = {
         {Txt::MenuFile,
-         {{.id = kCmdOpen, .text = Txt::MenuOpen, .prompt = Txt::PromptOpen, .viewHandler = &V::OnOpenPicture,
-           .standardKey = QKeySequence::Open, .key = Qt::CTRL | Qt::Key_O},
-          {.id = kCmdSave, .text = Txt::MenuSave, .prompt = Txt::PromptSave, .viewHandler = &V::OnSaveResult,
-           .standardKey = QKeySequence::Save, .key = Qt::CTRL | Qt::Key_S},
-          {.id = kCmdSaveAs, .text = Txt::MenuSaveAs, .prompt = Txt::PromptSaveAs, .viewHandler = &V::OnSaveAs,
-           .standardKey = QKeySequence::SaveAs, .key = Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+         {{.id = kCmdOpen,
+           .text = Txt::MenuOpen,
+           .prompt = Txt::PromptOpen,
+           .viewHandler = &V::OnOpenPicture,
+           .standardKey = QKeySequence::Open,
+           .key = Qt::CTRL | Qt::Key_O},
+          {.id = kCmdSave,
+           .text = Txt::MenuSave,
+           .prompt = Txt::PromptSave,
+           .viewHandler = &V::OnSaveResult,
+           .standardKey = QKeySequence::Save,
+           .key = Qt::CTRL | Qt::Key_S},
+          {.id = kCmdSaveAs,
+           .text = Txt::MenuSaveAs,
+           .prompt = Txt::PromptSaveAs,
+           .viewHandler = &V::OnSaveAs,
+           .standardKey = QKeySequence::SaveAs,
+           .key = Qt::CTRL | Qt::SHIFT | Qt::Key_S},
           {},
           {.id = kCmdBatch, .text = Txt::MenuBatch, .prompt = Txt::PromptBatch, .viewHandler = &V::OnBatch},
           {},
-          {.id = kCmdSaveAndExit, .text = Txt::MenuSaveAndExit, .prompt = Txt::PromptSaveAndExit,
+          {.id = kCmdSaveAndExit,
+           .text = Txt::MenuSaveAndExit,
+           .prompt = Txt::PromptSaveAndExit,
            .viewHandler = &V::OnSaveAndExit},
-          {.id = kCmdExit, .text = Txt::MenuExit, .prompt = Txt::PromptExit, .frameHandler = &CMainFrame::Exit,
-           .standardKey = QKeySequence::Quit, .key = Qt::CTRL | Qt::Key_Q}}},
+          {.id = kCmdExit,
+           .text = Txt::MenuExit,
+           .prompt = Txt::PromptExit,
+           .frameHandler = &CMainFrame::Exit,
+           .standardKey = QKeySequence::Quit,
+           .key = Qt::CTRL | Qt::Key_Q}}},
         {Txt::MenuEdit,
-         {{.id = kCmdCopy, .text = Txt::MenuCopy, .prompt = Txt::PromptCopy, .viewHandler = &V::OnCopy,
+         {{.id = kCmdCopy,
+           .text = Txt::MenuCopy,
+           .prompt = Txt::PromptCopy,
+           .viewHandler = &V::OnCopy,
            .key = Qt::CTRL | Qt::Key_C},
-          {.id = kCmdPaste, .text = Txt::MenuPaste, .prompt = Txt::PromptPaste, .viewHandler = &V::OnPaste,
+          {.id = kCmdPaste,
+           .text = Txt::MenuPaste,
+           .prompt = Txt::PromptPaste,
+           .viewHandler = &V::OnPaste,
            .key = Qt::CTRL | Qt::Key_V}}},
         {Txt::MenuView,
          {{.id = kCmdButtons, .text = Txt::MenuButtons, .prompt = Txt::PromptButtons, .checkable = true},
-          {.id = kCmdShowGrid, .text = Txt::MenuShowGrid, .prompt = Txt::PromptShowGrid, .viewHandler = &V::OnShowGrid,
+          {.id = kCmdShowGrid,
+           .text = Txt::MenuShowGrid,
+           .prompt = Txt::PromptShowGrid,
+           .viewHandler = &V::OnShowGrid,
            .checkable = true},
           {.id = kCmdStatusBar, .text = Txt::MenuStatusBar, .prompt = Txt::PromptStatusBar, .checkable = true}}},
         {Txt::MenuOptions,
-         {{.id = kCmdParameter, .text = Txt::MenuParameter, .prompt = Txt::PromptParameter,
+         {{.id = kCmdParameter,
+           .text = Txt::MenuParameter,
+           .prompt = Txt::PromptParameter,
            .viewHandler = &V::OnParameters},
-          {.id = kCmdTypeOfOutput, .text = Txt::MenuTypeOfOutput, .prompt = Txt::PromptTypeOfOutput,
+          {.id = kCmdTypeOfOutput,
+           .text = Txt::MenuTypeOfOutput,
+           .prompt = Txt::PromptTypeOfOutput,
            .viewHandler = &V::OnTypeOfOutput},
-          {.id = kCmdLanguage, .text = Txt::MenuLanguage, .prompt = Txt::PromptLanguage, .viewHandler = &V::OnLanguage,
+          {.id = kCmdLanguage,
+           .text = Txt::MenuLanguage,
+           .prompt = Txt::PromptLanguage,
+           .viewHandler = &V::OnLanguage,
            .onlyInLanguage = kEnglish},
-          {.id = kCmdSaveButton, .text = Txt::MenuSaveButton, .prompt = Txt::PromptSaveButton,
+          {.id = kCmdSaveButton,
+           .text = Txt::MenuSaveButton,
+           .prompt = Txt::PromptSaveButton,
            .viewHandler = &V::OnSaveButton},
-          {.id = kCmdLanguage, .text = Txt::MenuLanguage, .prompt = Txt::PromptLanguage, .viewHandler = &V::OnLanguage,
+          {.id = kCmdLanguage,
+           .text = Txt::MenuLanguage,
+           .prompt = Txt::PromptLanguage,
+           .viewHandler = &V::OnLanguage,
            .onlyInLanguage = kGerman}}},
         {Txt::MenuStart,
-         {{.id = kCmdAutomatic, .text = Txt::MenuAutomatic, .prompt = Txt::PromptAutomatic,
-           .frameHandler = &CMainFrame::StartAutomaticCorrection, .key = QKeyCombination(Qt::Key_F5)},
-          {.id = kCmdReOptimize, .text = Txt::MenuReOptimize, .prompt = Txt::PromptReOptimize,
+         {{.id = kCmdAutomatic,
+           .text = Txt::MenuAutomatic,
+           .prompt = Txt::PromptAutomatic,
+           .frameHandler = &CMainFrame::StartAutomaticCorrection,
+           .key = QKeyCombination(Qt::Key_F5)},
+          {.id = kCmdReOptimize,
+           .text = Txt::MenuReOptimize,
+           .prompt = Txt::PromptReOptimize,
            .viewHandler = &V::OnReOptimize},
-          {.id = kCmdAdjust, .text = Txt::MenuAdjust, .prompt = Txt::PromptAdjust,
+          {.id = kCmdAdjust,
+           .text = Txt::MenuAdjust,
+           .prompt = Txt::PromptAdjust,
            .viewHandler = &V::OnAdjustCorrection}}},
         {Txt::MenuHelp,
-         {{.id = kCmdInfo, .text = Txt::MenuInfo, .prompt = Txt::PromptInfo, .frameHandler = &CMainFrame::ShowAbout,
+         {{.id = kCmdInfo,
+           .text = Txt::MenuInfo,
+           .prompt = Txt::PromptInfo,
+           .frameHandler = &CMainFrame::ShowAbout,
            .key = QKeyCombination(Qt::Key_F1)},
-          {.id = kCmdAcknowledgments, .text = Txt::MenuAcknowledgments, .prompt = Txt::PromptAcknowledgments,
+          {.id = kCmdAcknowledgments,
+           .text = Txt::MenuAcknowledgments,
+           .prompt = Txt::PromptAcknowledgments,
            .frameHandler = &CMainFrame::ShowAcknowledgments}}},
     };
     return menus;
@@ -180,9 +231,15 @@ void CMainFrame::BuildMenus(int language)
     addAction(menuKey);
 }
 
-void CMainFrame::StartAutomaticCorrection() { view_->OnAutomaticCorrection(); }
+void CMainFrame::StartAutomaticCorrection()
+{
+    view_->OnAutomaticCorrection();
+}
 
-void CMainFrame::Exit() { close(); }
+void CMainFrame::Exit()
+{
+    close();
+}
 
 void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
 {
@@ -192,23 +249,24 @@ void CMainFrame::BuildButtonBar(int language, int saveButtonMode)
     buttonBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     buttonBar_->setMovable(true);
     buttonBar_->setFloatable(false);
-    buttonBar_->setStyleSheet(QStringLiteral("QToolBar { spacing: 8px; padding: 3px 7px; }"
-                                             "QToolButton { min-width: 150px; padding: 3px 10px; border: 1px solid #9a9a9a;"
-                                             " border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                                             " stop:0 #fdfdfd, stop:1 #e4e4e4); }"
-                                             "QToolButton:hover { border-color: #3b7ad8; }"
-                                             "QToolButton:focus { border: 2px solid #3b7ad8; padding: 2px 9px; }"
-                                             "QToolButton:pressed { background: #d6d6d6; }"));
+    buttonBar_->setStyleSheet(
+        QStringLiteral("QToolBar { spacing: 8px; padding: 3px 7px; }"
+                       "QToolButton { min-width: 150px; padding: 3px 10px; border: 1px solid #9a9a9a;"
+                       " border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #fdfdfd, stop:1 #e4e4e4); }"
+                       "QToolButton:hover { border-color: #3b7ad8; }"
+                       "QToolButton:focus { border: 2px solid #3b7ad8; padding: 2px 9px; }"
+                       "QToolButton:pressed { background: #d6d6d6; }"));
     const bool saveAndExit = saveButtonMode != 0;
     struct Button {
         int id;
         Txt text;
     };
-    const Button buttons[] = {{kCmdAutomatic, Txt::ButtonAutomatic},
-                              {kCmdReOptimize, Txt::ButtonReOptimize},
-                              {kCmdAdjust, Txt::ButtonAdjust},
-                              {saveAndExit ? kCmdSaveAndExit : kCmdSave,
-                               saveAndExit ? Txt::ButtonSaveAndExit : Txt::ButtonSave}};
+    const Button buttons[] = {
+        {kCmdAutomatic, Txt::ButtonAutomatic},
+        {kCmdReOptimize, Txt::ButtonReOptimize},
+        {kCmdAdjust, Txt::ButtonAdjust},
+        {saveAndExit ? kCmdSaveAndExit : kCmdSave, saveAndExit ? Txt::ButtonSaveAndExit : Txt::ButtonSave}};
     QWidget* previous = view_;
     for (const Button& button : buttons) {
         // The bar shows its own labels (the third reads differently from the menu) but
@@ -302,7 +360,10 @@ CSplashWnd::CSplashWnd(const QPixmap& picture, QWidget* repaintAfter)
     show();
 }
 
-CSplashWnd::~CSplashWnd() { qApp->removeEventFilter(this); }
+CSplashWnd::~CSplashWnd()
+{
+    qApp->removeEventFilter(this);
+}
 
 void CSplashWnd::Hide()
 {
@@ -320,13 +381,13 @@ void CSplashWnd::paintEvent(QPaintEvent*)
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-        Hide();
-        return true;  // the key or click goes no further
-    default:
-        return QWidget::eventFilter(watched, event);
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            Hide();
+            return true;  // the key or click goes no further
+        default:
+            return QWidget::eventFilter(watched, event);
     }
 }
 

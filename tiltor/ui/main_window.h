@@ -1,16 +1,15 @@
 #pragma once
 // The main window: menu, button bar, status bar and the view; the splash window.
 
+#include "tiltor/ui/tiltor_view.h"
+#include "tiltor/ui/ui_texts.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-
 #include <map>
 #include <vector>
-
-#include "tiltor/ui/tiltor_view.h"
-#include "tiltor/ui/ui_texts.h"
 
 class QAction;
 class QLabel;
@@ -24,10 +23,25 @@ namespace tiltor::ui {
 
 // The menu commands by their ids, which stay fixed from one version to the next.
 enum CommandId {
-    kCmdOpen = 32772, kCmdSave = 32771, kCmdSaveAs = 32788, kCmdBatch = 32776, kCmdSaveAndExit = 32793,
-    kCmdExit = 57665, kCmdCopy = 32798, kCmdPaste = 32799, kCmdButtons = 104, kCmdShowGrid = 32792,
-    kCmdStatusBar = 59393, kCmdParameter = 32773, kCmdTypeOfOutput = 32781, kCmdSaveButton = 32797,
-    kCmdLanguage = 32786, kCmdAutomatic = 32774, kCmdReOptimize = 32791, kCmdAdjust = 32787, kCmdInfo = 57664,
+    kCmdOpen = 32772,
+    kCmdSave = 32771,
+    kCmdSaveAs = 32788,
+    kCmdBatch = 32776,
+    kCmdSaveAndExit = 32793,
+    kCmdExit = 57665,
+    kCmdCopy = 32798,
+    kCmdPaste = 32799,
+    kCmdButtons = 104,
+    kCmdShowGrid = 32792,
+    kCmdStatusBar = 59393,
+    kCmdParameter = 32773,
+    kCmdTypeOfOutput = 32781,
+    kCmdSaveButton = 32797,
+    kCmdLanguage = 32786,
+    kCmdAutomatic = 32774,
+    kCmdReOptimize = 32791,
+    kCmdAdjust = 32787,
+    kCmdInfo = 57664,
     kCmdAcknowledgments = 32795,
 };
 

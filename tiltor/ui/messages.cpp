@@ -1,10 +1,10 @@
 #include "tiltor/ui/messages.h"
 
+#include "tiltor/ui/ui_texts.h"
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include "tiltor/ui/ui_texts.h"
 
 namespace tiltor::ui {
 namespace {
@@ -20,10 +20,14 @@ std::unique_ptr<UserPrompts>& Current()
 QString MessageText(MessageBoxId id, int language)
 {
     switch (id) {
-    case MessageBoxId::Ladefehler_Dialog: return Text(Txt::LoadError, language);
-    case MessageBoxId::Keine_Ergebnisse: return Text(Txt::NothingToSave, language);
-    case MessageBoxId::Kein_Bild: return Text(Txt::NoPicture, language);
-    case MessageBoxId::abspDlg: return Text(Txt::ResultSaved, language);
+        case MessageBoxId::Ladefehler_Dialog:
+            return Text(Txt::LoadError, language);
+        case MessageBoxId::Keine_Ergebnisse:
+            return Text(Txt::NothingToSave, language);
+        case MessageBoxId::Kein_Bild:
+            return Text(Txt::NoPicture, language);
+        case MessageBoxId::abspDlg:
+            return Text(Txt::ResultSaved, language);
     }
     return {};
 }
@@ -51,9 +55,12 @@ SaveAnswer UserPrompts::AskToSave(QWidget* parent, int language)
     QMessageBox box(parent);
     PrepareSaveQuestion(box, language);
     switch (box.exec()) {
-    case QMessageBox::Save: return SaveAnswer::Save;
-    case QMessageBox::Discard: return SaveAnswer::Discard;
-    default: return SaveAnswer::Cancel;
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
     }
 }
 
@@ -77,7 +84,10 @@ QString UserPrompts::Folder(QWidget* parent, const QString& title)
     return QFileDialog::getExistingDirectory(parent, title, {}, QFileDialog::ShowDirsOnly);
 }
 
-UserPrompts& Prompts() { return *Current(); }
+UserPrompts& Prompts()
+{
+    return *Current();
+}
 
 void SetPrompts(std::unique_ptr<UserPrompts> prompts)
 {

@@ -1,12 +1,12 @@
 #include "tiltor/ui/progress_dlg.h"
 
+#include "tiltor/ui/ui_texts.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-
-#include "tiltor/ui/ui_texts.h"
 
 namespace tiltor::ui {
 
@@ -54,11 +54,20 @@ void CProgressDlg::Destroy()
     close();
 }
 
-void CProgressDlg::SetRange(int low, int high) { bar_->setRange(low, high); }
+void CProgressDlg::SetRange(int low, int high)
+{
+    bar_->setRange(low, high);
+}
 
-void CProgressDlg::SetPosition(int position) { bar_->setValue(position); }
+void CProgressDlg::SetPosition(int position)
+{
+    bar_->setValue(position);
+}
 
-void CProgressDlg::Step() { bar_->setValue(std::min(bar_->value() + step_, bar_->maximum())); }
+void CProgressDlg::Step()
+{
+    bar_->setValue(std::min(bar_->value() + step_, bar_->maximum()));
+}
 
 void CProgressDlg::SetCaption(const QString& caption)
 {
@@ -66,9 +75,18 @@ void CProgressDlg::SetCaption(const QString& caption)
     caption_->setText(caption);
 }
 
-int CProgressDlg::Position() const { return bar_->value(); }
-int CProgressDlg::Maximum() const { return bar_->maximum(); }
-QString CProgressDlg::Caption() const { return windowTitle(); }
+int CProgressDlg::Position() const
+{
+    return bar_->value();
+}
+int CProgressDlg::Maximum() const
+{
+    return bar_->maximum();
+}
+QString CProgressDlg::Caption() const
+{
+    return windowTitle();
+}
 
 void CProgressDlg::keyPressEvent(QKeyEvent* event)
 {

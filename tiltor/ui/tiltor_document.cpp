@@ -1,16 +1,18 @@
 #include "tiltor/ui/tiltor_document.h"
 
-#include <QFile>
-#include <QThread>
-
-#include <iostream>
-
 #include "tiltor/imaging/output_names.h"
 #include "tiltor/ui/ui_texts.h"
 
+#include <QFile>
+#include <QThread>
+#include <iostream>
+
 namespace tiltor::ui {
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string LocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& file)
 {
@@ -89,7 +91,10 @@ imaging::RenderOutcome TiltorDocument::Render(bool toFile, const std::string& ba
     return imaging::RenderResult(session, source, request, progress);
 }
 
-QString TiltorDocument::NoFileTitle() const { return Text(Txt::NoFileLoaded, language()); }
+QString TiltorDocument::NoFileTitle() const
+{
+    return Text(Txt::NoFileLoaded, language());
+}
 
 QString DescribeWriteProblems(const imaging::RenderOutcome& outcome, int language)
 {
@@ -97,7 +102,7 @@ QString DescribeWriteProblems(const imaging::RenderOutcome& outcome, int languag
     for (const imaging::WrittenFile& file : outcome.files) {
         if (file.ok) continue;
         lines << QStringLiteral("%1: %2").arg(QFile::decodeName(QByteArray::fromStdString(file.path)),
-                                             QString::fromStdString(file.error));
+                                              QString::fromStdString(file.error));
     }
     if (lines.isEmpty()) return {};
     return Text(Txt::SaveFailed, language) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));

@@ -4,18 +4,17 @@
 // Its operations run on a worker thread while the window shows their progress; nothing
 // else touches the document meanwhile.
 
-#include <QString>
-#include <QStringList>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/engine/session.h"
 #include "tiltor/imaging/picture_loader.h"
 #include "tiltor/imaging/render_result.h"
 #include "tiltor/ui/command_line.h"
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tiltor::ui {
 

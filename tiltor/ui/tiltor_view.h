@@ -3,17 +3,16 @@
 // the line overlay, the grid, the start and metadata texts, the selection rectangle, and
 // every command that works on the picture.
 
+#include "tiltor/ui/job_runner.h"
+#include "tiltor/ui/tiltor_document.h"
+#include "tiltor/ui/view_geometry.h"
+
 #include <QImage>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tiltor/ui/job_runner.h"
-#include "tiltor/ui/tiltor_document.h"
-#include "tiltor/ui/view_geometry.h"
 
 namespace tiltor::ui::test {
 struct WidgetAccess;

@@ -204,9 +204,12 @@ QString Text(Txt id, int language)
 Txt PhaseText(CorrectionPhase phase)
 {
     switch (phase) {
-    case CorrectionPhase::Labelling: return Txt::PhaseLabelling;
-    case CorrectionPhase::LineDetection: return Txt::PhaseLineDetection;
-    case CorrectionPhase::Estimation: return Txt::PhaseEstimation;
+        case CorrectionPhase::Labelling:
+            return Txt::PhaseLabelling;
+        case CorrectionPhase::LineDetection:
+            return Txt::PhaseLineDetection;
+        case CorrectionPhase::Estimation:
+            return Txt::PhaseEstimation;
     }
     return Txt::PhaseLabelling;
 }

@@ -1,19 +1,21 @@
 // The view's batch command: many pictures loaded, corrected and written one after the
 // other into a chosen folder, with one summary of what could not be done.
-#include <QFile>
-
-#include <memory>
-
 #include "tiltor/imaging/output_names.h"
 #include "tiltor/ui/batch.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
 
+#include <QFile>
+#include <memory>
+
 namespace tiltor::ui {
 namespace {
 
-QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString FromLocal(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 }  // namespace
 
@@ -65,8 +67,9 @@ void CTiltorView::RunBatch()
                 const imaging::RenderOutcome outcome = document->Render(true, base, {}, progress);
                 for (const imaging::WrittenFile& file : outcome.files) {
                     if (file.ok) continue;
-                    problems->push_back({FromLocal(file.path), Text(Txt::BatchWriteFailed, lang) + QStringLiteral(" (") +
-                                                                   QString::fromStdString(file.error) + QLatin1Char(')')});
+                    problems->push_back(
+                        {FromLocal(file.path), Text(Txt::BatchWriteFailed, lang) + QStringLiteral(" (") +
+                                                   QString::fromStdString(file.error) + QLatin1Char(')')});
                 }
                 document->Release();
             }

@@ -1,15 +1,14 @@
 // The view's clipboard commands: the corrected picture copied as a bitmap, and a bitmap
 // pasted as the new picture.
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
-#include <iostream>
-#include <memory>
-
 #include "tiltor/ui/dib.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <iostream>
+#include <memory>
 
 namespace tiltor::ui {
 

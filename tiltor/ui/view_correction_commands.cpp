@@ -1,11 +1,11 @@
 // The view's correction commands: automatic correction, re-optimisation, the manual
 // adjustment and new parameters, each run as a job while the progress window shows.
-#include <memory>
-
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
+
+#include <memory>
 
 namespace tiltor::ui {
 
@@ -53,11 +53,12 @@ void CTiltorView::OnReOptimize()
     document_.showCorrected = false;
     document_.showLines = false;
     auto outcome = std::make_shared<CorrectionOutcome>(CorrectionOutcome::NoPicture);
-    jobs_->Run({},
-               [document, outcome](Progress& progress) {
-                   *outcome = tiltor::OnReOptimize(document->session, progress, Preview::Render);
-               },
-               [this, outcome] { AfterCorrection(*outcome); });
+    jobs_->Run(
+        {},
+        [document, outcome](Progress& progress) {
+            *outcome = tiltor::OnReOptimize(document->session, progress, Preview::Render);
+        },
+        [this, outcome] { AfterCorrection(*outcome); });
 }
 
 void CTiltorView::OnAdjustCorrection()
@@ -74,8 +75,9 @@ void CTiltorView::OnAdjustCorrection()
     TiltorDocument* document = &document_;
     document_.showCorrected = false;
     document_.showLines = false;
-    jobs_->Run({}, [document, positions](Progress& progress) { ApplyAdjustment(document->session, positions, progress); },
-               [this] { AfterCorrectionChanged(); });
+    jobs_->Run(
+        {}, [document, positions](Progress& progress) { ApplyAdjustment(document->session, positions, progress); },
+        [this] { AfterCorrectionChanged(); });
 }
 
 void CTiltorView::OnParameters()

@@ -1,13 +1,13 @@
 // The view's drawing: the scene of panels, grid, start and metadata texts, line overlay,
 // frames and selection outline, composed into an image that a paint copies to the screen.
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QPainter>
-
 #include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
 
 namespace tiltor::ui {
 namespace {
@@ -59,8 +59,7 @@ const QImage& CTiltorView::PanelPicture(PanelSource source)
     WorkingImage& image = document_.session.image;
     if (source == kGraySource) PrepareGrayBits(image);
     const std::uint8_t* bits =
-        (source == kPictureSource ? image.pictureBits
-                                 : (source == kGraySource ? image.grayBits : image.previewBits))
+        (source == kPictureSource ? image.pictureBits : (source == kGraySource ? image.grayBits : image.previewBits))
             .data();
     // The buffers hold bottom-up rows of blue, green, red.
     const QImage raw(bits, image.width, image.height, image.stride, QImage::Format_BGR888);
@@ -75,7 +74,8 @@ void CTiltorView::DrawPanels(QImage& scene)
     QPainter painter(&scene);
     if (document_.showCorrected) {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(kPreviewSource));
-        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top, PanelPicture(document_.showLines ? kGraySource : kPictureSource));
+        painter.drawImage(layout_.secondPanel.left, layout_.secondPanel.top,
+                          PanelPicture(document_.showLines ? kGraySource : kPictureSource));
     } else {
         painter.drawImage(layout_.firstPanel.left, layout_.firstPanel.top, PanelPicture(kPictureSource));
     }
@@ -132,8 +132,8 @@ void CTiltorView::DrawTexts(QImage& scene)
     const std::string& metadata = document_.source.exifInfoText;
     if (metadata.empty() || !(5.0 * charWidth < panelWidth)) return;
     painter.setPen(kMetadataColour);
-    const QStringList lines = QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size()))
-                                  .split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size())).split(QLatin1Char('\n'));
     for (int index = 0; index < lines.size(); ++index) {
         const int y = textTop + (metadataFirstLine + index) * lineHeight;
         if (y >= textBottom) break;

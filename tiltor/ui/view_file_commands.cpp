@@ -1,26 +1,26 @@
 // The view's file commands: open, drop, save, save as, save and exit, and the question
 // before an unsaved correction is dropped.
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QTimer>
-
-#include <iostream>
-#include <memory>
-
 #include "tiltor/imaging/output_names.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <iostream>
+#include <memory>
+
 namespace tiltor::ui {
 
 QString CTiltorView::OpenFilter() const
 {
-    return QStringLiteral("%1 (*.jpg *.tif *.bmp *.png *.heic *.heif *.JPG *.TIF *.BMP *.PNG *.HEIC *.HEIF *.jpeg "
-                          "*.tiff);;JPEG (*.jpg) (*.jpg *.JPG *.jpeg);;TIFF (*.tif) (*.tif *.TIF *.tiff);;"
-                          "BMP (*.bmp) (*.bmp *.BMP);;PNG (*.png) (*.png *.PNG);;HEIF (*.heic) (*.heic *.heif *.HEIC *.HEIF);;"
-                          "%2 (*)")
+    return QStringLiteral(
+               "%1 (*.jpg *.tif *.bmp *.png *.heic *.heif *.JPG *.TIF *.BMP *.PNG *.HEIC *.HEIF *.jpeg "
+               "*.tiff);;JPEG (*.jpg) (*.jpg *.JPG *.jpeg);;TIFF (*.tif) (*.tif *.TIF *.tiff);;"
+               "BMP (*.bmp) (*.bmp *.BMP);;PNG (*.png) (*.png *.PNG);;HEIF (*.heic) (*.heic *.heif *.HEIC *.HEIF);;"
+               "%2 (*)")
         .arg(Text(Txt::FilterSupported, language()), Text(Txt::FilterAll, language()));
 }
 
@@ -53,15 +53,18 @@ void CTiltorView::AskBeforeDiscarding(std::function<void()> proceed)
         return;
     }
     switch (Prompts().AskToSave(this, language())) {
-    case SaveAnswer::Cancel: return;
-    case SaveAnswer::Discard: proceed(); return;
-    case SaveAnswer::Save:
-        // Goes on only when every file was written; otherwise the user has been told why
-        // and keeps the picture.
-        Save(document_.SaveBaseName(), false, [proceed = std::move(proceed)](bool written) {
-            if (written) proceed();
-        });
-        return;
+        case SaveAnswer::Cancel:
+            return;
+        case SaveAnswer::Discard:
+            proceed();
+            return;
+        case SaveAnswer::Save:
+            // Goes on only when every file was written; otherwise the user has been told why
+            // and keeps the picture.
+            Save(document_.SaveBaseName(), false, [proceed = std::move(proceed)](bool written) {
+                if (written) proceed();
+            });
+            return;
     }
 }
 

@@ -29,13 +29,11 @@ PanelLayout ComputePanelLayout(int clientWidth, int clientHeight, int width, int
     // Each arrangement is fitted to the space its panels have after the margins, and
     // scored by the strip of the view it leaves unused.
     const Fit side = FitSpace(clientWidth / 2 - 18, clientHeight - 24, width, height);
-    layout.emptySideBySide = side.heightLimited
-                                 ? (viewWidth - (2 * side.scale * pictureWidth + 24)) * viewHeight
-                                 : viewWidth * (viewHeight - (side.scale * pictureHeight + 12));
+    layout.emptySideBySide = side.heightLimited ? (viewWidth - (2 * side.scale * pictureWidth + 24)) * viewHeight
+                                                : viewWidth * (viewHeight - (side.scale * pictureHeight + 12));
     const Fit stacked = FitSpace(clientWidth - 24, clientHeight / 2 - 18, width, height);
-    layout.emptyStacked = stacked.heightLimited
-                              ? viewHeight * (viewWidth - (stacked.scale * pictureWidth + 12))
-                              : viewWidth * (viewHeight - (2 * stacked.scale * pictureHeight + 24));
+    layout.emptyStacked = stacked.heightLimited ? viewHeight * (viewWidth - (stacked.scale * pictureWidth + 12))
+                                                : viewWidth * (viewHeight - (2 * stacked.scale * pictureHeight + 24));
 
     layout.sideBySide = layout.emptySideBySide < layout.emptyStacked;
     layout.zoom = layout.sideBySide ? side.scale : stacked.scale;
@@ -46,8 +44,8 @@ PanelLayout ComputePanelLayout(int clientWidth, int clientHeight, int width, int
     layout.panelWidth = pw;
     layout.panelHeight = ph;
     layout.firstPanel = {13, 13, 13 + pw, 13 + ph};
-    layout.secondPanel = layout.sideBySide ? ViewRect{pw + 25, 13, 2 * pw + 25, ph + 13}
-                                           : ViewRect{13, ph + 25, pw + 13, 2 * ph + 25};
+    layout.secondPanel =
+        layout.sideBySide ? ViewRect{pw + 25, 13, 2 * pw + 25, ph + 13} : ViewRect{13, ph + 25, pw + 13, 2 * ph + 25};
     return layout;
 }
 

@@ -26,13 +26,13 @@ struct ViewPoint {
 // Where the two panels lie in the view for a picture: side by side or one above the
 // other, whichever leaves less of the view empty, both at the same zoom.
 struct PanelLayout {
-    bool visible = false;      // false: only the background is drawn
+    bool visible = false;  // false: only the background is drawn
     bool sideBySide = false;
-    double zoom = 0.0;         // screen pixels per picture pixel
-    int panelWidth = 0;        // the picture's width at the zoom, truncated to whole pixels
-    int panelHeight = 0;       // the picture's height at the zoom, truncated likewise
-    ViewRect firstPanel;       // top-left corner 13 pixels in from the view's corner
-    ViewRect secondPanel;      // 12 pixels right of or below the first
+    double zoom = 0.0;     // screen pixels per picture pixel
+    int panelWidth = 0;    // the picture's width at the zoom, truncated to whole pixels
+    int panelHeight = 0;   // the picture's height at the zoom, truncated likewise
+    ViewRect firstPanel;   // top-left corner 13 pixels in from the view's corner
+    ViewRect secondPanel;  // 12 pixels right of or below the first
     // The view area each arrangement leaves empty, in square pixels; the smaller wins.
     double emptySideBySide = 0.0;
     double emptyStacked = 0.0;
@@ -54,17 +54,20 @@ PanelLayout ComputePanelLayout(int clientWidth, int clientHeight, int width, int
 // pixel size: four vertical and two horizontal lines. Where the panel is too small for
 // that spacing to be at least one pixel, that set of lines is left out.
 struct GridLines {
-    std::vector<int> columns;  // x of each vertical line
-    std::vector<int> rows;     // y of each horizontal line
-    int top = 13, bottom = 13; // vertical extent, inclusive
-    int left = 13, right = 13; // horizontal extent, inclusive
+    std::vector<int> columns;   // x of each vertical line
+    std::vector<int> rows;      // y of each horizontal line
+    int top = 13, bottom = 13;  // vertical extent, inclusive
+    int left = 13, right = 13;  // horizontal extent, inclusive
 };
 GridLines ComputeGrid(const PanelLayout& layout);
 
 // A grid pixel's colour channel from the picture's: dark values are lifted by half the
 // range, light ones mirrored within the upper half (white becomes mid-gray), so the grid
 // stands out against any picture.
-constexpr int GridChannel(int value) { return value < 128 ? value + 128 : 383 - value; }
+constexpr int GridChannel(int value)
+{
+    return value < 128 ? value + 128 : 383 - value;
+}
 
 // Screen position of a picture pixel (x, y counted from the bottom) in the second panel.
 ViewPoint LinePointOnScreen(int x, int y, const PanelLayout& layout);

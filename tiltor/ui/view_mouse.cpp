@@ -1,11 +1,11 @@
 // The view's mouse work: clicks and drags over the line overlay exclude lines or bring
 // them back, and a drag over the corrected picture draws the selection rectangle that
 // saving and copying cut out.
-#include <QMouseEvent>
-
 #include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 #include "tiltor/ui/tiltor_view.h"
+
+#include <QMouseEvent>
 
 namespace tiltor::ui {
 

@@ -1,9 +1,9 @@
 // The view's option commands: the grid, the type of output, the language and the
 // behaviour of the save button.
-#include <QSettings>
-
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/tiltor_view.h"
+
+#include <QSettings>
 
 namespace tiltor::ui {
 

@@ -4,18 +4,18 @@
 //   tiltor_engine_bench --single-run    one load and one automatic correction, for
 //                                       measuring peak memory with /usr/bin/time -v
 
-#include <benchmark/benchmark.h>
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/gradient_labels.h"
+#include "tiltor/engine/line_extraction.h"
+#include "tiltor/engine/preview.h"
+#include "tiltor/engine/session.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/gradient_labels.h"
-#include "tiltor/engine/line_extraction.h"
-#include "tiltor/engine/preview.h"
-#include "tiltor/engine/session.h"
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -33,8 +33,7 @@ int FacadeGray(double x, double t)
         // Brickwork: mortar rows every 12 rows and joints every 40 columns, offset by half a
         // brick on alternate courses, plus a weak shading ramp.
         const int course = static_cast<int>(t) / 12;
-        const bool mortar = static_cast<int>(t) % 12 < 2 ||
-                            (static_cast<int>(x) + (course % 2) * 20) % 40 < 2;
+        const bool mortar = static_cast<int>(t) % 12 < 2 || (static_cast<int>(x) + (course % 2) * 20) % 40 < 2;
         gray = (mortar ? 148 : 165) + (static_cast<int>(x) / 7 + static_cast<int>(t) / 5) % 5;
         const int column = static_cast<int>((x - 150) / 92);
         const int row = static_cast<int>((t - 100) / 110);

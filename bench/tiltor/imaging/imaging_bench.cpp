@@ -2,14 +2,14 @@
 // search, and the in-place rewrite of a written picture.
 
 #include "exif_builder.h"
-#include "exif_reader.h"
-#include "metadata_transfer.h"
-
-#include <benchmark/benchmark.h>
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata_transfer.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -19,13 +19,20 @@ using testing::Bytes;
 Bytes cameraJpeg(std::size_t imageBytes)
 {
     auto exif = testing::makeIfd();
-    exif->rational(0x829A, 1, 125).rational(0x920A, 74, 10).ascii(0x9003, "2005:06:07 08:09:10")
-        .rational(0xA20E, 4000, 1).shortValue(0xA210, 3).longValue(0xA002, 2304);
+    exif->rational(0x829A, 1, 125)
+        .rational(0x920A, 74, 10)
+        .ascii(0x9003, "2005:06:07 08:09:10")
+        .rational(0xA20E, 4000, 1)
+        .shortValue(0xA210, 3)
+        .longValue(0xA002, 2304);
     auto gps = testing::makeIfd();
     gps->ascii(1, "N").number(2, testing::kRational, {52, 1, 22, 1, 3012, 100});
     testing::Ifd ifd0;
-    ifd0.ascii(0x010F, "Canon").ascii(0x0110, "Canon DIGITAL IXUS 30").shortValue(0x0112, 6)
-        .sub(0x8769, exif).sub(0x8825, gps);
+    ifd0.ascii(0x010F, "Canon")
+        .ascii(0x0110, "Canon DIGITAL IXUS 30")
+        .shortValue(0x0112, 6)
+        .sub(0x8769, exif)
+        .sub(0x8825, gps);
     Bytes jpeg = testing::buildJpeg({{kMarkerApp1, testing::exifPayload(ifd0, true)}});
     jpeg.insert(jpeg.end() - 2, imageBytes, 0x55);
     return jpeg;

@@ -1,15 +1,12 @@
 // Speed of loading, rendering and writing a 12-megapixel picture, against a plain
 // libjpeg decode of the same file, and of a whole headless run of one picture.
 
-#include "batch_run.h"
 #include "exif_builder.h"
 #include "picture_fixtures.h"
-#include "picture_loader.h"
-#include "render_result.h"
-
+#include "tiltor/cli/batch_run.h"
 #include "tiltor/engine/correction_model.h"
-
-#include <benchmark/benchmark.h>
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/render_result.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 namespace {
@@ -201,9 +199,8 @@ void WholeRunOnePicture(benchmark::State& state)
     Settings settings;
     NullProgress progress;
     for (auto _ : state) {
-        const cli::PictureReport report =
-            cli::CorrectPicture(FacadeFile(), settings, {out.string(), 2}, progress,
-                                {&CameraTable::standard(), [](const std::string&) {}});
+        const cli::PictureReport report = cli::CorrectPicture(FacadeFile(), settings, {out.string(), 2}, progress,
+                                                              {&CameraTable::standard(), [](const std::string&) {}});
         if (!report.corrected || report.Failed()) state.SkipWithError("the run did not write a corrected picture");
     }
 }

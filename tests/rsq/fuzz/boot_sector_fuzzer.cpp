@@ -3,8 +3,8 @@
 // a recognised layout has sane figures, and the capacity answered for a source of
 // exactly these bytes never exceeds them.
 
-#include "boot_sector.h"
-#include "volume.h"
+#include "rsq/engine/boot_sector.h"
+#include "rsq/engine/volume.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,7 +22,8 @@ using namespace recovery;
 class BytesSource final : public RawSource {
 public:
     BytesSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override {
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
         if (offset >= size_) return 0;
         len = static_cast<std::size_t>(std::min<std::uint64_t>(len, size_ - offset));
         std::memcpy(buf, data_ + offset, len);
@@ -39,11 +40,15 @@ private:
     std::size_t size_;
 };
 
-bool powerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool powerOfTwo(std::uint32_t v)
+{
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     BootSectorInfo info = ParseBootSector(std::span<const std::uint8_t>(data, size));
     if (info.recognised()) {
         if (!powerOfTwo(info.bytesPerSector) || info.bytesPerSector < 512 || info.bytesPerSector > 4096) std::abort();

@@ -2,7 +2,7 @@
 // without a crash or a read outside the input, and the answer does not depend on
 // how the stream is cut into pieces (the first byte chooses the piece size).
 
-#include "jpeg_structure.h"
+#include "rsq/engine/jpeg_structure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     using recovery::JpegWalker;
     if (size == 0) return 0;
     const std::size_t piece = 1 + data[0] % 17;
@@ -24,19 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (whole.status() != pieces.status() || whole.consumed() != pieces.consumed()) std::abort();
     switch (whole.status()) {
-    case JpegWalker::Status::Ended:
-        if (whole.end() != pieces.end() || whole.end() < 4 || whole.end() > stream.size() ||
-            stream[whole.end() - 2] != 0xFF || stream[whole.end() - 1] != 0xD9)
-            std::abort();
-        if (recovery::FindJpegEnd(stream) != whole.end()) std::abort();
-        break;
-    case JpegWalker::Status::Malformed:
-        if (whole.failedAt() != pieces.failedAt() || whole.failedAt() >= stream.size()) std::abort();
-        if (recovery::FindJpegEnd(stream)) std::abort();
-        break;
-    case JpegWalker::Status::Walking:
-        if (whole.consumed() != stream.size()) std::abort();
-        break;
+        case JpegWalker::Status::Ended:
+            if (whole.end() != pieces.end() || whole.end() < 4 || whole.end() > stream.size() ||
+                stream[whole.end() - 2] != 0xFF || stream[whole.end() - 1] != 0xD9)
+                std::abort();
+            if (recovery::FindJpegEnd(stream) != whole.end()) std::abort();
+            break;
+        case JpegWalker::Status::Malformed:
+            if (whole.failedAt() != pieces.failedAt() || whole.failedAt() >= stream.size()) std::abort();
+            if (recovery::FindJpegEnd(stream)) std::abort();
+            break;
+        case JpegWalker::Status::Walking:
+            if (whole.consumed() != stream.size()) std::abort();
+            break;
     }
     return 0;
 }

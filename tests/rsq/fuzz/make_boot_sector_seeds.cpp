@@ -16,13 +16,15 @@ using namespace recovery::testing;
 
 namespace {
 
-bool WriteSeed(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteSeed(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
-std::vector<std::uint8_t> Named(const char* oem) {
+std::vector<std::uint8_t> Named(const char* oem)
+{
     std::vector<std::uint8_t> b(512, 0);
     std::memcpy(b.data() + 3, oem, 8);
     b[510] = 0x55;
@@ -32,7 +34,8 @@ std::vector<std::uint8_t> Named(const char* oem) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: rsq_boot_sector_fuzz_seeds DIRECTORY\n");
         return EXIT_FAILURE;

@@ -12,14 +12,15 @@
 
 using namespace recovery::testing;
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: rsq_picture_fuzz_seeds DIRECTORY\n");
         return 1;
     }
     const std::pair<const char*, Bytes8> seeds[] = {
         {"camera.jpg", CameraJpeg(300)}, {"progressive.jpg", ProgressiveJpeg(400)}, {"small.png", Png(300)},
-        {"small.gif", Gif(300)},         {"intel.tif", Tiff(false, 200)},          {"motorola.tif", Tiff(true, 200)},
+        {"small.gif", Gif(300)},         {"intel.tif", Tiff(false, 200)},           {"motorola.tif", Tiff(true, 200)},
     };
     std::uint8_t piece = 0;
     for (const auto& [name, bytes] : seeds) {

@@ -3,7 +3,7 @@
 // how the stream is cut into pieces (the first byte chooses the piece size; the
 // size limit is a few kilobytes, so that directories beyond it are met too).
 
-#include "picture_end.h"
+#include "rsq/engine/picture_end.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     using recovery::WalkStatus;
     if (size == 0) return 0;
     const std::size_t piece = 1 + data[0] % 29;

@@ -16,7 +16,8 @@
 namespace {
 
 std::vector<std::uint8_t> Encode(int width, int height, std::uint32_t seed, bool withExif,
-                                 const std::vector<std::uint8_t>& exif) {
+                                 const std::vector<std::uint8_t>& exif)
+{
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     std::uint32_t state = seed * 2654435761u + 1;
     for (int y = 0; y < height; ++y) {
@@ -55,16 +56,19 @@ std::vector<std::uint8_t> Encode(int width, int height, std::uint32_t seed, bool
     return out;
 }
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void put16(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+void put32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
 void entry(std::vector<std::uint8_t>& b, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
-           std::uint32_t value) {
+           std::uint32_t value)
+{
     put16(b, tag);
     put16(b, type);
     put32(b, count);
@@ -72,7 +76,8 @@ void entry(std::vector<std::uint8_t>& b, std::uint16_t tag, std::uint16_t type, 
 }
 
 // "Exif\0\0" + little-endian TIFF: IFD0 (Make, Model), IFD1 (thumbnail offset and length).
-std::vector<std::uint8_t> ExifBlock(const std::vector<std::uint8_t>& thumbnail) {
+std::vector<std::uint8_t> ExifBlock(const std::vector<std::uint8_t>& thumbnail)
+{
     const std::string make = "SAMPLECAM";
     const std::string model = "SAMPLECAM S1";
     std::vector<std::uint8_t> t = {'I', 'I', 0x2A, 0x00};
@@ -102,7 +107,8 @@ std::vector<std::uint8_t> ExifBlock(const std::vector<std::uint8_t>& thumbnail) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT.JPG [--seed N] [--width W] [--height H]\n", argv[0]);
         return 1;
@@ -113,9 +119,12 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         long v = std::strtol(argv[i + 1], nullptr, 10);
-        if (opt == "--seed") seed = static_cast<std::uint32_t>(v);
-        else if (opt == "--width") width = static_cast<int>(v);
-        else if (opt == "--height") height = static_cast<int>(v);
+        if (opt == "--seed")
+            seed = static_cast<std::uint32_t>(v);
+        else if (opt == "--width")
+            width = static_cast<int>(v);
+        else if (opt == "--height")
+            height = static_cast<int>(v);
     }
     if (width < 16 || height < 16 || width > 8000 || height > 8000) {
         std::fprintf(stderr, "width and height must lie between 16 and 8000\n");

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     using namespace recovery::testing;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s png|gif|tiff-intel|tiff-motorola OUT [--seed N] [--bytes B]\n", argv[0]);
@@ -21,14 +22,20 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     std::size_t bytes = 20000;
     for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        else if (std::strcmp(argv[i], "--bytes") == 0) bytes = std::strtoul(argv[i + 1], nullptr, 10);
+        if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "--bytes") == 0)
+            bytes = std::strtoul(argv[i + 1], nullptr, 10);
     }
     Bytes8 picture;
-    if (kind == "png") picture = Png(bytes, seed);
-    else if (kind == "gif") picture = Gif(bytes, seed);
-    else if (kind == "tiff-intel") picture = Tiff(false, bytes, seed);
-    else if (kind == "tiff-motorola") picture = Tiff(true, bytes, seed);
+    if (kind == "png")
+        picture = Png(bytes, seed);
+    else if (kind == "gif")
+        picture = Gif(bytes, seed);
+    else if (kind == "tiff-intel")
+        picture = Tiff(false, bytes, seed);
+    else if (kind == "tiff-motorola")
+        picture = Tiff(true, bytes, seed);
     else {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 1;

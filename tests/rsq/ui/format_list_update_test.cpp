@@ -1,14 +1,15 @@
 // The format-list update against a server on 127.0.0.1: which versions lead to
 // which result, and that nothing but a good list ever replaces the one in use.
 
-#include "configuration.h"
-#include "format_cipher.h"
-#include "format_list_update.h"
+#include "rsq/ui/format_list_update.h"
+
 #include "local_http_server.h"
-#include "rsq_ui.h"
+#include "rsq/engine/configuration.h"
+#include "rsq/engine/format_cipher.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/update_window.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
-#include "update_window.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -17,7 +18,8 @@
 
 namespace {
 
-std::string ListXml(int listVersion, const std::string& extraType) {
+std::string ListXml(int listVersion, const std::string& extraType)
+{
     std::string x = "<?xml version=\"1.0\"?><formatlist><formatlistversion>" + std::to_string(listVersion) +
                     "</formatlistversion><appversion>45</appversion><formats>"
                     "<format><name>JPG</name><dummy>false</dummy><ext>jpg</ext><arrlength>3</arrlength>"
@@ -33,16 +35,24 @@ std::string ListXml(int listVersion, const std::string& extraType) {
     return x + "</formats></formatlist>";
 }
 
-std::string VersionXml(const std::string& list, const std::string& app) {
+std::string VersionXml(const std::string& list, const std::string& app)
+{
     return "<?xml version=\"1.0\"?><update><formatlistversion>" + list + "</formatlistversion><appversion>" + app +
            "</appversion></update>";
 }
 
-std::string PassPhrase() { return recovery::LoadConfiguration(RSQ_BIN_DIR).passPhrase; }
+std::string PassPhrase()
+{
+    return recovery::LoadConfiguration(RSQ_BIN_DIR).passPhrase;
+}
 
-std::string Enciphered(const std::string& xml) { return recovery::EncipherFormatList(xml, PassPhrase()).value; }
+std::string Enciphered(const std::string& xml)
+{
+    return recovery::EncipherFormatList(xml, PassPhrase()).value;
+}
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReadAll(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -59,7 +69,8 @@ private slots:
     void versionNumbers();
 };
 
-void FormatListUpdateTest::versions_data() {
+void FormatListUpdateTest::versions_data()
+{
     QTest::addColumn<QByteArray>("versionFile");
     QTest::addColumn<int>("listStatus");  // HTTP status of formatlist.xml
     QTest::addColumn<bool>("tampered");
@@ -69,21 +80,22 @@ void FormatListUpdateTest::versions_data() {
     using R = UpdateResult;
     QTest::newRow("newer program only") << QByteArray(VersionXml("12", "46").c_str()) << 200 << false
                                         << int(R::NewAppVersion) << false << false;
-    QTest::newRow("newer list") << QByteArray(VersionXml("12", "45").c_str()) << 200 << false
-                                << int(R::ListInstalled) << true << true;
+    QTest::newRow("newer list") << QByteArray(VersionXml("12", "45").c_str()) << 200 << false << int(R::ListInstalled)
+                                << true << true;
     QTest::newRow("nothing newer") << QByteArray(VersionXml("11", "45").c_str()) << 200 << false << int(R::NoUpdate)
                                    << false << false;
-    QTest::newRow("version file not XML") << QByteArray("<update><appversion>46") << 200 << false
-                                          << int(R::VersionFileInvalid) << false << false;
+    QTest::newRow("version file not XML")
+        << QByteArray("<update><appversion>46") << 200 << false << int(R::VersionFileInvalid) << false << false;
     QTest::newRow("version not a number") << QByteArray(VersionXml("twelve", "45").c_str()) << 200 << false
                                           << int(R::VersionFileInvalid) << false << false;
-    QTest::newRow("tampered list") << QByteArray(VersionXml("12", "45").c_str()) << 200 << true
-                                   << int(R::ListRejected) << false << true;
-    QTest::newRow("list missing on the server") << QByteArray(VersionXml("12", "45").c_str()) << 404 << false
-                                                << int(R::DownloadFailed) << false << true;
+    QTest::newRow("tampered list") << QByteArray(VersionXml("12", "45").c_str()) << 200 << true << int(R::ListRejected)
+                                   << false << true;
+    QTest::newRow("list missing on the server")
+        << QByteArray(VersionXml("12", "45").c_str()) << 404 << false << int(R::DownloadFailed) << false << true;
 }
 
-void FormatListUpdateTest::versions() {
+void FormatListUpdateTest::versions()
+{
     QFETCH(QByteArray, versionFile);
     QFETCH(int, listStatus);
     QFETCH(bool, tampered);
@@ -116,13 +128,16 @@ void FormatListUpdateTest::versions() {
     QCOMPARE(int(out.result), result);
     QCOMPARE(server.requested().find("/update/formatlist.xml") != std::string::npos, listRequested);
     QByteArray now = ReadAll(target);
-    if (listReplaced) QCOMPARE(now, QByteArray::fromStdString(stored + "\r\n"));
-    else QCOMPARE(now, old);
+    if (listReplaced)
+        QCOMPARE(now, QByteArray::fromStdString(stored + "\r\n"));
+    else
+        QCOMPARE(now, old);
     // No half-written file is left beside the list.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("formatlist.xml")});
 }
 
-void FormatListUpdateTest::slowServerEndsWithFailure() {
+void FormatListUpdateTest::slowServerEndsWithFailure()
+{
     LocalHttpServer server;
     server.delayMs = 5000;
     server.routes["/update/update.xml"] = {200, VersionXml("12", "45")};
@@ -138,7 +153,8 @@ void FormatListUpdateTest::slowServerEndsWithFailure() {
 
 // Through the window: the new list lands in the user's data folder and the
 // picture-type list offers its new type.
-void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
+void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes()
+{
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     LocalHttpServer server;
@@ -172,7 +188,8 @@ void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes() {
     qunsetenv("RSQ_UPDATE_SERVER");
 }
 
-void FormatListUpdateTest::versionNumbers() {
+void FormatListUpdateTest::versionNumbers()
+{
     QCOMPARE(VersionNumber(" 12 ").value_or(-1), std::int16_t(12));
     QCOMPARE(VersionNumber("-3").value_or(0), std::int16_t(-3));
     QVERIFY(!VersionNumber("40000"));

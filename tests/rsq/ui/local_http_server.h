@@ -3,17 +3,17 @@
 // from a table of paths, one connection at a time, on a thread of its own.
 
 #include <QString>
-
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 class LocalHttpServer {
@@ -25,7 +25,8 @@ public:
     std::map<std::string, Reply> routes;  // set before the first request
     int delayMs = 0;                      // wait before answering (a slow server)
 
-    LocalHttpServer() {
+    LocalHttpServer()
+    {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -38,19 +39,22 @@ public:
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~LocalHttpServer() {
+    ~LocalHttpServer()
+    {
         stop_ = true;
         thread_.join();
         ::close(fd_);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-    std::string requested() {
+    std::string requested()
+    {
         std::lock_guard<std::mutex> lock(mutex_);
         return requested_;
     }
 
 private:
-    void serve() {
+    void serve()
+    {
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;

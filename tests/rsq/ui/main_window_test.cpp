@@ -3,10 +3,10 @@
 // closing during a run, the post-check afterwards, the media check, Qt's own
 // Dutch texts, the help page and the keyboard.
 
-#include "auxiliary_windows.h"
-#include "user_dialogs.h"
-#include "options_window.h"
-#include "rsq_ui.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/user_dialogs.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
@@ -24,10 +24,10 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -37,9 +37,13 @@ namespace {
 const QColor kActiveTitle(10, 36, 104), kInactiveTitle(41, 41, 41);
 const QColor kActiveBody(208, 229, 246), kInactiveBody(226, 226, 226);
 
-QColor Bg(const QWidget* w, QPalette::ColorRole role = QPalette::Window) { return w->palette().color(role); }
+QColor Bg(const QWidget* w, QPalette::ColorRole role = QPalette::Window)
+{
+    return w->palette().color(role);
+}
 
-bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1) {
+bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(bytes);
@@ -49,7 +53,8 @@ bool WriteFile(const QString& path, const QByteArray& bytes, qint64 size = -1) {
 
 // A picture the way the searches see it: JPEG start, a header segment, a scan
 // with some data, end marker.
-QByteArray SmallJpeg() {
+QByteArray SmallJpeg()
+{
     return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
            QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + QByteArray(1000, '\x11') +
            QByteArray("\xFF\xD9", 2);
@@ -90,19 +95,21 @@ private:
     ScriptedDialogs dialogs_;
 };
 
-void MainWindowTest::initTestCase() {
+void MainWindowTest::initTestCase()
+{
     QVERIFY(dir_.isValid());
     qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
     card_ = dir_.filePath(QStringLiteral("card.img"));
     QProcess make;
-    make.start(QStringLiteral("bash"), {QStringLiteral(RSQ_SOURCE_DIR "/scripts/make-card-image.sh"), card_,
-                                        dir_.filePath(QStringLiteral("originals")), QStringLiteral(RSQ_BIN_DIR),
-                                        QStringLiteral("3")});
+    make.start(QStringLiteral("bash"),
+               {QStringLiteral(RSQ_SOURCE_DIR "/scripts/make-card-image.sh"), card_,
+                dir_.filePath(QStringLiteral("originals")), QStringLiteral(RSQ_BIN_DIR), QStringLiteral("3")});
     QVERIFY(make.waitForFinished(120000));
     if (make.exitCode() != 0) QSKIP(qPrintable("cannot make the card image: " + make.readAllStandardError()));
 }
 
-std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QString& programFolder) {
+std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QString& programFolder)
+{
     dialogs_.log.clear();
     dialogs_.answers.clear();
     dialogs_.fileNames.clear();
@@ -119,13 +126,15 @@ std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QStr
     return w;
 }
 
-bool MainWindowTest::runToEnd(RSQ_UI& w) {
+bool MainWindowTest::runToEnd(RSQ_UI& w)
+{
     QSignalSpy ended(&w, &RSQ_UI::runFinished);
     RsqWindowProbe(w).cmdStart()->click();
     return ended.count() == 1 || ended.wait(120000);
 }
 
-void MainWindowTest::startUpShowsDutchTextsAndTheDrive() {
+void MainWindowTest::startUpShowsDutchTextsAndTheDrive()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -156,7 +165,8 @@ void MainWindowTest::startUpShowsDutchTextsAndTheDrive() {
     QCOMPARE(ui.imgSponsorPic()->cursor().pixmap().size(), QSize(32, 32));
 }
 
-void MainWindowTest::lockAndUnlockStates() {
+void MainWindowTest::lockAndUnlockStates()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -165,7 +175,8 @@ void MainWindowTest::lockAndUnlockStates() {
                                                       ui.cmdBrowse(), ui.cmdStart()})
         QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
     QVERIFY(ui.cmdCancel()->isEnabled());
-    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()}) QVERIFY(!m->menuAction()->isEnabled());
+    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()})
+        QVERIFY(!m->menuAction()->isEnabled());
 
     w->UnlockUI();
     for (QWidget* c : std::initializer_list<QWidget*>{ui.dlbDevice(), ui.cmbPicFormat(), ui.optAuto(), ui.txtPath(),
@@ -173,7 +184,8 @@ void MainWindowTest::lockAndUnlockStates() {
         QVERIFY(c->isEnabled());
     QVERIFY(!ui.cmdCancel()->isEnabled());
     QCOMPARE(Bg(ui.cmdBrowse(), QPalette::Button), kActiveBody);
-    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()}) QVERIFY(m->menuAction()->isEnabled());
+    for (QMenu* m : {ui.mnuFile(), ui.mnuFunction(), ui.mnuUpdate(), ui.mnuInfo()})
+        QVERIFY(m->menuAction()->isEnabled());
 
     w->LockPicSearch();
     for (int i : {4, 7}) QCOMPARE(Bg(ui.lblDesign(i)), kInactiveBody);
@@ -195,7 +207,8 @@ void MainWindowTest::lockAndUnlockStates() {
     QVERIFY(ui.lblData()->isEnabled());
 }
 
-void MainWindowTest::modesAndPictureTypes() {
+void MainWindowTest::modesAndPictureTypes()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -226,7 +239,8 @@ void MainWindowTest::modesAndPictureTypes() {
     QCOMPARE(QString::fromStdString(w->RSQ.CurrentFormat().name), ui.cmbPicFormat()->currentText());
 }
 
-void MainWindowTest::unreadableSourceDisablesStartAndStop() {
+void MainWindowTest::unreadableSourceDisablesStartAndStop()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -240,7 +254,8 @@ void MainWindowTest::unreadableSourceDisablesStartAndStop() {
     QVERIFY(ui.cmdStart()->isEnabled());
 }
 
-void MainWindowTest::emptyDestinationOpensTheSaveDialog() {
+void MainWindowTest::emptyDestinationOpensTheSaveDialog()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -255,7 +270,8 @@ void MainWindowTest::emptyDestinationOpensTheSaveDialog() {
     QCOMPARE(ui.txtPath()->text(), dir_.filePath(QStringLiteral("chosen/VELMOR")));
 }
 
-void MainWindowTest::destinationOnTheSourceIsRefused() {
+void MainWindowTest::destinationOnTheSourceIsRefused()
+{
     QDir(dir_.path()).mkpath(QStringLiteral("same"));
     QString image = dir_.filePath(QStringLiteral("same/kaart7.img"));
     QVERIFY(WriteFile(image, SmallJpeg(), 1 << 20));
@@ -270,7 +286,8 @@ void MainWindowTest::destinationOnTheSourceIsRefused() {
     QVERIFY(ui.cmdStart()->isEnabled());
 }
 
-void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
+void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder()
+{
     struct statvfs fs {};
     QVERIFY(::statvfs(qPrintable(dir_.path()), &fs) == 0);
     qint64 free = qint64(fs.f_bfree) * qint64(fs.f_frsize);
@@ -296,7 +313,8 @@ void MainWindowTest::freeSpaceQuestionComesBeforeTheFolder() {
     QFile::remove(huge);
 }
 
-void MainWindowTest::missingFoldersAreCreated() {
+void MainWindowTest::missingFoldersAreCreated()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -309,7 +327,8 @@ void MainWindowTest::missingFoldersAreCreated() {
 }
 
 // The refusal says why the system would not create the folder.
-void MainWindowTest::folderThatCannotBeCreated() {
+void MainWindowTest::folderThatCannotBeCreated()
+{
     // A file where a folder should be: no folder can be made under it.
     QVERIFY(WriteFile(dir_.filePath(QStringLiteral("afile")), "x"));
     // A folder without write permission (the administrator may write anyway).
@@ -327,8 +346,7 @@ void MainWindowTest::folderThatCannotBeCreated() {
         ui.txtPath()->setText(dir_.filePath(QLatin1String(c.destination)));
         dialogs_.answers.enqueue(true);
         ui.cmdStart()->click();
-        QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") +
-                                          QString::fromStdString(w->texts.folderNotCreated) +
+        QCOMPARE(dialogs_.log.last(), QStringLiteral("error: ") + QString::fromStdString(w->texts.folderNotCreated) +
                                           QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(c.error)));
         QVERIFY(!w->running());
     }
@@ -337,7 +355,8 @@ void MainWindowTest::folderThatCannotBeCreated() {
 
 // Enter in the destination field starts the run once a readable drive, a type
 // and a destination are chosen; otherwise it does nothing, not even a message.
-void MainWindowTest::enterInDestinationStartsTheRun() {
+void MainWindowTest::enterInDestinationStartsTheRun()
+{
     struct Case {
         const char* name;
         bool readableSource;
@@ -360,17 +379,20 @@ void MainWindowTest::enterInDestinationStartsTheRun() {
         ui.txtPath()->setText(dest);
         QSignalSpy ended(w.get(), &RSQ_UI::runFinished);
         QTest::keyClick(ui.txtPath(), c.key);
-        if (c.starts) QVERIFY2(ended.count() == 1 || ended.wait(120000), c.name);
-        else QVERIFY2(!w->running() && ended.isEmpty(), c.name);
+        if (c.starts)
+            QVERIFY2(ended.count() == 1 || ended.wait(120000), c.name);
+        else
+            QVERIFY2(!w->running() && ended.isEmpty(), c.name);
         QCOMPARE(QFileInfo::exists(dest + QStringLiteral("1.jpg")), c.starts);
-        QVERIFY2(dialogs_.log.isEmpty(), qPrintable(QLatin1String(c.name) + QLatin1String(": ") +
-                                                      dialogs_.log.join(QLatin1Char('|'))));
+        QVERIFY2(dialogs_.log.isEmpty(),
+                 qPrintable(QLatin1String(c.name) + QLatin1String(": ") + dialogs_.log.join(QLatin1Char('|'))));
     }
 }
 
 // A destination without a folder names files relative to the working folder;
 // creating "its folder" creates nothing and succeeds.
-void MainWindowTest::destinationWithoutFolder() {
+void MainWindowTest::destinationWithoutFolder()
+{
     QDir(dir_.path()).mkpath(QStringLiteral("cwd"));
     QString before = QDir::currentPath();
     QDir::setCurrent(dir_.filePath(QStringLiteral("cwd")));
@@ -386,7 +408,8 @@ void MainWindowTest::destinationWithoutFolder() {
     QDir::setCurrent(before);
 }
 
-void MainWindowTest::wholeRunOnCardImage() {
+void MainWindowTest::wholeRunOnCardImage()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -416,7 +439,8 @@ void MainWindowTest::wholeRunOnCardImage() {
     QVERIFY(ui.cmdStart()->isEnabled() && !ui.cmdCancel()->isEnabled() && ui.txtPath()->isEnabled());
 }
 
-void MainWindowTest::stopMidRunThenPostCheck() {
+void MainWindowTest::stopMidRunThenPostCheck()
+{
     QString image = dir_.filePath(QStringLiteral("long.img"));
     QVERIFY(WriteFile(image, SmallJpeg(), qint64(8) << 30));
     auto w = window(image);
@@ -445,8 +469,10 @@ void MainWindowTest::stopMidRunThenPostCheck() {
 // Closing the window during a run asks first. No lets the run go on; Yes stops
 // it and the window closes only after the run has ended as after Stop, with the
 // recovered files cut by the post-check.
-void MainWindowTest::closingDuringRunAsksThenPostChecks() {
-    const QString question = QStringLiteral("yesno: Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?");
+void MainWindowTest::closingDuringRunAsksThenPostChecks()
+{
+    const QString question =
+        QStringLiteral("yesno: Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?");
     QString image = dir_.filePath(QStringLiteral("close.img"));
     QVERIFY(WriteFile(image, SmallJpeg(), qint64(8) << 30));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -484,7 +510,8 @@ void MainWindowTest::closingDuringRunAsksThenPostChecks() {
 
 // The user's own files and an earlier run's stay as they are: new files are
 // numbered on after them, and the post-check cuts only the files of this run.
-void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
+void MainWindowTest::filesAlreadyInTheDestinationAreKept()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -509,7 +536,8 @@ void MainWindowTest::filesAlreadyInTheDestinationAreKept() {
     }
 }
 
-void MainWindowTest::mediaCheckNeverAsksForDestination() {
+void MainWindowTest::mediaCheckNeverAsksForDestination()
+{
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
@@ -529,7 +557,8 @@ void MainWindowTest::mediaCheckNeverAsksForDestination() {
 
 // A source without a FAT file system: the fast search asks whether to go on
 // intensively; the question appears in the window while the search waits.
-void MainWindowTest::engineQuestionIsAnsweredInTheWindow() {
+void MainWindowTest::engineQuestionIsAnsweredInTheWindow()
+{
     QString image = dir_.filePath(QStringLiteral("raw.img"));
     QVERIFY(WriteFile(image, QByteArray(4096, '\0') + SmallJpeg(), 1 << 20));
     auto w = window(image);
@@ -548,7 +577,8 @@ void MainWindowTest::engineQuestionIsAnsweredInTheWindow() {
     QCOMPARE(QFileInfo(dir_.filePath(QStringLiteral("raw/kaart1.jpg"))).size(), qint64(SmallJpeg().size()));
 }
 
-void MainWindowTest::helpAndWebSite() {
+void MainWindowTest::helpAndWebSite()
+{
     QString folder = dir_.filePath(QStringLiteral("program"));
     QDir().mkpath(folder);
     for (const char* name : {"formatlist.xml", "rsq.conf"})
@@ -593,7 +623,8 @@ void MainWindowTest::helpAndWebSite() {
 
 // Qt's own texts follow the window's language: standard buttons of the message
 // boxes and the labels of the file and folder dialogs.
-void MainWindowTest::standardButtonsAndFileDialogsAreDutch() {
+void MainWindowTest::standardButtonsAndFileDialogsAreDutch()
+{
     QVERIFY2(InstallDutchQtTranslation(), "qtbase_nl.qm is missing (package qt6-translations-l10n)");
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -1,7 +1,8 @@
 // The options window: which size entries it accepts, in which locale, and what
 // they become in bytes.
 
-#include "options_window.h"
+#include "rsq/ui/options_window.h"
+
 #include "scripted_dialogs.h"
 
 #include <QLineEdit>
@@ -17,27 +18,40 @@ private slots:
     void closingWithoutOkKeepsLastConfirmedSize();
 };
 
-void OptionsWindowTest::sizeEntry_data() {
+void OptionsWindowTest::sizeEntry_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<qulonglong>("bytes");
     const qulonglong mb = 1024 * 1024;
-    QTest::newRow("zero is refused") << "de_DE" << "0" << false << "0" << 15 * mb;
-    QTest::newRow("negative is refused") << "de_DE" << "-5" << false << "-5" << 15 * mb;
-    QTest::newRow("text is refused") << "de_DE" << "abc" << false << "abc" << 15 * mb;
-    QTest::newRow("empty is refused") << "de_DE" << "" << false << "" << 15 * mb;
-    QTest::newRow("infinity is refused") << "en_US" << "inf" << false << "inf" << 15 * mb;
-    QTest::newRow("2047 stays") << "de_DE" << "2047" << true << "2047" << 2047 * mb;
-    QTest::newRow("2048 becomes 15") << "de_DE" << "2048" << true << "15" << 15 * mb;
-    QTest::newRow("decimal comma") << "de_DE" << "0,5" << true << "0,5" << 524288ull;
-    QTest::newRow("one and a half") << "nl_NL" << "1,5" << true << "1,5" << 1572864ull;
-    QTest::newRow("decimal comma where the point is usual") << "en_US" << "0,5" << true << "0,5" << 524288ull;
-    QTest::newRow("decimal point") << "en_US" << "2.5" << true << "2.5" << 2621440ull;
+    QTest::newRow("zero is refused") << "de_DE"
+                                     << "0" << false << "0" << 15 * mb;
+    QTest::newRow("negative is refused") << "de_DE"
+                                         << "-5" << false << "-5" << 15 * mb;
+    QTest::newRow("text is refused") << "de_DE"
+                                     << "abc" << false << "abc" << 15 * mb;
+    QTest::newRow("empty is refused") << "de_DE"
+                                      << "" << false << "" << 15 * mb;
+    QTest::newRow("infinity is refused") << "en_US"
+                                         << "inf" << false << "inf" << 15 * mb;
+    QTest::newRow("2047 stays") << "de_DE"
+                                << "2047" << true << "2047" << 2047 * mb;
+    QTest::newRow("2048 becomes 15") << "de_DE"
+                                     << "2048" << true << "15" << 15 * mb;
+    QTest::newRow("decimal comma") << "de_DE"
+                                   << "0,5" << true << "0,5" << 524288ull;
+    QTest::newRow("one and a half") << "nl_NL"
+                                    << "1,5" << true << "1,5" << 1572864ull;
+    QTest::newRow("decimal comma where the point is usual") << "en_US"
+                                                            << "0,5" << true << "0,5" << 524288ull;
+    QTest::newRow("decimal point") << "en_US"
+                                   << "2.5" << true << "2.5" << 2621440ull;
 }
 
-void OptionsWindowTest::sizeEntry() {
+void OptionsWindowTest::sizeEntry()
+{
     QFETCH(QString, locale);
     QFETCH(QString, entry);
     QFETCH(bool, accepted);
@@ -56,7 +70,8 @@ void OptionsWindowTest::sizeEntry() {
     QCOMPARE(qulonglong(options.maxFileSizeBytes()), bytes);
 }
 
-void OptionsWindowTest::closingWithoutOkKeepsLastConfirmedSize() {
+void OptionsWindowTest::closingWithoutOkKeepsLastConfirmedSize()
+{
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     ScriptedDialogs dialogs;
     fomOptions options(dialogs);

@@ -2,7 +2,7 @@
 // The window tests' view of the main window's controls: the window keeps its
 // widgets to itself and lets this class, and only this class, hand them out.
 
-#include "rsq_ui.h"
+#include "rsq/ui/rsq_ui.h"
 
 class RsqWindowProbe {
 public:

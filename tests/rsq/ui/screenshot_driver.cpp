@@ -6,13 +6,13 @@
 //
 //   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
 
-#include "auxiliary_windows.h"
 #include "local_http_server.h"
-#include "options_window.h"
-#include "rsq_ui.h"
+#include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/options_window.h"
+#include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/update_window.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
-#include "update_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
-
 #include <cstdio>
 #include <functional>
 
@@ -37,19 +36,22 @@ namespace {
 
 QString g_out;
 
-void waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+void waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+{
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void pause(int ms) {
+void pause(int ms)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void shoot(QWidget* w, const QString& name) {
+void shoot(QWidget* w, const QString& name)
+{
     QCoreApplication::processEvents();
     // Under a window manager the frame arrives a little after the window: wait
     // for it (windows without a frame and bare X servers give up after a while).
@@ -69,8 +71,10 @@ void shoot(QWidget* w, const QString& name) {
     QPixmap p = w->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (p.isNull()) p = w->grab();
     QString path = QDir(g_out).filePath(name);
-    if (!p.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    if (!p.save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
 }
 
 // The scripted answers, or the real boxes and dialogs while real is set.
@@ -83,15 +87,22 @@ public:
     UserDialogs& use() { return real ? static_cast<UserDialogs&>(widgets) : scripted; }
     void error(QWidget* p, const QString& t, const QString& m) override { use().error(p, t, m); }
     void inform(QWidget* p, const QString& t, const QString& m) override { use().inform(p, t, m); }
-    bool askYesNo(QWidget* p, const QString& t, const QString& m, bool c) override { return use().askYesNo(p, t, m, c); }
+    bool askYesNo(QWidget* p, const QString& t, const QString& m, bool c) override
+    {
+        return use().askYesNo(p, t, m, c);
+    }
     bool askOkCancel(QWidget* p, const QString& t, const QString& m) override { return use().askOkCancel(p, t, m); }
-    QString saveFileName(QWidget* p, const QString& t, const QString& n) override { return use().saveFileName(p, t, n); }
+    QString saveFileName(QWidget* p, const QString& t, const QString& n) override
+    {
+        return use().saveFileName(p, t, n);
+    }
     QString openImageFile(QWidget* p, const QString& t) override { return use().openImageFile(p, t); }
 };
 
 // Shoots the first visible top-level widget of type T once it appears, then runs after.
 template <class T>
-void shootWhenShown(const QString& name, std::function<void(T*)> after, int delayMs = 400) {
+void shootWhenShown(const QString& name, std::function<void(T*)> after, int delayMs = 400)
+{
     auto* timer = new QTimer;
     timer->setInterval(30);
     QObject::connect(timer, &QTimer::timeout, [=] {
@@ -112,7 +123,8 @@ void shootWhenShown(const QString& name, std::function<void(T*)> after, int dela
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!InstallDutchQtTranslation()) std::fprintf(stderr, "Qt's Dutch translation is missing\n");
@@ -131,8 +143,9 @@ int main(int argc, char** argv) {
     // An update server that takes its time, so that the update window can be seen.
     LocalHttpServer server;
     server.delayMs = 2500;
-    server.routes["/update/update.xml"] = {200, "<update><formatlistversion>1</formatlistversion>"
-                                                "<appversion>45</appversion></update>"};
+    server.routes["/update/update.xml"] = {200,
+                                           "<update><formatlistversion>1</formatlistversion>"
+                                           "<appversion>45</appversion></update>"};
     qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
 
     fomSplash splash;
@@ -208,7 +221,8 @@ int main(int argc, char** argv) {
     // holding the two runs' folders.
     qputenv("HOME", work.path().toLocal8Bit());
     showcase.real = true;
-    shootWhenShown<QFileDialog>(QStringLiteral("rsq-save-dialog.png"), [](QFileDialog* d) { d->reject(); }, 900);
+    shootWhenShown<QFileDialog>(
+        QStringLiteral("rsq-save-dialog.png"), [](QFileDialog* d) { d->reject(); }, 900);
     w.cmdBrowse_Click();
     showcase.real = false;
 

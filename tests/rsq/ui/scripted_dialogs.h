@@ -2,7 +2,7 @@
 // Message boxes and file dialogs answered by the test: every call is logged,
 // answers are taken from queues (No / Cancel / nothing when a queue is empty).
 
-#include "user_dialogs.h"
+#include "rsq/ui/user_dialogs.h"
 
 #include <QQueue>
 #include <QStringList>
@@ -15,19 +15,23 @@ public:
 
     void error(QWidget*, const QString&, const QString& text) override { log << QStringLiteral("error: ") + text; }
     void inform(QWidget*, const QString&, const QString& text) override { log << QStringLiteral("inform: ") + text; }
-    bool askYesNo(QWidget*, const QString&, const QString& text, bool) override {
+    bool askYesNo(QWidget*, const QString&, const QString& text, bool) override
+    {
         log << QStringLiteral("yesno: ") + text;
         return answers.isEmpty() ? false : answers.dequeue();
     }
-    bool askOkCancel(QWidget*, const QString&, const QString& text) override {
+    bool askOkCancel(QWidget*, const QString&, const QString& text) override
+    {
         log << QStringLiteral("okcancel: ") + text;
         return answers.isEmpty() ? false : answers.dequeue();
     }
-    QString saveFileName(QWidget*, const QString&, const QString&) override {
+    QString saveFileName(QWidget*, const QString&, const QString&) override
+    {
         log << QStringLiteral("save");
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString openImageFile(QWidget*, const QString&) override {
+    QString openImageFile(QWidget*, const QString&) override
+    {
         log << QStringLiteral("open");
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }

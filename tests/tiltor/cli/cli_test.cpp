@@ -1,15 +1,15 @@
-#include "batch_run.h"
-#include "json_report.h"
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"
-#include "stderr_progress.h"
 #include "test_support.h"
-
-#include <gtest/gtest.h>
+#include "tiltor/cli/batch_run.h"
+#include "tiltor/cli/json_report.h"
+#include "tiltor/cli/stderr_progress.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 namespace tiltor::cli {
@@ -24,7 +24,8 @@ std::string FacadeJpeg(const ScratchDir& dir, const std::string& name)
     auto first = makeIfd();
     first->sub(0x8769, exif);
     const std::string path = dir.file(name);
-    EXPECT_TRUE(writeFile(path, EncodeJpeg(FacadePicture(800, 600, 0.0, 0.2, 35), 92, {{0xE1, exifPayload(*first, false)}})));
+    EXPECT_TRUE(
+        writeFile(path, EncodeJpeg(FacadePicture(800, 600, 0.0, 0.2, 35), 92, {{0xE1, exifPayload(*first, false)}})));
     return path;
 }
 
@@ -117,13 +118,17 @@ TEST(JsonReport, StringsAreAlwaysValidUtf8)
         InvalidBytes invalid;
         std::string json;
     } cases[] = {
-        {"byte FF in a file name", "a\xFF" "b", InvalidBytes::Replace, "\"a\xEF\xBF\xBD" "b\""},
+        {"byte FF in a file name",
+         "a\xFF"
+         "b",
+         InvalidBytes::Replace,
+         "\"a\xEF\xBF\xBD"
+         "b\""},
         {"Latin-1 camera make", "Caf\xE9", InvalidBytes::Latin1, "\"Caf\xC3\xA9\""},
         {"valid UTF-8 stays as it is", "Caf\xC3\xA9", InvalidBytes::Latin1, "\"Caf\xC3\xA9\""},
         {"valid four-byte character", "\xF0\x9F\x93\xB7", InvalidBytes::Replace, "\"\xF0\x9F\x93\xB7\""},
         {"overlong slash", "\xC0\xAF", InvalidBytes::Replace, "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"surrogate half", "\xED\xA0\x80", InvalidBytes::Replace,
-         "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"surrogate half", "\xED\xA0\x80", InvalidBytes::Replace, "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
         {"cut sequence at the end", "x\xE2\x82", InvalidBytes::Replace, "\"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
         {"Latin-1 mixed with UTF-8", "\xC3\xA9\xE9", InvalidBytes::Latin1, "\"\xC3\xA9\xC3\xA9\""},
     };

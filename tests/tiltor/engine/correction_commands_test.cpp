@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/correction_commands.h"
+
+#include "engine_test_support.h"
+#include "tiltor/engine/line_list.h"
+#include "tiltor/engine/preview.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine_test_support.h"
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/preview.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {
@@ -82,7 +83,8 @@ double Facade(double x, double t)
             for (int j = 0; j < 4; ++j) {
                 const double x0 = 62 + 50 * i;
                 const double t0 = 36 + 56 * j;
-                if (x >= x0 && x < x0 + 26 && t >= t0 && t < t0 + 38) gray = (i + j) % 3 == 0 ? 40 : ((i + j) % 3 == 1 ? 205 : 95);
+                if (x >= x0 && x < x0 + 26 && t >= t0 && t < t0 + 38)
+                    gray = (i + j) % 3 == 0 ? 40 : ((i + j) % 3 == 1 ? 205 : 95);
             }
         }
     }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/correction_model.h"
 
 #include <cmath>
 
-#include "tiltor/engine/correction_model.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {
@@ -45,9 +45,9 @@ TEST(BuildCorrection, KeystoneScalesTopAndBottomAboutTheCentreColumn)
         double t, x, tExpected, xExpected;
     };
     const Case cases[] = {
-        {0, 1600, 0, 1500 + 100 * 4.0 / 3},     // top widened by 2e/(e+1)
+        {0, 1600, 0, 1500 + 100 * 4.0 / 3},        // top widened by 2e/(e+1)
         {2000, 1600, 2000, 1500 + 100 * 2.0 / 3},  // bottom narrowed by 2/(e+1)
-        {700, 1500, -1, 1500},                   // centre column stays
+        {700, 1500, -1, 1500},                     // centre column stays
     };
     for (const Case& c : cases) {
         double t, x;
@@ -110,7 +110,10 @@ TEST(IdealToSource, InvertsTheRadialMapToAThirtySecondOfAPixel)
         double k, x, t;
     };
     const Case cases[] = {
-        {"barrel", 0.3, 20, 30}, {"pincushion", -0.3, 280, 170}, {"barrel, far corner", 0.5, 0, 0}, {"small", 0.01, 160, 90},
+        {"barrel", 0.3, 20, 30},
+        {"pincushion", -0.3, 280, 170},
+        {"barrel, far corner", 0.5, 0, 0},
+        {"small", 0.01, 160, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

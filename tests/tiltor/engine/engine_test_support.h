@@ -1,13 +1,13 @@
 #pragma once
 
+#include "tiltor/engine/progress.h"
+#include "tiltor/engine/session.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "tiltor/engine/progress.h"
-#include "tiltor/engine/session.h"
 
 namespace tiltor::test {
 

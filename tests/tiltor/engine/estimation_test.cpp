@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/estimation.h"
+
+#include "tiltor/engine/line_list.h"
 
 #include <cmath>
 #include <vector>
 
-#include "tiltor/engine/estimation.h"
-#include "tiltor/engine/line_list.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/gradient_labels.h"
+
+#include "engine_test_support.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "engine_test_support.h"
-#include "tiltor/engine/gradient_labels.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {

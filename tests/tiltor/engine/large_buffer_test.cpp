@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include "tiltor/engine/large_buffer.h"
+
 #include "tiltor/engine/session.h"
 #include "tiltor/engine/working_image.h"
 
@@ -10,6 +9,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {
@@ -42,8 +43,8 @@ void ExpectZeroFilledAfterReuse(std::size_t n)
 
 TEST(LargeBuffer, EveryAllocateIsZeroFilledOnBothSidesOfTheMappingThreshold)
 {
-    const std::size_t bytes[] = {0, 1, 4096, kLargeBlockBytes - 1, kLargeBlockBytes, kLargeBlockBytes + 1,
-                                 3 * kLargeBlockBytes + 12345};
+    const std::size_t bytes[] = {
+        0, 1, 4096, kLargeBlockBytes - 1, kLargeBlockBytes, kLargeBlockBytes + 1, 3 * kLargeBlockBytes + 12345};
     for (std::size_t n : bytes) ExpectZeroFilledAfterReuse<std::uint8_t>(n);
     for (std::size_t n : {kLargeBlockBytes / 4 - 1, kLargeBlockBytes / 4, kLargeBlockBytes / 4 + 3}) {
         ExpectZeroFilledAfterReuse<std::int32_t>(n);

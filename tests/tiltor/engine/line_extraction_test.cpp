@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/line_extraction.h"
+
+#include "engine_test_support.h"
 
 #include <vector>
 
-#include "engine_test_support.h"
-#include "tiltor/engine/line_extraction.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/memory_budget.h"
+
+#include "tiltor/engine/session.h"
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "tiltor/engine/memory_budget.h"
-#include "tiltor/engine/session.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {
@@ -40,8 +41,7 @@ TEST(MemoryBudget, ParallelJobsNeverHoldMoreThanTheBudget)
                 const MemoryBudget::Lease lease = budget.Acquire(60);
                 const int now = ++holders;
                 int most = mostHolders.load();
-                while (now > most && !mostHolders.compare_exchange_weak(most, now)) {
-                }
+                while (now > most && !mostHolders.compare_exchange_weak(most, now)) {}
                 std::this_thread::yield();
                 --holders;
             }

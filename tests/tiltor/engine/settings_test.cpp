@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/settings.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <unistd.h>
 
-#include "tiltor/engine/settings.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tiltor {
 namespace {
@@ -240,8 +240,8 @@ TEST_F(SettingsFile, RealsThatAreNotFiniteOrOutOfRangeTakeTheirDefaults)
         int line;  // 0-based line of the file
         double Settings::*field;
     } fields[] = {
-        {14, &Settings::correctionAmount},      {15, &Settings::sharpenParameter},
-        {16, &Settings::minGradientMagnitude},  {17, &Settings::minRegionSupport},
+        {14, &Settings::correctionAmount},       {15, &Settings::sharpenParameter},
+        {16, &Settings::minGradientMagnitude},   {17, &Settings::minRegionSupport},
         {18, &Settings::maxTangentialDeviation}, {21, &Settings::distortion},
         {26, &Settings::horizontalParameter},
     };
@@ -309,7 +309,10 @@ TEST_F(SettingsFile, FolderFallsBackToUserConfigurationWhenExecutableFolderIsNot
     if (home != nullptr && home[0] != '\0') {
         EXPECT_EQ(SettingsFolder(folder_ / "missing"), fs::path(home) / ".config" / "Tiltor");
     }
-    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 
     // Writing there creates the folder.
     std::string error;

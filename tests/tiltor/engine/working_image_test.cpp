@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include "tiltor/engine/working_image.h"
+
+#include "engine_test_support.h"
+#include "tiltor/engine/session.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine_test_support.h"
-#include "tiltor/engine/session.h"
-#include "tiltor/engine/working_image.h"
+#include <gtest/gtest.h>
 
 namespace tiltor {
 namespace {
@@ -27,9 +28,15 @@ TEST(GrayFormula, RowsMatchTheDividingFormula)
     struct Weights {
         int red, green, blue;
     };
-    const Weights cases[] = {{30, 59, 11},   {1, 0, 0},       {3, -1, -1},          {8000, 100, 91},
-                             {8000, 100, 92}, {2730, 2731, 2730}, {1000000, 1000000, 1000000},
-                             {-1000000, 999999, 1000000}, {7, 13, 999983}};
+    const Weights cases[] = {{30, 59, 11},
+                             {1, 0, 0},
+                             {3, -1, -1},
+                             {8000, 100, 91},
+                             {8000, 100, 92},
+                             {2730, 2731, 2730},
+                             {1000000, 1000000, 1000000},
+                             {-1000000, 999999, 1000000},
+                             {7, 13, 999983}};
     std::vector<std::uint8_t> bgr(256 * 3);
     std::vector<std::uint8_t> gray(256);
     for (const Weights& w : cases) {
@@ -111,9 +118,8 @@ TEST(WorkingImageLayout, RefusesPicturesAPixelIndexCannotAddress)
         bool accepted;
     };
     const Case cases[] = {
-        {1, 1, true},           {131072, 1, true},  {1, 16384, true},  {131073, 1, false},
-        {1, 16385, false},      {0, 10, false},     {10, -1, false},   {16383, 8192, true},
-        {16384, 8192, false},  // more than 134217727 pixels
+        {1, 1, true},   {131072, 1, true}, {1, 16384, true},    {131073, 1, false},   {1, 16385, false},
+        {0, 10, false}, {10, -1, false},   {16383, 8192, true}, {16384, 8192, false},  // more than 134217727 pixels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -133,7 +139,7 @@ TEST(DeriveAnalysisGray, SmoothsWithWeightsOfNeighboursInside)
     TiltorSession session;
     test::LoadGrayPicture(session, 4, 3, [](int x, int y) { return x == 0 && y == 0 ? 255 : 0; });
     const BytePlane& gray = session.image.analysisGray;
-    EXPECT_EQ(gray(0, 0), 4 * 255 / 9);  // corner divides by 9: 113
+    EXPECT_EQ(gray(0, 0), 4 * 255 / 9);   // corner divides by 9: 113
     EXPECT_EQ(gray(1, 0), 2 * 255 / 12);  // edge neighbour divides by 12: 42
     EXPECT_EQ(gray(0, 1), 2 * 255 / 12);
     EXPECT_EQ(gray(1, 1), 255 / 16);

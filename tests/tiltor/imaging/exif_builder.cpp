@@ -10,16 +10,16 @@ namespace {
 std::size_t wordSize(std::uint16_t format)
 {
     switch (format) {
-    case kShort:
-    case kSShort:
-        return 2;
-    case kByte:
-    case kSByte:
-    case kAscii:
-    case kUndefined:
-        return 1;
-    default:
-        return 4;
+        case kShort:
+        case kSShort:
+            return 2;
+        case kByte:
+        case kSByte:
+        case kAscii:
+        case kUndefined:
+            return 1;
+        default:
+            return 4;
     }
 }
 
@@ -193,8 +193,11 @@ Bytes buildJpeg(const std::vector<Segment>& segments, int frameMarker, int compo
     for (const Segment& segment : segments) {
         add(segment.marker, segment.payload);
     }
-    Bytes frame = {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
+    Bytes frame = {8,
+                   static_cast<std::uint8_t>(height >> 8),
+                   static_cast<std::uint8_t>(height),
+                   static_cast<std::uint8_t>(width >> 8),
+                   static_cast<std::uint8_t>(width),
                    static_cast<std::uint8_t>(components)};
     for (int c = 0; c < components; ++c) {
         frame.insert(frame.end(), {static_cast<std::uint8_t>(c + 1), 0x11, 0});

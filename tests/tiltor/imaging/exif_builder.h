@@ -32,9 +32,9 @@ struct IfdEntry {
     std::uint16_t tag = 0;
     std::uint16_t format = 0;
     std::uint32_t count = 0;
-    std::vector<std::uint32_t> words;  // numeric components (rationals as two words)
-    Bytes raw;                         // byte-sized values, written as they stand
-    std::shared_ptr<Ifd> child;        // sub-directory written after this directory
+    std::vector<std::uint32_t> words;    // numeric components (rationals as two words)
+    Bytes raw;                           // byte-sized values, written as they stand
+    std::shared_ptr<Ifd> child;          // sub-directory written after this directory
     std::optional<std::uint32_t> field;  // the 4-byte value field, written as is
 };
 
@@ -72,8 +72,8 @@ struct Segment {
 
 // SOI, the segments (length fields added), a minimal frame header, SOS, some
 // entropy-coded bytes and EOI.
-Bytes buildJpeg(const std::vector<Segment>& segments, int frameMarker = 0xC0, int components = 3,
-                int width = 640, int height = 480);
+Bytes buildJpeg(const std::vector<Segment>& segments, int frameMarker = 0xC0, int components = 3, int width = 640,
+                int height = 480);
 
 Bytes comPayload(const std::string& text);
 Bytes jfifPayload();

@@ -1,15 +1,16 @@
 // EXIF tag rules, directory walking and segment reading, on blocks built in the tests.
 
-#include "exif_builder.h"
-#include "exif_reader.h"
-#include "exif_text.h"
-#include "test_support.h"
+#include "tiltor/imaging/exif_reader.h"
 
-#include <gtest/gtest.h>
+#include "exif_builder.h"
+#include "test_support.h"
+#include "tiltor/imaging/exif_text.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging {
 namespace {
@@ -26,8 +27,7 @@ struct MemoryParse {
     SectionList list;
 };
 
-MemoryParse parseJpeg(const Bytes& jpeg, CollectedReports& reports,
-                      const CameraTable& table = CameraTable::standard())
+MemoryParse parseJpeg(const Bytes& jpeg, CollectedReports& reports, const CameraTable& table = CameraTable::standard())
 {
     MemoryParse result;
     Diagnostics diagnostics("memory.jpg", reports.context().sink);
@@ -179,8 +179,8 @@ TEST(ExifDates, DateTimeOriginalWinsAndEveryDateIsRecorded)
              exif.ascii(0x9003, "2002:02:02 02:02:02").ascii(0x9004, "2003:03:03 03:03:03");
          },
          "2002:02:02 02:02:02", 3, false},
-        {"only digitized", [](Ifd&, Ifd& exif) { exif.ascii(0x9004, "2003:03:03 03:03:03"); },
-         "2003:03:03 03:03:03", 1, false},
+        {"only digitized", [](Ifd&, Ifd& exif) { exif.ascii(0x9004, "2003:03:03 03:03:03"); }, "2003:03:03 03:03:03", 1,
+         false},
         {"blank DateTime is replaced",
          [](Ifd& ifd0, Ifd& exif) {
              ifd0.ascii(0x0132, "    :  :     :  :  ");
@@ -216,29 +216,21 @@ TEST(ExifIso, SmallValuesAreScaledOnlyForBlocksOlderThanVersion220)
     const struct {
         const char* version;  // nullptr: no version tag
         std::uint16_t iso;
-        bool canonNote;       // a Canon maker note that gives ISO 200
+        bool canonNote;  // a Canon maker note that gives ISO 200
         int expected;
     } cases[] = {
-        {nullptr, 32, false, 6400},
-        {"0210", 32, false, 6400},
-        {"0200", 1, false, 200},
-        {"0220", 32, false, 32},
-        {"0230", 25, false, 25},
-        {"0231", 49, false, 49},
-        {nullptr, 100, false, 100},
-        {"0220", 100, false, 100},
-        {"abcd", 32, false, 6400},
-        {nullptr, 32, true, 200},
+        {nullptr, 32, false, 6400}, {"0210", 32, false, 6400}, {"0200", 1, false, 200},    {"0220", 32, false, 32},
+        {"0230", 25, false, 25},    {"0231", 49, false, 49},   {nullptr, 100, false, 100}, {"0220", 100, false, 100},
+        {"abcd", 32, false, 6400},  {nullptr, 32, true, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.version ? c.version : "no version") + ", ISO " + std::to_string(c.iso));
         auto exif = makeIfd();
         exif->shortValue(0x8827, c.iso);
         if (c.version) {
-            exif->bytes(0x9000, testing::kUndefined, {static_cast<std::uint8_t>(c.version[0]),
-                                                      static_cast<std::uint8_t>(c.version[1]),
-                                                      static_cast<std::uint8_t>(c.version[2]),
-                                                      static_cast<std::uint8_t>(c.version[3])});
+            exif->bytes(0x9000, testing::kUndefined,
+                        {static_cast<std::uint8_t>(c.version[0]), static_cast<std::uint8_t>(c.version[1]),
+                         static_cast<std::uint8_t>(c.version[2]), static_cast<std::uint8_t>(c.version[3])});
         }
         auto ifd0 = makeIfd();
         if (c.canonNote) {
@@ -393,15 +385,13 @@ TEST(ExifHostile, BrokenBlocksAreReportedAndSkipped)
         {"value pointer past the block",
          withMake([](Ifd& ifd) { ifd.rawEntry(0x0110, testing::kAscii, 20, 0xFFFFFFF0); }),
          "Illegal value pointer for tag 0110", makeRead},
-        {"huge component count",
-         withMake([](Ifd& ifd) { ifd.rawEntry(0x0110, testing::kAscii, 0x7FFFFFFF, 8); }),
+        {"huge component count", withMake([](Ifd& ifd) { ifd.rawEntry(0x0110, testing::kAscii, 0x7FFFFFFF, 8); }),
          "Illegal number of components 2147483647 for tag 0110", makeRead},
         {"illegal number format", withMake([](Ifd& ifd) { ifd.rawEntry(0x0110, 99, 1, 0); }),
          "Illegal number format 99 for tag 0110", makeRead},
         {"format 0 converts to nothing", withMake([](Ifd& ifd) { ifd.rawEntry(0x9209, 0, 1, 7); }),
          "Illegal format code 0", [](const ExifInfo& info) { EXPECT_EQ(info.flash, 0); }},
-        {"GPS link beyond the block",
-         withMake([](Ifd& ifd) { ifd.rawEntry(0x8825, testing::kLong, 1, 0xFFFFFF00); }),
+        {"GPS link beyond the block", withMake([](Ifd& ifd) { ifd.rawEntry(0x8825, testing::kLong, 1, 0xFFFFFF00); }),
          "Illegal GPS directory link", [](const ExifInfo& info) { EXPECT_FALSE(info.gpsPresent); }},
         {"next-directory link far past the block", withMake([](Ifd& ifd) { ifd.nextOffset = 0x10000; }),
          "Illegal subdirectory link", makeRead},
@@ -458,8 +448,8 @@ TEST(ExifHostile, DenselyLinkedDirectoriesEndQuickly)
         ifd0.rawEntry(0x8769, testing::kLong, 1, 8 + 2 * (i % 1000));
     }
     CollectedReports reports;
-    const MemoryParse result = parseJpeg(testing::buildJpeg({{kMarkerApp1, testing::exifPayload(ifd0, false)}}),
-                                         reports);
+    const MemoryParse result =
+        parseJpeg(testing::buildJpeg({{kMarkerApp1, testing::exifPayload(ifd0, false)}}), reports);
     EXPECT_TRUE(result.ok);
 }
 

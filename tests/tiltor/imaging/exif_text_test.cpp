@@ -1,14 +1,14 @@
 // The lines of the metadata summary and their conditions.
 
-#include "exif_text.h"
-
-#include <gtest/gtest.h>
+#include "tiltor/imaging/exif_text.h"
 
 #include <cfloat>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging {
 namespace {
@@ -39,8 +39,7 @@ TEST(ExifInfoText, MinimalPictureShowsFileDateAndResolution)
     ::tzset();
     ExifInfo info = baseInfo();
     info.fileTime = 86400 + 3600 + 61;
-    EXPECT_EQ(exifInfoText(info),
-              "EXIF info:\nFile date    : 1970:01:02 01:01:01\nResolution   : 640 x 480\n\n");
+    EXPECT_EQ(exifInfoText(info), "EXIF info:\nFile date    : 1970:01:02 01:01:01\nResolution   : 640 x 480\n\n");
 }
 
 TEST(ExifInfoText, EachValueGivesItsLine)
@@ -79,9 +78,11 @@ TEST(ExifInfoText, EachValueGivesItsLine)
              i.gpsLongitude = "? ?";
          },
          {"GPS Latitude : ? ?", "GPS Longitude: ? ?"}},
-        {"camera without model", [](ExifInfo& i) { i.cameraMake = "Maker"; },
+        {"camera without model",
+         [](ExifInfo& i) { i.cameraMake = "Maker"; },
          {"Camera make  : Maker", "Camera model : "}},
-        {"comment over lines", [](ExifInfo& i) { i.comment = "one\ntwo\n"; },
+        {"comment over lines",
+         [](ExifInfo& i) { i.comment = "one\ntwo\n"; },
          {"Comment      : one", "Comment      : two", ""}},
     };
     for (const Case& c : cases) {

@@ -1,14 +1,15 @@
 // The 35-mm focal length from the tag, the camera table and the sensor width, and
 // the focal length a picture is corrected with.
 
-#include "camera_table.h"
-#include "focal_length.h"
+#include "tiltor/imaging/focal_length.h"
 
-#include <gtest/gtest.h>
+#include "tiltor/imaging/camera_table.h"
 
 #include <iterator>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging {
 namespace {
@@ -58,7 +59,7 @@ TEST(Focal35, PictureValueUsedOnlyBetween8And200)
         int exifFocal35;
         FocalChoice expected;
     };
-    const Case cases[] = {{0, {28, false}}, {7, {28, false}}, {8, {8, true}},
+    const Case cases[] = {{0, {28, false}},   {7, {28, false}},   {8, {8, true}},
                           {200, {200, true}}, {201, {28, false}}, {-5, {28, false}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exifFocal35);
@@ -77,11 +78,9 @@ TEST(CameraTable, StandardTableHoldsTheCheckedRows)
         double reference;
     };
     const Case cases[] = {
-        {"Canon DIGITAL IXUS 30", 8.285714}, {"Canon EOS 10D", 31.25},
-        {"Canon EOS 5D", 50.0},              {"Canon EOS-1D Mark II", 40.0},
-        {"NIKON D70", 32.894737},            {"NIKON D200", 33.333333},
-        {"PENTAX *ist DS", 32.679739},       {"Revio C2", 6.081081},
-        {"HP PhotoSmart R927  (V01.00)", 10.714286},
+        {"Canon DIGITAL IXUS 30", 8.285714},    {"Canon EOS 10D", 31.25}, {"Canon EOS 5D", 50.0},
+        {"Canon EOS-1D Mark II", 40.0},         {"NIKON D70", 32.894737}, {"NIKON D200", 33.333333},
+        {"PENTAX *ist DS", 32.679739},          {"Revio C2", 6.081081},   {"HP PhotoSmart R927  (V01.00)", 10.714286},
         {"<Digimax i5, Samsung #1>", 8.461538}, {"PDR-T30", 7.631579},
     };
     for (const Case& c : cases) {

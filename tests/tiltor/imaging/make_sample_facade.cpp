@@ -4,7 +4,7 @@
 // orientation tag that puts it upright again.
 //   tiltor_make_sample_facade OUTPUT.jpg [WIDTH HEIGHT [ORIENTATION]]
 #include "picture_fixtures.h"
-#include "picture_loader.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,11 +39,11 @@ int main(int argc, char** argv)
     }
 
     auto exif = makeIfd();
-    exif->rational(0x829A, 1, 250)       // ExposureTime
-        .rational(0x829D, 80, 10)        // FNumber
+    exif->rational(0x829A, 1, 250)  // ExposureTime
+        .rational(0x829D, 80, 10)   // FNumber
         .ascii(0x9003, "2024:05:17 10:42:07")
-        .rational(0x920A, 66, 10)        // FocalLength 6.6 mm
-        .shortValue(0xA405, 28);         // FocalLengthIn35mmFilm
+        .rational(0x920A, 66, 10)  // FocalLength 6.6 mm
+        .shortValue(0xA405, 28);   // FocalLengthIn35mmFilm
     auto first = makeIfd();
     first->ascii(0x010F, "Sample Camera Works")
         .ascii(0x0110, "Facade 1")

@@ -1,20 +1,20 @@
 // Carrying metadata into written files, file times and the orientation reset, on
 // files in a scratch folder.
 
+#include "tiltor/imaging/metadata_transfer.h"
+
 #include "exif_builder.h"
-#include "metadata_transfer.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -92,11 +92,11 @@ protected:
 
 TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
 {
-    const std::string source = write("source.jpg",
-                                     testing::buildJpeg({{kMarkerApp1, sourceExif("Hi  ")},
-                                                         {kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")},
-                                                         {kMarkerCom, testing::comPayload("source comment")},
-                                                         {kMarkerCom, testing::comPayload("second comment")}}));
+    const std::string source =
+        write("source.jpg", testing::buildJpeg({{kMarkerApp1, sourceExif("Hi  ")},
+                                                {kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")},
+                                                {kMarkerCom, testing::comPayload("source comment")},
+                                                {kMarkerCom, testing::comPayload("second comment")}}));
     const std::string output = write("output.jpg", writtenOutput());
     ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
     setFileTime(output, kOldTime);
@@ -124,8 +124,8 @@ TEST_F(MetadataFiles, TransferPutsSourceExifAndFirstCommentFirst)
 
 TEST_F(MetadataFiles, SourceWithoutExifGivesJfifHeaderAndDropsXmp)
 {
-    const std::string source = write(
-        "source.jpg", testing::buildJpeg({{kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")}}));
+    const std::string source =
+        write("source.jpg", testing::buildJpeg({{kMarkerApp1, testing::comPayload("http://ns.adobe.com/xap/1.0/")}}));
     const std::string output = write("output.jpg", writtenOutput());
 
     EXPECT_EQ(transferMetadata(source, output, reports_.context()).value(), MetadataChange::Changed);
@@ -231,8 +231,7 @@ TEST_F(MetadataFiles, FileTimeFromTheRecordingDate)
          1118131750},
         {"no date", [](Ifd& ifd) { ifd.shortValue(0x0112, 1); }, MetadataChange::Unchanged, kOldTime},
         {"unreadable date", [](Ifd& ifd) { ifd.ascii(0x9003, "not a date"); }, MetadataChange::Unchanged, kOldTime},
-        {"leap day", [](Ifd& ifd) { ifd.ascii(0x9003, "2004:02:29 00:00:00"); }, MetadataChange::Changed,
-         1078012800},
+        {"leap day", [](Ifd& ifd) { ifd.ascii(0x9003, "2004:02:29 00:00:00"); }, MetadataChange::Changed, 1078012800},
     };
     // Dates that read as six numbers but name no moment leave the file time alone.
     const char* const invalidDates[] = {

@@ -13,10 +13,14 @@ namespace tiltor::imaging::testing {
 int PngPicture::Channels() const
 {
     switch (colourType) {
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -72,9 +76,8 @@ Bytes EncodePng(const PngPicture& picture)
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
-                 picture.bitDepth, picture.colourType,
-                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 picture.bitDepth, picture.colourType, picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (picture.colourType == PNG_COLOR_TYPE_PALETTE) {
         std::vector<png_color> palette;
         for (const auto& entry : picture.palette) palette.push_back({entry[0], entry[1], entry[2]});
@@ -148,13 +151,14 @@ Bytes ExifTiff(const Ifd& first, bool motorola)
 
 bool HeifEncoderAvailable()
 {
-    return std::system("heif-enc --help >/dev/null 2>&1") == 0 || std::system("command -v heif-enc >/dev/null 2>&1") == 0;
+    return std::system("heif-enc --help >/dev/null 2>&1") == 0 ||
+           std::system("command -v heif-enc >/dev/null 2>&1") == 0;
 }
 
 bool EncodeHeifWithTool(const std::string& pngPath, const std::string& heifPath, int quality)
 {
-    const std::string command = "heif-enc -q " + std::to_string(quality) + " -o '" + heifPath + "' '" + pngPath +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "heif-enc -q " + std::to_string(quality) + " -o '" + heifPath + "' '" + pngPath + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -174,8 +178,8 @@ bool EncodeHeifOriented(const RawPicture& picture, int orientation, const std::s
     std::unique_ptr<heif_encoder, Free> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), 95);
     heif_image* rawImage = nullptr;
-    if (heif_image_create(picture.width, picture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                          &rawImage).code != heif_error_Ok) {
+    if (heif_image_create(picture.width, picture.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage)
+            .code != heif_error_Ok) {
         return false;
     }
     std::unique_ptr<heif_image, Free> image(rawImage);

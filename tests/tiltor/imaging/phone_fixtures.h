@@ -23,9 +23,9 @@ struct PngPicture {
     std::vector<std::array<std::uint8_t, 3>> palette;  // red, green, blue
     Bytes paletteAlpha;                                // the tRNS entries of a palette
     bool interlaced = false;
-    Bytes exif;               // the eXIf chunk (a TIFF structure); none when empty
+    Bytes exif;  // the eXIf chunk (a TIFF structure); none when empty
     bool exifAfterData = false;
-    Bytes iccProfile;         // the iCCP chunk; none when empty
+    Bytes iccProfile;  // the iCCP chunk; none when empty
 
     int Channels() const;
 };

@@ -2,17 +2,16 @@
 // PNG pictures of every layout, HEIF pictures with their own rotation, their metadata
 // carried into JPEG output, and damaged or lying PNG and HEIF files.
 #include "phone_fixtures.h"
-#include "picture_loader.h"
-#include "picture_writers.h"
 #include "test_support.h"
-
 #include "tiltor/engine/correction_commands.h"
-
-#include <gtest/gtest.h>
+#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/picture_writers.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging::testing {
 namespace {
@@ -75,7 +74,8 @@ RawPicture StoredSideways(const RawPicture& upright, int orientation)
     for (int t = 0; t < stored.height; ++t) {
         for (int x = 0; x < stored.width; ++x) {
             const Position at = OrientedPosition(orientation, x, t, upright.width, upright.height);
-            const std::uint8_t* from = upright.samples.data() + (static_cast<std::size_t>(at.t) * upright.width + at.x) * 3;
+            const std::uint8_t* from =
+                upright.samples.data() + (static_cast<std::size_t>(at.t) * upright.width + at.x) * 3;
             std::copy_n(from, 3, stored.At(x, t));
         }
     }
@@ -85,9 +85,13 @@ RawPicture StoredSideways(const RawPicture& upright, int orientation)
 Bytes CameraExif(int orientation, int focal35 = 50)
 {
     auto exif = makeIfd();
-    exif->ascii(0x9003, "2024:05:17 10:42:07").rational(0x920A, 42, 10).shortValue(0xA405, static_cast<std::uint16_t>(focal35));
+    exif->ascii(0x9003, "2024:05:17 10:42:07")
+        .rational(0x920A, 42, 10)
+        .shortValue(0xA405, static_cast<std::uint16_t>(focal35));
     auto first = makeIfd();
-    first->ascii(0x010F, "Phone Works").ascii(0x0110, "Pocket 12").shortValue(0x0112, static_cast<std::uint16_t>(orientation))
+    first->ascii(0x010F, "Phone Works")
+        .ascii(0x0110, "Pocket 12")
+        .shortValue(0x0112, static_cast<std::uint16_t>(orientation))
         .sub(0x8769, exif);
     return ExifTiff(*first);
 }
@@ -118,7 +122,8 @@ TEST(SniffPictureFormat, PngAndHeifByTheirFirstBytes)
     };
     const Case cases[] = {
         {"PNG signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, PictureFormat::Png},
-        {"PNG signature with its line ends turned", {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n', 0, 0, 0, 13},
+        {"PNG signature with its line ends turned",
+         {0x89, 'P', 'N', 'G', '\n', '\n', 0x1A, '\n', 0, 0, 0, 13},
          PictureFormat::None},
         {"HEIF brand heic", box("heic"), PictureFormat::Heif},
         {"HEIF brand heix", box("heix"), PictureFormat::Heif},
@@ -190,11 +195,20 @@ TEST_F(PhonePictures, PngLayoutsLoadAsTheirSamplesOnWhite)
         bool interlaced;
     };
     const Case cases[] = {
-        {"RGB 8", 2, 8, false},          {"RGB 16", 2, 16, false},       {"RGB 8 interlaced", 2, 8, true},
-        {"gray 1", 0, 1, false},         {"gray 2", 0, 2, false},        {"gray 4", 0, 4, false},
-        {"gray 8", 0, 8, false},         {"gray 16", 0, 16, false},      {"palette 4 with transparency", 3, 4, false},
-        {"palette 8 with transparency", 3, 8, false}, {"gray and alpha 8", 4, 8, false},
-        {"gray and alpha 16", 4, 16, false}, {"RGB and alpha 8", 6, 8, false}, {"RGB and alpha 16", 6, 16, false},
+        {"RGB 8", 2, 8, false},
+        {"RGB 16", 2, 16, false},
+        {"RGB 8 interlaced", 2, 8, true},
+        {"gray 1", 0, 1, false},
+        {"gray 2", 0, 2, false},
+        {"gray 4", 0, 4, false},
+        {"gray 8", 0, 8, false},
+        {"gray 16", 0, 16, false},
+        {"palette 4 with transparency", 3, 4, false},
+        {"palette 8 with transparency", 3, 8, false},
+        {"gray and alpha 8", 4, 8, false},
+        {"gray and alpha 16", 4, 16, false},
+        {"RGB and alpha 8", 6, 8, false},
+        {"RGB and alpha 16", 6, 16, false},
         {"RGB and alpha 8 interlaced", 6, 8, true},
     };
     for (const Case& c : cases) {
@@ -242,8 +256,7 @@ TEST_F(PhonePictures, PngLayoutsLoadAsTheirSamplesOnWhite)
                 }
                 const std::array<int, 3> bgr = Bgr(loaded->session.image, x, t);
                 for (int k = 0; k < 3; ++k) {
-                    const int expected =
-                        OnWhite(static_cast<std::uint8_t>(rgb[k]), static_cast<std::uint8_t>(alpha));
+                    const int expected = OnWhite(static_cast<std::uint8_t>(rgb[k]), static_cast<std::uint8_t>(alpha));
                     worst = std::max(worst, std::abs(bgr[2 - k] - expected));
                 }
             }

@@ -1,13 +1,14 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
+#include "tiltor/imaging/picture_loader.h"
+
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"
-#include "picture_loader.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <span>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging::testing {
 namespace {
@@ -91,8 +92,7 @@ TEST_F(LoaderFiles, PalettesAndTheirLength)
             body.insert(body.end(), {v, static_cast<std::uint8_t>(2 * i), static_cast<std::uint8_t>(3 * i), 0x77});
         }
         body.insert(body.end(), {c.index, 0, 0, 0});  // one pixel, padded to 4 bytes
-        const auto loaded =
-            Load(Write("p.bmp", BuildBmpFile({.bitsPerPixel = 8, .coloursUsed = c.coloursUsed}, body)));
+        const auto loaded = Load(Write("p.bmp", BuildBmpFile({.bitsPerPixel = 8, .coloursUsed = c.coloursUsed}, body)));
         ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
         EXPECT_EQ(Bgr(loaded->session.image, 0, 0), c.expected);
     }
@@ -171,9 +171,8 @@ TEST_F(LoaderFiles, OrientationTurnsThePixelsWhileDecoding)
         int markerT;
     };
     const Case cases[] = {
-        {1, 32, 16, 4, 4},  {2, 32, 16, 27, 4}, {3, 32, 16, 27, 11}, {4, 32, 16, 4, 11},
-        {5, 16, 32, 4, 4},  {6, 16, 32, 11, 4}, {7, 16, 32, 11, 27}, {8, 16, 32, 4, 27},
-        {0, 32, 16, 4, 4},  {9, 32, 16, 4, 4},
+        {1, 32, 16, 4, 4},  {2, 32, 16, 27, 4},  {3, 32, 16, 27, 11}, {4, 32, 16, 4, 11}, {5, 16, 32, 4, 4},
+        {6, 16, 32, 11, 4}, {7, 16, 32, 11, 27}, {8, 16, 32, 4, 27},  {0, 32, 16, 4, 4},  {9, 32, 16, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("orientation " + std::to_string(c.orientation));
@@ -212,8 +211,7 @@ TEST_F(LoaderFiles, TurnedLoadsPlaceEveryPixel)
         for (std::size_t i = 0; i < picture.samples.size(); ++i) {
             picture.samples[i] = static_cast<std::uint8_t>((i * 37) ^ (i >> 5));
         }
-        const auto upright =
-            Load(Write("u.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(1)}})));
+        const auto upright = Load(Write("u.jpg", EncodeJpeg(picture, 90, {{0xE1, OrientationExif(1)}})));
         ASSERT_TRUE(upright->result.ok()) << upright->result.error();
         for (int orientation = 2; orientation <= 8; ++orientation) {
             SCOPED_TRACE("orientation " + std::to_string(orientation) + ", components " + std::to_string(components));
@@ -225,8 +223,7 @@ TEST_F(LoaderFiles, TurnedLoadsPlaceEveryPixel)
                 for (int x = 0; x < 45; ++x) {
                     const Position at = OrientedPosition(orientation, x, t, image.width, image.height);
                     if (Bgr(image, at.x, at.t) != Bgr(upright->session.image, x, t) ||
-                        image.rawGray(at.x, image.height - 1 - at.t) !=
-                            upright->session.image.rawGray(x, 69 - t)) {
+                        image.rawGray(at.x, image.height - 1 - at.t) != upright->session.image.rawGray(x, 69 - t)) {
                         ++mismatches;
                     }
                 }
@@ -289,7 +286,7 @@ TEST_F(LoaderFiles, RgbTiffLoadsBottomRowFirst)
     for (int t = 0; t < 3; ++t) {
         for (int x = 0; x < 5; ++x) {
             picture.At(x, t)[0] = static_cast<std::uint8_t>(10 * t + x);  // red
-            picture.At(x, t)[2] = 200;                                     // blue
+            picture.At(x, t)[2] = 200;                                    // blue
         }
     }
     const std::string path = dir.file("rgb.tif");
@@ -297,7 +294,8 @@ TEST_F(LoaderFiles, RgbTiffLoadsBottomRowFirst)
     const auto loaded = Load(path);
     ASSERT_TRUE(loaded->result.ok()) << loaded->result.error();
     for (int t = 0; t < 3; ++t) {
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(Bgr(loaded->session.image, x, t), (std::array<int, 3>{200, 0, 10 * t + x}));
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(Bgr(loaded->session.image, x, t), (std::array<int, 3>{200, 0, 10 * t + x}));
     }
 }
 
@@ -323,7 +321,8 @@ TEST_F(LoaderFiles, ProfileChunksAreJoinedOnlyWhenComplete)
     };
     const Case cases[] = {
         {"one chunk", {IccChunk(1, 1, a)}, a},
-        {"three chunks out of order, other APP2 ignored", {IccChunk(3, 3, c), other, IccChunk(1, 3, a), IccChunk(2, 3, b)},
+        {"three chunks out of order, other APP2 ignored",
+         {IccChunk(3, 3, c), other, IccChunk(1, 3, a), IccChunk(2, 3, b)},
          Bytes{1, 2, 3, 4, 5, 6}},
         {"chunk 2 missing", {IccChunk(1, 3, a), IccChunk(3, 3, c)}, std::nullopt},
         {"chunk repeated", {IccChunk(1, 2, a), IccChunk(1, 2, a)}, std::nullopt},
@@ -350,13 +349,15 @@ TEST_F(LoaderFiles, ProfileFromThreeMarkersAndNoneWithOneMissing)
 {
     const Bytes a(100, 1), b(50, 2), c(10, 3);
     const RawPicture picture = Asymmetric();
-    const auto whole = Load(Write("icc.jpg", EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(2, 3, b)},
-                                                                     {0xE2, IccChunk(3, 3, c)}})));
+    const auto whole = Load(Write(
+        "icc.jpg",
+        EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(2, 3, b)}, {0xE2, IccChunk(3, 3, c)}})));
     ASSERT_TRUE(whole->result.ok());
     EXPECT_TRUE(whole->source.iccPresent);
     EXPECT_EQ(whole->source.iccProfile.size(), 160u);
 
-    const auto broken = Load(Write("icc2.jpg", EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(3, 3, c)}})));
+    const auto broken =
+        Load(Write("icc2.jpg", EncodeJpeg(picture, 90, {{0xE2, IccChunk(1, 3, a)}, {0xE2, IccChunk(3, 3, c)}})));
     ASSERT_TRUE(broken->result.ok());
     EXPECT_FALSE(broken->source.iccPresent);
 }
@@ -391,10 +392,10 @@ TEST_F(LoaderFiles, DamagedFilesFailCleanlyOrLoadWhatIsThere)
     Bytes headerOnly(good.begin(), good.begin() + 200);
     Bytes corrupt = good;
     for (std::size_t i = good.size() / 2; i < good.size() - 2; i += 7) corrupt[i] = 0;
-    Bytes lyingTiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
-                       0, 1, 4, 0, 1, 0, 0, 0, 0x40, 0x9C, 0, 0,    // width 40000
-                       1, 1, 4, 0, 1, 0, 0, 0, 0x40, 0x9C, 0, 0,    // length 40000
-                       0, 0, 0, 0};
+    Bytes lyingTiff = {'I', 'I', 42, 0, 8, 0, 0,    0,    2,    0,    0, 1,
+                       4,   0,   1,  0, 0, 0, 0x40, 0x9C, 0,    0,           // width 40000
+                       1,   1,   4,  0, 1, 0, 0,    0,    0x40, 0x9C, 0, 0,  // length 40000
+                       0,   0,   0,  0};
     const Case cases[] = {
         {"truncated JPEG loads with what libjpeg delivers", truncated, true},
         {"JPEG cut inside its header", headerOnly, false},
@@ -431,8 +432,9 @@ TEST_F(LoaderFiles, TheReaderIsChosenByTheFirstBytes)
     const Case cases[] = {
         {"a TIFF named .jpg", tiff, true, PictureFormat::Tiff, ""},
         {"a JPEG named .bmp", Write("jpeg.bmp", EncodeJpeg(picture, 90)), true, PictureFormat::Jpeg, ""},
-        {"a PNG signature and a broken header", Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}),
-         false, PictureFormat::None, "could not be read as a PNG picture: the file ends early"},
+        {"a PNG signature and a broken header",
+         Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}), false, PictureFormat::None,
+         "could not be read as a PNG picture: the file ends early"},
         {"a PNG named .jpg", Write("png.jpg", EncodePng(PngFromRaw(picture))), true, PictureFormat::Png, ""},
         {"a file-type box of a video", Write("v.heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}), false,
          PictureFormat::None, "only BMP (8 or 24 bits), JPEG, TIFF, PNG and HEIF files can be loaded"},
@@ -494,7 +496,8 @@ TEST_F(LoaderFiles, SizeClaimsFarBeyondTheFileAreRefusedAndCutPhotosStillLoad)
     std::fill(flat.samples.begin(), flat.samples.end(), std::uint8_t{128});
     const Bytes flatJpeg = EncodeJpeg(flat, 5);
     const auto cut = [](const Bytes& bytes, double fraction) {
-        return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * fraction));
+        return Bytes(bytes.begin(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(bytes.size()) * fraction));
     };
     struct Case {
         const char* name;

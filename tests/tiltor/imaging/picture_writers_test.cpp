@@ -1,15 +1,15 @@
 // Writing the rendered picture: file layouts, metadata carried from a JPEG source,
 // failures that leave nothing behind, and the output names.
-#include "output_names.h"
-#include "picture_fixtures.h"
-#include "picture_writers.h"
-#include "test_support.h"
+#include "tiltor/imaging/picture_writers.h"
 
-#include <gtest/gtest.h>
+#include "picture_fixtures.h"
+#include "test_support.h"
+#include "tiltor/imaging/output_names.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 namespace tiltor::imaging::testing {
@@ -129,8 +129,8 @@ TEST_F(JpegOutput, MetadataOfAJpegSourceIsCarriedOver)
         SCOPED_TRACE(c.name);
         const std::string source = JpegSource("src.jpg", c.fileOrientation);
         const std::string out = dir.file("out.jpg");
-        const WrittenFile file = WriteJpeg(Pattern(20, 10), out, {}, Source(source, c.loadOrientation), progress,
-                                           reports.context());
+        const WrittenFile file =
+            WriteJpeg(Pattern(20, 10), out, {}, Source(source, c.loadOrientation), progress, reports.context());
         ASSERT_TRUE(file.ok) << file.error;
         EXPECT_TRUE(file.metadataProblems.empty());
         const PictureMetadata metadata = readPictureMetadata(out, reports.context());
@@ -324,20 +324,23 @@ TEST(OutputNames, Cases)
         std::string expected;
     };
     const Case cases[] = {
-        {"default suffix", OutputNameForType(OutputBaseName("/p/house.jpg", "_Tiltor"), kOutputJpeg), "/p/house_Tiltor.jpg"},
+        {"default suffix", OutputNameForType(OutputBaseName("/p/house.jpg", "_Tiltor"), kOutputJpeg),
+         "/p/house_Tiltor.jpg"},
         {"tif", OutputNameForType(OutputBaseName("/p/house.jpg", "_Tiltor"), kOutputTiff), "/p/house_Tiltor.tif"},
         {"dot in the folder does not count", OutputNameForType(OutputBaseName("/x/a.b/photo", "_x"), kOutputJpeg),
          "/x/a.b/photo_x.jpg"},
-        {"empty suffix replaces the picture", OutputNameForType(OutputBaseName("/p/h.jpg", ""), kOutputJpeg), "/p/h.jpg"},
-        {"command line name: exactly three characters", OutputNameForType(CommandLineOutputName("/o/out.jpeg"), kOutputJpeg),
-         "/o/out.jjpg"},
-        {"command line name without extension", OutputNameForType(CommandLineOutputName("/o/out"), kOutputBmp), "/o/out.bmp"},
+        {"empty suffix replaces the picture", OutputNameForType(OutputBaseName("/p/h.jpg", ""), kOutputJpeg),
+         "/p/h.jpg"},
+        {"command line name: exactly three characters",
+         OutputNameForType(CommandLineOutputName("/o/out.jpeg"), kOutputJpeg), "/o/out.jjpg"},
+        {"command line name without extension", OutputNameForType(CommandLineOutputName("/o/out"), kOutputBmp),
+         "/o/out.bmp"},
         {"batch into a folder", OutputNameForType(BatchOutputBaseName("/in/a.jpg", "/out", "_Tiltor"), kOutputJpeg),
          "/out/a_Tiltor.jpg"},
         {"batch into the root", OutputNameForType(BatchOutputBaseName("/in/a.jpg", "/", "_Tiltor"), kOutputJpeg),
          "/a_Tiltor.jpg"},
-        {"batch, picture without extension", OutputNameForType(BatchOutputBaseName("/in/c", "/out/", "_Tiltor"), kOutputTiff),
-         "/out/c_Tiltor.tif"},
+        {"batch, picture without extension",
+         OutputNameForType(BatchOutputBaseName("/in/c", "/out/", "_Tiltor"), kOutputTiff), "/out/c_Tiltor.tif"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
 }

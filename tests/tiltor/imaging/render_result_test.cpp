@@ -1,15 +1,15 @@
 // Rendering the corrected picture: output region, samplers and sharpening.
-#include "render_result.h"
-#include "output_names.h"
+#include "tiltor/imaging/render_result.h"
+
 #include "test_support.h"
-
-#include <gtest/gtest.h>
-
-#include <limits>
+#include "tiltor/imaging/output_names.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+
+#include <gtest/gtest.h>
 
 namespace tiltor::imaging::testing {
 namespace {
@@ -184,7 +184,7 @@ TEST(Samplers, BicubicFallsBackToBilinearNearTheBorder)
         bool bilinear;
     };
     // W = 20: the patch needs 2 ≤ trunc(x) ≤ W − 4.
-    const Case cases[] = {{1.5, 8.3, true},  {17.5, 8.3, true}, {8.3, 1.5, true},
+    const Case cases[] = {{1.5, 8.3, true},  {17.5, 8.3, true},  {8.3, 1.5, true},
                           {2.0, 8.3, false}, {16.5, 8.3, false}, {8.3, 16.5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.t));

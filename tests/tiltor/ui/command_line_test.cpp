@@ -1,7 +1,7 @@
 // The command line: picture, destination and mode with its output-type digit.
-#include <QTest>
-
 #include "tiltor/ui/command_line.h"
+
+#include <QTest>
 
 using namespace tiltor::ui;
 
@@ -18,16 +18,17 @@ private slots:
         QTest::addColumn<int>("override");
         QTest::newRow("nothing") << QStringList{} << false << CommandLineMode::None << 0;
         QTest::newRow("picture only") << QStringList{"a.jpg"} << true << CommandLineMode::None << 0;
-        QTest::newRow("picture and destination") << QStringList{"a.jpg", "out.jpg"} << true
-                                                 << CommandLineMode::Automatic << 0;
-        QTest::newRow("M3 loads only, JPEG and BMP") << QStringList{"a.jpg", "out.jpg", "M3"} << true
-                                                     << CommandLineMode::Manual << 3;
-        QTest::newRow("m without digit") << QStringList{"a.jpg", "out.jpg", "m"} << true << CommandLineMode::Manual << 0;
+        QTest::newRow("picture and destination")
+            << QStringList{"a.jpg", "out.jpg"} << true << CommandLineMode::Automatic << 0;
+        QTest::newRow("M3 loads only, JPEG and BMP")
+            << QStringList{"a.jpg", "out.jpg", "M3"} << true << CommandLineMode::Manual << 3;
+        QTest::newRow("m without digit") << QStringList{"a.jpg", "out.jpg", "m"} << true << CommandLineMode::Manual
+                                         << 0;
         QTest::newRow("a7") << QStringList{"a.jpg", "out.jpg", "a7"} << true << CommandLineMode::Automatic << 7;
-        QTest::newRow("A8 digit out of range") << QStringList{"a.jpg", "out.jpg", "A8"} << true
-                                               << CommandLineMode::Automatic << 0;
-        QTest::newRow("x5 ignored, digit included") << QStringList{"a.jpg", "out.jpg", "x5"} << true
-                                                    << CommandLineMode::Automatic << 0;
+        QTest::newRow("A8 digit out of range")
+            << QStringList{"a.jpg", "out.jpg", "A8"} << true << CommandLineMode::Automatic << 0;
+        QTest::newRow("x5 ignored, digit included")
+            << QStringList{"a.jpg", "out.jpg", "x5"} << true << CommandLineMode::Automatic << 0;
     }
     void Modes()
     {

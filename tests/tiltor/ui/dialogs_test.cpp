@@ -1,4 +1,12 @@
 // Validation and conversions of the dialogs, and the progress window.
+#include "tiltor/ui/dialogs.h"
+
+#include "tiltor/engine/correction_commands.h"
+#include "tiltor/ui/job_runner.h"
+#include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/ui_texts.h"
+#include "ui_test_support.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -6,13 +14,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
-
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/ui/dialogs.h"
-#include "tiltor/ui/job_runner.h"
-#include "tiltor/ui/progress_dlg.h"
-#include "tiltor/ui/ui_texts.h"
-#include "ui_test_support.h"
 
 using namespace tiltor;
 using namespace tiltor::ui;
@@ -28,12 +29,18 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("deviation 4") << 1014 << "4" << "Please enter an integer between 5 and 45.";
-        QTest::newRow("contrast 0") << 1007 << "0" << "Please enter an integer between 1 and 255.";
-        QTest::newRow("amount 201") << 1015 << "201" << "Please enter an integer between 0 and 200.";
-        QTest::newRow("focal 7") << 1017 << "7" << "Please enter an integer between 8 and 200.";
-        QTest::newRow("distortion 1.5") << 1016 << "1.5" << "Please enter a number between -1 and 1.";
-        QTest::newRow("horizontal text") << 1018 << "abc" << "Please enter a number between -5 and 5.";
+        QTest::newRow("deviation 4") << 1014 << "4"
+                                     << "Please enter an integer between 5 and 45.";
+        QTest::newRow("contrast 0") << 1007 << "0"
+                                    << "Please enter an integer between 1 and 255.";
+        QTest::newRow("amount 201") << 1015 << "201"
+                                    << "Please enter an integer between 0 and 200.";
+        QTest::newRow("focal 7") << 1017 << "7"
+                                 << "Please enter an integer between 8 and 200.";
+        QTest::newRow("distortion 1.5") << 1016 << "1.5"
+                                        << "Please enter a number between -1 and 1.";
+        QTest::newRow("horizontal text") << 1018 << "abc"
+                                         << "Please enter a number between -5 and 5.";
     }
     void ParameterRangesRefuseAndKeepDialogOpen()
     {

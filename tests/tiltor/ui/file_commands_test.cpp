@@ -1,5 +1,11 @@
 // File commands, clipboard, batch processing and the command-line runs, through the
 // view's commands with the prompts answered by the test.
+#include "tiltor/engine/progress.h"
+#include "tiltor/ui/batch.h"
+#include "tiltor/ui/dib.h"
+#include "tiltor/ui/main_window.h"
+#include "ui_test_support.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -7,12 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include "tiltor/engine/progress.h"
-#include "tiltor/ui/batch.h"
-#include "tiltor/ui/dib.h"
-#include "tiltor/ui/main_window.h"
-#include "ui_test_support.h"
 
 using namespace tiltor;
 using namespace tiltor::ui;
@@ -101,7 +101,8 @@ private slots:
         NullProgress progress;
         std::string error;
         const auto* data = reinterpret_cast<const std::uint8_t*>(block.constData());
-        QCOMPARE(int(ReadDib({data, static_cast<std::size_t>(block.size())}, session, source, progress, error)), status);
+        QCOMPARE(int(ReadDib({data, static_cast<std::size_t>(block.size())}, session, source, progress, error)),
+                 status);
         QVERIFY(!session.pictureLoaded);
         QVERIFY(!error.empty());
     }

@@ -1,5 +1,11 @@
 // The main window: menus in both languages, the button bar variants, the per-user values,
 // the splash window and dropping files.
+#include "tiltor/ui/main_window.h"
+
+#include "tiltor/ui/application.h"
+#include "tiltor/ui/program_pictures.h"
+#include "ui_test_support.h"
+
 #include <QAction>
 #include <QMenuBar>
 #include <QMimeData>
@@ -8,11 +14,6 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "tiltor/ui/application.h"
-#include "tiltor/ui/main_window.h"
-#include "tiltor/ui/program_pictures.h"
-#include "ui_test_support.h"
-
 using namespace tiltor;
 using namespace tiltor::ui;
 using test::WidgetAccess;
@@ -20,12 +21,16 @@ using test::WidgetAccess;
 namespace {
 
 // The texts as the menu shows them, without the mnemonic marks.
-QString Shown(const QAction* action) { return action->text().remove(QLatin1Char('&')); }
+QString Shown(const QAction* action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
 
 QStringList MenuTexts(const QMenu* menu)
 {
     QStringList texts;
-    for (const QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : Shown(action));
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : Shown(action));
     return texts;
 }
 
@@ -55,8 +60,8 @@ private slots:
         CMainFrame frame(document, kEnglish, 1);
         const QList<QAction*> menus = frame.menuBar()->actions();
         QCOMPARE(menus.size(), 6);
-        QCOMPARE(MenuTexts(menus[0]->menu()), (QStringList{"Open", "Save results", "Save as...", "-", "Batch processing",
-                                                           "-", "Save and exit", "Exit"}));
+        QCOMPARE(MenuTexts(menus[0]->menu()), (QStringList{"Open", "Save results", "Save as...", "-",
+                                                           "Batch processing", "-", "Save and exit", "Exit"}));
         QCOMPARE(MenuTexts(menus[3]->menu()),
                  (QStringList{"Parameter", "Type of output", "Language (Sprache)", "Button \"Save\""}));
         QCOMPARE(BarTexts(WidgetAccess::ButtonBar(frame)),
@@ -73,8 +78,8 @@ private slots:
         CMainFrame frame(document, kGerman, 0);
         const QList<QAction*> menus = frame.menuBar()->actions();
         QCOMPARE(Shown(menus[0]), QStringLiteral("Datei"));
-        QCOMPARE(MenuTexts(menus[3]->menu()), (QStringList{"Parameter", "Art der Ausgabe",
-                                                           "Schaltfläche \"Speichern\"", "Sprache (Language)"}));
+        QCOMPARE(MenuTexts(menus[3]->menu()),
+                 (QStringList{"Parameter", "Art der Ausgabe", "Schaltfläche \"Speichern\"", "Sprache (Language)"}));
         QCOMPARE(BarTexts(WidgetAccess::ButtonBar(frame)),
                  (QStringList{"Automatische Korrektur", "Erneut optimieren", "Manuell anpassen", "Speichern"}));
         QCOMPARE(frame.Action(kCmdAutomatic)->statusTip(), QStringLiteral("Tiltor anwenden"));

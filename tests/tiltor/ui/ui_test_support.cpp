@@ -1,11 +1,10 @@
 #include "ui_test_support.h"
 
+#include "tiltor/engine/correction_model.h"
+
 #include <QCoreApplication>
 #include <QSettings>
-
 #include <memory>
-
-#include "tiltor/engine/correction_model.h"
 
 namespace tiltor::ui::test {
 
@@ -20,14 +19,22 @@ FakePrompts& InstallFakePrompts()
 QLineEdit* WidgetAccess::Field(const ParamDlg& dialog, int id)
 {
     switch (id) {
-    case 1011: return dialog.minLength_;
-    case 1007: return dialog.contrast_;
-    case 1014: return dialog.deviation_;
-    case 1015: return dialog.amount_;
-    case 1018: return dialog.horizontal_;
-    case 1016: return dialog.distortion_;
-    case 1017: return dialog.focal_;
-    default: return nullptr;
+        case 1011:
+            return dialog.minLength_;
+        case 1007:
+            return dialog.contrast_;
+        case 1014:
+            return dialog.deviation_;
+        case 1015:
+            return dialog.amount_;
+        case 1018:
+            return dialog.horizontal_;
+        case 1016:
+            return dialog.distortion_;
+        case 1017:
+            return dialog.focal_;
+        default:
+            return nullptr;
     }
 }
 

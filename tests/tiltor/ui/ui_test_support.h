@@ -2,18 +2,17 @@
 // Helpers of the window tests: prompts that answer by themselves, and small pictures
 // made in the test.
 
-#include <QString>
-#include <QStringList>
-
-#include <cstdint>
-#include <functional>
-
 #include "tiltor/engine/session.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_document.h"
 #include "tiltor/ui/tiltor_view.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLabel;

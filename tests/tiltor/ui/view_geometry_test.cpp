@@ -1,7 +1,7 @@
 // Layout, grid, line pixels and the aspect-keeping rectangle of the view.
-#include <QTest>
-
 #include "tiltor/ui/view_geometry.h"
+
+#include <QTest>
 
 using namespace tiltor::ui;
 

@@ -1,10 +1,10 @@
 // The view: line overlay editing with the mouse, the grid, the selection rectangle.
-#include <QTest>
-
 #include "tiltor/engine/line_list.h"
 #include "tiltor/engine/pixel_index.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "ui_test_support.h"
+
+#include <QTest>
 
 using namespace tiltor;
 using namespace tiltor::ui;
@@ -42,15 +42,14 @@ private slots:
     {
         test::InstallFakePrompts();
         document_ = std::make_unique<TiltorDocument>();
-        test::LoadSyntheticPicture(document_->session, 200, 100, [](int, int, std::uint8_t bgr[3]) {
-            bgr[0] = bgr[1] = bgr[2] = 40;
-        });
+        test::LoadSyntheticPicture(document_->session, 200, 100,
+                                   [](int, int, std::uint8_t bgr[3]) { bgr[0] = bgr[1] = bgr[2] = 40; });
         test::SetIdentityCorrection(*document_);
         WorkingImage& image = document_->session.image;
-        AddLine(image, 50, 10, 50, 90, LineStatus::Usable);    // line 0
-        AddLine(image, 40, 40, 60, 60, LineStatus::Usable);    // line 1, crossing line 0 at (50, 50)
-        AddLine(image, 150, 10, 150, 90, LineStatus::Usable);  // line 2
-        AddLine(image, 100, 20, 110, 80, LineStatus::Oblique); // line 3, drawn light blue
+        AddLine(image, 50, 10, 50, 90, LineStatus::Usable);     // line 0
+        AddLine(image, 40, 40, 60, 60, LineStatus::Usable);     // line 1, crossing line 0 at (50, 50)
+        AddLine(image, 150, 10, 150, 90, LineStatus::Usable);   // line 2
+        AddLine(image, 100, 20, 110, 80, LineStatus::Oblique);  // line 3, drawn light blue
         document_->UpdateDisplayFlags();
         view_ = std::make_unique<CTiltorView>(*document_);
         view_->resize(1000, 800);

@@ -1,6 +1,11 @@
 // The main window as a user works it: the rectangle through the real menus, the question
 // before a correction that was not saved is dropped, the status-bar notes, and the
 // keyboard (mnemonics, standard keys, Tab through the buttons).
+#include "tiltor/ui/application.h"
+#include "tiltor/ui/main_window.h"
+#include "tiltor/ui/ui_texts.h"
+#include "ui_test_support.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialog>
@@ -16,14 +21,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
-
-#include "tiltor/ui/application.h"
-#include "tiltor/ui/main_window.h"
-#include "tiltor/ui/ui_texts.h"
-#include "ui_test_support.h"
 
 using namespace tiltor;
 using namespace tiltor::ui;
@@ -34,7 +33,10 @@ namespace {
 using test::Colourful;
 using test::kJobTimeout;
 
-void Flat(int, int, std::uint8_t bgr[3]) { bgr[0] = bgr[1] = bgr[2] = 128; }
+void Flat(int, int, std::uint8_t bgr[3])
+{
+    bgr[0] = bgr[1] = bgr[2] = 128;
+}
 
 // A window with a 400 × 300 picture corrected by the identity; Save writes BMP files
 // named after `picturePath`.
@@ -77,7 +79,10 @@ struct Window {
     }
 };
 
-QMenu* MenuOf(CMainFrame& frame, int index) { return frame.menuBar()->actions()[index]->menu(); }
+QMenu* MenuOf(CMainFrame& frame, int index)
+{
+    return frame.menuBar()->actions()[index]->menu();
+}
 
 // Opens menu `index` of the menu bar and clicks its item `id`, both with the mouse.
 void ChooseFromMenu(CMainFrame& frame, int index, int id)
@@ -98,7 +103,10 @@ int Covered(int from, int to, double zoom)
     return static_cast<int>((to - 13) / zoom) - static_cast<int>((from - 13) / zoom) + 1;
 }
 
-QString Stripped(const QString& text) { return QString(text).remove(QLatin1Char('&')); }
+QString Stripped(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('&'));
+}
 
 }  // namespace
 
@@ -237,44 +245,44 @@ private slots:
 
         QMimeData dropped;
         switch (action) {
-        case 0:
-            prompts_->openFile = sample;
-            window.frame->Action(kCmdOpen)->trigger();
-            done = [&] { return window.document.picturePath == sample && window.document.session.pictureLoaded; };
-            break;
-        case 1: {
-            dropped.setUrls({QUrl::fromLocalFile(sample)});
-            QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction | Qt::LinkAction, &dropped, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QCoreApplication::sendEvent(&view, &enter);
-            QDropEvent drop(QPointF(100, 100), Qt::CopyAction | Qt::LinkAction, &dropped, Qt::LeftButton,
-                            Qt::NoModifier);
-            QCoreApplication::sendEvent(&view, &drop);
-            QVERIFY(drop.isAccepted());
-            done = [&] { return window.document.picturePath == sample && window.document.session.pictureLoaded; };
-            break;
-        }
-        case 2: {
-            QImage picture(8, 6, QImage::Format_RGB32);
-            picture.fill(Qt::darkCyan);
-            QGuiApplication::clipboard()->setImage(picture);
-            window.frame->Action(kCmdPaste)->trigger();
-            done = [&] { return window.document.picturePath == QStringLiteral("Clipboard"); };
-            break;
-        }
-        case 3:
-            prompts_->openFiles = {};  // the file dialog is cancelled
-            window.frame->Action(kCmdBatch)->trigger();
-            done = [&] { return !window.document.session.pictureLoaded; };
-            break;
-        case 4:
-            window.frame->close();
-            done = [&] { return !window.frame->isVisible(); };
-            break;
-        default:
-            window.frame->Action(kCmdExit)->trigger();
-            done = [&] { return !window.frame->isVisible(); };
-            break;
+            case 0:
+                prompts_->openFile = sample;
+                window.frame->Action(kCmdOpen)->trigger();
+                done = [&] { return window.document.picturePath == sample && window.document.session.pictureLoaded; };
+                break;
+            case 1: {
+                dropped.setUrls({QUrl::fromLocalFile(sample)});
+                QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction | Qt::LinkAction, &dropped, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QCoreApplication::sendEvent(&view, &enter);
+                QDropEvent drop(QPointF(100, 100), Qt::CopyAction | Qt::LinkAction, &dropped, Qt::LeftButton,
+                                Qt::NoModifier);
+                QCoreApplication::sendEvent(&view, &drop);
+                QVERIFY(drop.isAccepted());
+                done = [&] { return window.document.picturePath == sample && window.document.session.pictureLoaded; };
+                break;
+            }
+            case 2: {
+                QImage picture(8, 6, QImage::Format_RGB32);
+                picture.fill(Qt::darkCyan);
+                QGuiApplication::clipboard()->setImage(picture);
+                window.frame->Action(kCmdPaste)->trigger();
+                done = [&] { return window.document.picturePath == QStringLiteral("Clipboard"); };
+                break;
+            }
+            case 3:
+                prompts_->openFiles = {};  // the file dialog is cancelled
+                window.frame->Action(kCmdBatch)->trigger();
+                done = [&] { return !window.document.session.pictureLoaded; };
+                break;
+            case 4:
+                window.frame->close();
+                done = [&] { return !window.frame->isVisible(); };
+                break;
+            default:
+                window.frame->Action(kCmdExit)->trigger();
+                done = [&] { return !window.frame->isVisible(); };
+                break;
         }
         QTRY_COMPARE(prompts_->saveQuestions, 1);
         QTest::qWait(50);
@@ -348,8 +356,7 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("English") << kEnglish
-                                 << QStringLiteral("The corrected picture has not been saved. Save it now?")
+        QTest::newRow("English") << kEnglish << QStringLiteral("The corrected picture has not been saved. Save it now?")
                                  << QStringList{"Save", "Discard", "Cancel"};
         QTest::newRow("German") << kGerman
                                 << QStringLiteral("Das korrigierte Bild wurde noch nicht gespeichert. Jetzt speichern?")
@@ -379,10 +386,12 @@ private slots:
         QTest::addColumn<QString>("tooFew");
         QTest::addColumn<QString>("damaged");
         QTest::newRow("English") << kEnglish
-                                 << QStringLiteral("Fewer than two usable lines were found: the picture was not corrected.")
+                                 << QStringLiteral(
+                                        "Fewer than two usable lines were found: the picture was not corrected.")
                                  << QStringLiteral("The picture is damaged: only part of it could be read.");
         QTest::newRow("German") << kGerman
-                                << QStringLiteral("Weniger als zwei brauchbare Linien gefunden: das Bild wurde nicht korrigiert.")
+                                << QStringLiteral(
+                                       "Weniger als zwei brauchbare Linien gefunden: das Bild wurde nicht korrigiert.")
                                 << QStringLiteral("Das Bild ist beschädigt: nur ein Teil konnte gelesen werden.");
     }
     void StatusBarSaysWhatWentWrong()
@@ -410,8 +419,8 @@ private slots:
         const struct {
             qsizetype size;
             bool damaged;
-        } copies[] = {{whole.size(), false}, {whole.size() - 2, false}, {whole.size() * 3 / 5, true},
-                      {whole.size() - 200, true}};
+        } copies[] = {
+            {whole.size(), false}, {whole.size() - 2, false}, {whole.size() * 3 / 5, true}, {whole.size() - 200, true}};
         for (const auto& copy : copies) {
             const QString path = dir_.filePath(QStringLiteral("copy-%1.jpg").arg(copy.size));
             QFile file(path);

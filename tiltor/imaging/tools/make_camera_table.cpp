@@ -7,14 +7,14 @@
 // Files that cannot be parsed are skipped with a warning, so a damaged database
 // still leaves a working (smaller) table.
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 namespace {
 

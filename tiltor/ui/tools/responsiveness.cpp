@@ -3,15 +3,14 @@
 // often the progress bar moved.
 //   tiltor_responsiveness <picture> [width height]
 // With a size, the picture is first scaled to it and written as a JPEG next to /tmp.
+#include "tiltor/ui/main_window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
-
 #include <cstdio>
-
-#include "tiltor/ui/main_window.h"
 
 using namespace tiltor::ui;
 
@@ -76,8 +75,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not write %s\n", qPrintable(picture));
             return 1;
         }
-        std::printf("picture %d x %d (%.1f megapixels)\n", big.width(), big.height(),
-                    big.width() * big.height() / 1e6);
+        std::printf("picture %d x %d (%.1f megapixels)\n", big.width(), big.height(), big.width() * big.height() / 1e6);
     }
     TiltorDocument document;
     CMainFrame frame(document, kEnglish, 1);

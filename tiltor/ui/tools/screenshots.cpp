@@ -3,6 +3,13 @@
 // note about a damaged picture, the File menu with its keys, and every dialog, in one
 // language. Under a window manager the main-window pictures include its frame.
 //   tiltor_screenshots <output folder> <picture> <en|de>
+#include "tiltor/ui/application.h"
+#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/main_window.h"
+#include "tiltor/ui/messages.h"
+#include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/progress_dlg.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -15,16 +22,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <cstdio>
 #include <functional>
-
-#include "tiltor/ui/application.h"
-#include "tiltor/ui/dialogs.h"
-#include "tiltor/ui/main_window.h"
-#include "tiltor/ui/messages.h"
-#include "tiltor/ui/progress_dlg.h"
-#include "tiltor/ui/program_pictures.h"
 
 using namespace tiltor::ui;
 

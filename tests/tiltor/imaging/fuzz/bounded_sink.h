@@ -12,7 +12,10 @@ class BoundedSink final : public PictureSink {
 public:
     explicit BoundedSink(TiltorSession& session) : inner_(session) {}
 
-    void Reserve(int width, int height, std::uint64_t readerBytes) override { inner_.Reserve(width, height, readerBytes); }
+    void Reserve(int width, int height, std::uint64_t readerBytes) override
+    {
+        inner_.Reserve(width, height, readerBytes);
+    }
     Status Begin(int width, int height) override
     {
         if (static_cast<std::int64_t>(width) * height > kMaxPixels) return Status::Failure("too large for fuzzing");

@@ -2,9 +2,9 @@
 // stream and, separately, as the payload of one EXIF segment. Every path must end
 // without a crash, a hang or a read outside the input.
 
-#include "exif_reader.h"
-#include "exif_text.h"
-#include "jpeg_sections.h"
+#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/exif_text.h"
+#include "tiltor/imaging/jpeg_sections.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,8 +24,11 @@ int main(int argc, char** argv)
     Bytes indexed = palette;
     indexed.insert(indexed.end(), {0, 1, 2, 0, 3, 2, 1, 0});
     bool ok = writeFile(dir + "/rgb24.bmp", BuildBmpFile({.width = 3, .height = 3}, rgb));
-    ok = writeFile(dir + "/palette8.bmp", BuildBmpFile({.width = 3, .height = 2, .bitsPerPixel = 8, .coloursUsed = 4}, indexed)) && ok;
+    ok = writeFile(dir + "/palette8.bmp",
+                   BuildBmpFile({.width = 3, .height = 2, .bitsPerPixel = 8, .coloursUsed = 4}, indexed)) &&
+         ok;
     ok = writeFile(dir + "/truncated.bmp", BuildBmpFile({.width = 40, .height = 30}, Bytes(50, 9))) && ok;
-    ok = writeFile(dir + "/v5header.bmp", BuildBmpFile({.width = 2, .height = 2, .headerSize = 124}, Bytes(16, 1))) && ok;
+    ok = writeFile(dir + "/v5header.bmp", BuildBmpFile({.width = 2, .height = 2, .headerSize = 124}, Bytes(16, 1))) &&
+         ok;
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

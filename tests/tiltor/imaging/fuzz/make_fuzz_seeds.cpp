@@ -30,7 +30,11 @@ std::shared_ptr<Ifd> seedIfd()
     auto thumbnail = makeIfd();
     thumbnail->longValue(0x0201, 8).longValue(0x0202, 100);
     auto ifd0 = makeIfd();
-    ifd0->ascii(0x010F, "Canon").ascii(0x0110, "Canon EOS 10D").shortValue(0x0112, 6).sub(0x8769, exif).sub(0x8825, gps);
+    ifd0->ascii(0x010F, "Canon")
+        .ascii(0x0110, "Canon EOS 10D")
+        .shortValue(0x0112, 6)
+        .sub(0x8769, exif)
+        .sub(0x8825, gps);
     ifd0->next = thumbnail;
     return ifd0;
 }
@@ -55,8 +59,8 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const auto ifd = seedIfd();
     bool ok = writeSeed(dir, "intel.jpg", buildJpeg({{0xE1, exifPayload(*ifd, false)}}));
-    ok = writeSeed(dir, "motorola.jpg", buildJpeg({{0xE1, exifPayload(*ifd, true)}, {0xFE, comPayload("a\r\nb")}}))
-         && ok;
+    ok = writeSeed(dir, "motorola.jpg", buildJpeg({{0xE1, exifPayload(*ifd, true)}, {0xFE, comPayload("a\r\nb")}})) &&
+         ok;
     ok = writeSeed(dir, "progressive-gray.jpg", buildJpeg({{0xFE, comPayload("gray")}}, 0xC2, 1)) && ok;
     ok = writeSeed(dir, "exif-payload.bin", exifPayload(*ifd, true)) && ok;
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;

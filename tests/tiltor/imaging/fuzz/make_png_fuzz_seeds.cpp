@@ -27,9 +27,9 @@ int main(int argc, char** argv)
         bool interlaced, exif, exifAfterData, profile;
     };
     const Seed seeds[] = {
-        {"rgb8", 2, 8, false, true, false, true},    {"palette4", 3, 4, false, false, false, false},
+        {"rgb8", 2, 8, false, true, false, true},      {"palette4", 3, 4, false, false, false, false},
         {"gray16i", 0, 16, true, false, false, false}, {"gray1", 0, 1, false, true, true, false},
-        {"rgba8i", 6, 8, true, false, false, false},  {"graya16", 4, 16, false, false, false, false},
+        {"rgba8i", 6, 8, true, false, false, false},   {"graya16", 4, 16, false, false, false, false},
     };
     bool ok = true;
     Bytes last;

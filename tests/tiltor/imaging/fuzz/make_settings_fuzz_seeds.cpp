@@ -49,6 +49,8 @@ int main(int argc, char** argv)
     ok = Write(dir + "/odd-values.ini", tiltor::FormatSettings(odd)) && ok;
     ok = Write(dir + "/crlf.ini", Replace(defaults, "\n", "\r\n")) && ok;
     ok = Write(dir + "/short.ini", defaults.substr(0, defaults.size() / 3)) && ok;
-    ok = Write(dir + "/absurd.ini", Replace(Replace(defaults, "1\tamount", "nan\tamount"), "0\tparameter for", "1e308\tparameter for")) && ok;
+    ok = Write(dir + "/absurd.ini",
+               Replace(Replace(defaults, "1\tamount", "nan\tamount"), "0\tparameter for", "1e308\tparameter for")) &&
+         ok;
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

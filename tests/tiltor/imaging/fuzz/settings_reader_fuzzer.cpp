@@ -14,8 +14,8 @@ namespace {
 
 bool Usable(const tiltor::Settings& s)
 {
-    const double reals[] = {s.correctionAmount, s.sharpenParameter, s.minGradientMagnitude, s.minRegionSupport,
-                            s.maxTangentialDeviation, s.distortion, s.horizontalParameter};
+    const double reals[] = {s.correctionAmount,       s.sharpenParameter, s.minGradientMagnitude, s.minRegionSupport,
+                            s.maxTangentialDeviation, s.distortion,       s.horizontalParameter};
     for (const double value : reals) {
         if (!std::isfinite(value)) return false;
     }

@@ -8,8 +8,8 @@ packages=(
   libjpeg62-turbo-dev libtiff-dev zlib1g-dev libpng-dev
   libheif-dev libheif-examples
   libpugixml-dev libssl-dev libcurl4-openssl-dev
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+  libcli11-dev libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-translations-l10n
   liblensfun-data-v1
   dosfstools mtools exfatprogs ntfs-3g
   clang libclang-rt-14-dev

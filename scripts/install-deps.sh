@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libtiff-dev zlib1g-dev libpng-dev
+  libheif-dev libheif-examples
   libpugixml-dev libssl-dev libcurl4-openssl-dev
   libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n

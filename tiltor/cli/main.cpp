@@ -126,7 +126,7 @@ struct Invocation {
 // here (help shown, or the command line refused), nothing when the run goes on.
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
 {
-    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP), file to file."};
+    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
     app.footer(
         "Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
         "2 the command line, the settings or the destination folder cannot be used;\n"

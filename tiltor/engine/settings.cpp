@@ -49,7 +49,7 @@ const Line kLines[27] = {
     {&Settings::minRegionSupport, "\tminimum region support\tdefault: 0.6"},
     {&Settings::maxTangentialDeviation, "\tmaximum tangential deviation\tdefault: 0.5"},
     {&Settings::correctRotations, "\tcorrect rotations\tdefault: 1"},
-    {&Settings::useExifOrientation, "\trely on EXIF orientation tag\tdefault: 0"},
+    {&Settings::useExifOrientation, "\trely on EXIF orientation tag\tdefault: 1"},
     {&Settings::distortion, "\tdistortion parameter\tdefault: 0.0"},
     {&Settings::defaultFocalLength, "\tdefault focal length\tdefault: 28"},
     {&Settings::fileNameSuffix, "\tsuffix added to the filename\tdefault: _Tiltor"},

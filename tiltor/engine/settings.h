@@ -29,7 +29,9 @@ struct Settings {
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
     int correctRotations = 1;
-    int useExifOrientation = 0;
+    // Phones store upright photos sideways with an orientation tag: turning them on load
+    // is what the user expects, so it is on unless the settings file says otherwise.
+    int useExifOrientation = 1;
     double distortion = 0.0;
     int defaultFocalLength = 28;
     std::string fileNameSuffix = "_Tiltor";

@@ -64,6 +64,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLine
     EXPECT_EQ(settings.redWeight, 30);
     EXPECT_EQ(settings.fileNameSuffix, "_Tiltor");
     EXPECT_EQ(settings.currentFocalLength, 28);
+    EXPECT_EQ(settings.useExifOrientation, 1);
 
     std::string error;
     ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
@@ -73,6 +74,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLine
     EXPECT_EQ(lines[13], "1\tsharpen \tdefault: 1");
     EXPECT_EQ(lines[14], "1\tamount of correction\tdefault: 1");
     EXPECT_EQ(lines[15], "1.3\tsharpen parameter\tdefault: 1.3");
+    EXPECT_EQ(lines[20], "1\trely on EXIF orientation tag\tdefault: 1");
     EXPECT_EQ(lines[21], "0\tdistortion parameter\tdefault: 0.0");
     EXPECT_EQ(lines[23], "_Tiltor\tsuffix added to the filename\tdefault: _Tiltor");
     EXPECT_EQ(lines[26], "0\tparameter for horizontal resolution\tdefault: 0");
@@ -100,6 +102,31 @@ TEST_F(SettingsFile, WrittenFileReadsBackToTheSameValues)
     EXPECT_EQ(back.distortion, -0.125);
     EXPECT_EQ(back.fileNameSuffix, " my copy");
     EXPECT_EQ(back.horizontalParameter, 1e-7);
+}
+
+// Turning pictures by their orientation tag is on by default, but a file that switched
+// it off (or on) keeps its choice, as does a file too short to reach that line.
+TEST_F(SettingsFile, OrientationLineKeepsTheFilesChoice)
+{
+    struct Case {
+        const char* name;
+        const char* value;  // line 21, or nullptr for a file that ends before it
+        int expected;
+    };
+    const Case cases[] = {{"stored 0", "0", 0}, {"stored 1", "1", 1}, {"file ends before line 21", nullptr, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = Lines(FormatSettings(Settings{}));
+        if (c.value) {
+            lines[20] = std::string(c.value) + "\trely on EXIF orientation tag\tdefault: 1";
+        } else {
+            lines.resize(20);
+        }
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        WriteText(text);
+        EXPECT_EQ(Read().useExifOrientation, c.expected);
+    }
 }
 
 TEST_F(SettingsFile, RegionSizeIsWrittenAsZeroWithAutomaticLineLength)

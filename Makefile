@@ -5,7 +5,7 @@ ASAN_DIR  ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build install test test-asan fuzz demo bench clean
+.PHONY: all deps configure build install package test test-asan fuzz demo bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ build: configure
 PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of both programs (installing under /usr), written to $(BUILD_DIR):
+# apt install ./$(BUILD_DIR)/phototools_*.deb
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -44,6 +49,7 @@ fuzz: deps
 	  "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target exif_reader_fuzzer bmp_reader_fuzzer \
 	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds settings_reader_fuzzer tiltor_settings_fuzz_seeds \
+	  png_reader_fuzzer tiltor_png_fuzz_seeds heif_reader_fuzzer tiltor_heif_fuzz_seeds \
 	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds \
 	  picture_end_fuzzer rsq_picture_fuzz_seeds
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)

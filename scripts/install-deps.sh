@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libtiff-dev zlib1g-dev libpng-dev
+  libheif-dev libheif-examples
   libpugixml-dev libssl-dev libcurl4-openssl-dev
   libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n
@@ -13,6 +14,7 @@ packages=(
   dosfstools mtools exfatprogs ntfs-3g
   clang libclang-rt-14-dev
   xvfb xauth
+  help2man desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

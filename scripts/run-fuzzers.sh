@@ -33,6 +33,8 @@ run() {
 status=0
 run exif_reader_fuzzer tiltor_imaging_fuzz_seeds || status=1
 run bmp_reader_fuzzer tiltor_bmp_fuzz_seeds || status=1
+run png_reader_fuzzer tiltor_png_fuzz_seeds || status=1
+run heif_reader_fuzzer tiltor_heif_fuzz_seeds || status=1
 run boot_sector_fuzzer rsq_boot_sector_fuzz_seeds || status=1
 run jpeg_walker_fuzzer rsq_jpeg_fuzz_seeds || status=1
 run settings_reader_fuzzer tiltor_settings_fuzz_seeds || status=1

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace recovery {
 namespace fs = std::filesystem;
 
@@ -17,12 +20,30 @@ std::string ProgramFolder()
     return exe.parent_path().string();
 }
 
+namespace {
+// $HOME, else the home folder of the account (a program started by a service may have no $HOME).
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir)
+        return account->pw_dir;
+    return {};
+}
+}  // namespace
+
 std::string UserDataFolder()
 {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "rsq").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "rsq").string();
+    // The base directory specification asks for an absolute path and ignores relative ones.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return (fs::path(xdg) / "rsq").string();
+    std::string home = HomeFolder();
+    if (!home.empty()) return (fs::path(home) / ".local" / "share" / "rsq").string();
     return {};
+}
+
+bool RunsFromBuildTree(const std::string& programFolder)
+{
+    std::error_code ec;
+    return fs::exists(fs::path(programFolder) / kBuildTreeMarker, ec);
 }
 
 Configuration LoadConfiguration(const std::string& programFolder)
@@ -54,13 +75,21 @@ Configuration LoadConfiguration(const std::string& programFolder)
 
 std::string FormatListPath(const std::string& programFolder)
 {
-    std::string user = UserDataFolder();
+    std::string user = RunsFromBuildTree(programFolder) ? std::string() : UserDataFolder();
     if (!user.empty()) {
         fs::path candidate = fs::path(user) / "formatlist.xml";
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec)) return candidate.string();
     }
     return (fs::path(programFolder) / "formatlist.xml").string();
+}
+
+std::string UpdatedFormatListPath(const std::string& programFolder)
+{
+    if (RunsFromBuildTree(programFolder)) return (fs::path(programFolder) / "formatlist.xml").string();
+    std::string user = UserDataFolder();
+    if (user.empty()) return {};
+    return (fs::path(user) / "formatlist.xml").string();
 }
 
 }  // namespace recovery

@@ -106,6 +106,10 @@ bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSec
 
 bool SaveFormatList(const std::string& path, const std::string& text, std::string& error)
 {
+    if (path.empty()) {
+        error = "there is no folder for the updated list: neither $XDG_DATA_HOME nor a home folder is known";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     recovery::Status saved = recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);

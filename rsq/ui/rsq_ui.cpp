@@ -139,7 +139,7 @@ void RSQ_UI::mnuUpdateFormatlist_Click()
     s.passPhrase = passPhrase_.toStdString();
     s.installedListVersion = list.FormatListVersion;
     s.installedAppVersion = list.ListAppVersion;
-    s.targetPath = (std::filesystem::path(recovery::UserDataFolder()) / "formatlist.xml").string();
+    s.targetPath = recovery::UpdatedFormatListPath(setup_.programFolder.toStdString());
     updateWindow_->runModal();
     readFormatList();
 }

@@ -148,6 +148,54 @@ TEST_F(FormatListFileTest, ConfigurationFileAndEnvironment)
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// An installed program reads and stores updated lists in the user's data folder and never
+// writes beside itself; one in its build tree (marked by the build) keeps the list next to it.
+TEST_F(FormatListFileTest, UpdatedListBesideTheProgramOnlyInTheBuildTree)
+{
+    const fs::path data = dir / "data";
+    const fs::path userList = data / "rsq" / "formatlist.xml";
+    const fs::path ownList = dir / "formatlist.xml";
+    fs::create_directories(userList.parent_path());
+    std::ofstream(userList) << "x";
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    struct Case {
+        const char* what;
+        bool buildTree;
+        const char* dataHome;  // XDG_DATA_HOME, nullptr: unset
+        fs::path reads, stores;
+    };
+    const Case cases[] = {
+        {"installed, XDG_DATA_HOME", false, data.c_str(), userList, userList},
+        {"installed, relative XDG_DATA_HOME is ignored", false, "relative", ownList,
+         dir / "home/.local/share/rsq/formatlist.xml"},
+        {"installed, no XDG_DATA_HOME", false, nullptr, ownList, dir / "home/.local/share/rsq/formatlist.xml"},
+        {"build tree, a user copy exists", true, data.c_str(), ownList, ownList},
+        {"build tree, no XDG_DATA_HOME", true, nullptr, ownList, ownList},
+    };
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.buildTree)
+            std::ofstream(dir / kBuildTreeMarker) << "";
+        else
+            fs::remove(dir / kBuildTreeMarker);
+        if (c.dataHome)
+            ::setenv("XDG_DATA_HOME", c.dataHome, 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(RunsFromBuildTree(dir.string()), c.buildTree);
+        EXPECT_EQ(FormatListPath(dir.string()), c.reads.string());
+        EXPECT_EQ(UpdatedFormatListPath(dir.string()), c.stores.string());
+    }
+    fs::remove(dir / kBuildTreeMarker);
+    ::unsetenv("XDG_DATA_HOME");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
+
 TEST(ShippedFormatList, HoldsThePhotographersTypes)
 {
     std::ifstream in(std::string(RSQ_SOURCE_DIR) + "/resources/rsq/formatlist.source.xml");

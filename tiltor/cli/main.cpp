@@ -126,7 +126,7 @@ struct Invocation {
 // here (help shown, or the command line refused), nothing when the run goes on.
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
 {
-    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP), file to file."};
+    CLI::App app{"Corrects converging lines in photographs of buildings (JPEG, TIFF, BMP, PNG, HEIF), file to file."};
     app.footer(
         "Exit codes: 0 every picture corrected and written; 1 a picture could not be read or written;\n"
         "2 the command line, the settings or the destination folder cannot be used;\n"
@@ -142,7 +142,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
             invocation.suffixGiven = true;
         },
         "Text added to the file name (default: from the settings; may be empty)");
-    app.add_option("--settings", invocation.settingsFile, "Settings file (default: Tiltor.ini of the program)");
+    app.add_option("--settings", invocation.settingsFile, "Settings file (default: the Tiltor.ini the window uses)");
     app.add_option("--jobs", invocation.jobs, "Pictures corrected at the same time")->check(CLI::Range(1, 256));
     app.add_flag("--json", invocation.json, "One JSON record per picture on standard output");
     app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
@@ -163,7 +163,7 @@ std::optional<int> PrepareSettings(const Invocation& invocation, Settings& setti
 {
     std::string error;
     const std::filesystem::path settingsPath = invocation.settingsFile.empty()
-                                                   ? SettingsFilePath(ExecutableFolder())
+                                                   ? SettingsFileToRead(ExecutableFolder())
                                                    : std::filesystem::path(invocation.settingsFile);
     std::error_code settingsState;
     if (!invocation.settingsFile.empty() &&

@@ -85,7 +85,7 @@ struct ParameterValues {
     double distortion = 0;
     int focalLength = 28;
     int correctRotations = 1;
-    int useExifOrientation = 0;
+    int useExifOrientation = 1;
 };
 
 ParameterValues ParameterDialogValues(const TiltorSession& session);

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +49,7 @@ const Line kLines[27] = {
     {&Settings::minRegionSupport, "\tminimum region support\tdefault: 0.6"},
     {&Settings::maxTangentialDeviation, "\tmaximum tangential deviation\tdefault: 0.5"},
     {&Settings::correctRotations, "\tcorrect rotations\tdefault: 1"},
-    {&Settings::useExifOrientation, "\trely on EXIF orientation tag\tdefault: 0"},
+    {&Settings::useExifOrientation, "\trely on EXIF orientation tag\tdefault: 1"},
     {&Settings::distortion, "\tdistortion parameter\tdefault: 0.0"},
     {&Settings::defaultFocalLength, "\tdefault focal length\tdefault: 28"},
     {&Settings::fileNameSuffix, "\tsuffix added to the filename\tdefault: _Tiltor"},
@@ -151,26 +153,67 @@ void ReadValues(std::istream& in, Settings& settings)
     }
 }
 
-bool FolderIsWritable(const std::filesystem::path& folder)
+// $HOME, else the home folder of the account (a program started by a service may have no $HOME).
+std::filesystem::path HomeFolder()
 {
-    return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    const passwd* account = ::getpwuid(::getuid());
+    if (account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] != '\0') return account->pw_dir;
+    return {};
+}
+
+bool IsFile(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(file, ignored);
 }
 
 }  // namespace
 
+bool RunsFromBuildTree(const std::filesystem::path& executableFolder)
+{
+    std::error_code ignored;
+    return !executableFolder.empty() && std::filesystem::exists(executableFolder / kBuildTreeMarker, ignored);
+}
+
 std::filesystem::path SettingsFolder(const std::filesystem::path& executableFolder)
 {
-    if (FolderIsWritable(executableFolder)) return executableFolder;
+    if (RunsFromBuildTree(executableFolder)) return executableFolder;
+    // The base directory specification takes only absolute paths and ignores relative ones.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') return std::filesystem::path(configHome) / "Tiltor";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "Tiltor";
-    return executableFolder;
+    const std::filesystem::path home = HomeFolder();
+    if (!home.empty()) return home / ".config" / "Tiltor";
+    return {};
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFolder)
 {
-    return SettingsFolder(executableFolder) / kSettingsFileName;
+    const std::filesystem::path folder = SettingsFolder(executableFolder);
+    if (folder.empty()) return {};
+    return folder / kSettingsFileName;
+}
+
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& executableFolder)
+{
+    const std::filesystem::path own = SettingsFilePath(executableFolder);
+    if (RunsFromBuildTree(executableFolder) || IsFile(own)) return own;
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view dirs = configDirs != nullptr && configDirs[0] != '\0' ? configDirs : "/etc/xdg";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        if (!dir.empty() && dir.front() == '/') {
+            const std::filesystem::path shared = std::filesystem::path(dir) / "Tiltor" / kSettingsFileName;
+            if (IsFile(shared)) return shared;
+        }
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    if (!executableFolder.empty() && IsFile(executableFolder / kSettingsFileName)) {
+        return executableFolder / kSettingsFileName;
+    }
+    return own;
 }
 
 namespace {

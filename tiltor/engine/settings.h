@@ -29,7 +29,9 @@ struct Settings {
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
     int correctRotations = 1;
-    int useExifOrientation = 0;
+    // Phones store upright photos sideways with an orientation tag: turning them on load
+    // is what the user expects, so it is on unless the settings file says otherwise.
+    int useExifOrientation = 1;
     double distortion = 0.0;
     int defaultFocalLength = 28;
     std::string fileNameSuffix = "_Tiltor";
@@ -48,11 +50,26 @@ struct Settings {
 
 inline constexpr const char* kSettingsFileName = "Tiltor.ini";
 
-// The folder that holds Tiltor.ini: the executable's folder when it is writable, otherwise
-// $XDG_CONFIG_HOME/Tiltor (by default ~/.config/Tiltor), so that an installed program
-// still keeps its settings.
+// The file the build puts beside the programs it makes. A program whose folder holds it
+// runs from its build tree and keeps Tiltor.ini next to itself; any other program is
+// installed (under /usr, /usr/local or any other prefix) and never writes into its own
+// folder, even when it could (as root).
+inline constexpr const char* kBuildTreeMarker = ".build-tree";
+bool RunsFromBuildTree(const std::filesystem::path& executableFolder);
+
+// The folder Tiltor.ini is written to: the executable's folder in the build tree, else
+// $XDG_CONFIG_HOME/Tiltor (by default ~/.config/Tiltor of $HOME or, without it, of the
+// account's home folder). Empty when an installed program finds no such folder: the
+// settings are then not kept.
 std::filesystem::path SettingsFolder(const std::filesystem::path& executableFolder);
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executableFolder);
+
+// The file the settings are read from: SettingsFilePath when that file exists or the program
+// runs from its build tree. An installed program without a copy of its own reads the
+// defaults installed for every user: the first Tiltor.ini in the folders "Tiltor" of
+// $XDG_CONFIG_DIRS (by default /etc/xdg), else one beside the program. Without any of
+// them, SettingsFilePath (missing: the built-in defaults).
+std::filesystem::path SettingsFileToRead(const std::filesystem::path& executableFolder);
 
 // Reads the file into `settings`. A missing file leaves the defaults; a line that does not
 // start with a value of the expected type ends the reading and keeps the later defaults.

@@ -8,7 +8,10 @@
 #include "tiltor/imaging/jpeg_sections.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tiltor::imaging {
 
@@ -48,5 +51,16 @@ struct PictureMetadata {
 
 // One metadata run on the file at `path`; writes nothing.
 PictureMetadata readPictureMetadata(const std::string& path, const MetadataContext& context = {});
+
+// An EXIF block as PNG and HEIF files hold it (the TIFF structure, optionally preceded by
+// "Exif\0\0") as the APP1 segment a JPEG file would carry it in: two length bytes,
+// "Exif\0\0", the structure. Empty when the block is no TIFF structure or too large for
+// one segment.
+std::vector<std::uint8_t> exifSegmentFromBlock(std::span<const std::uint8_t> block);
+
+// The metadata run of readPictureMetadata on an EXIF segment made by exifSegmentFromBlock,
+// for the picture of `width` × `height` pixels at `path` (which gives the file time).
+PictureMetadata readExifSegmentMetadata(const std::vector<std::uint8_t>& segment, const std::string& path, int width,
+                                        int height, bool isColor, const MetadataContext& context = {});
 
 }  // namespace tiltor::imaging

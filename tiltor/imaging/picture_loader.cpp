@@ -33,6 +33,15 @@ PictureFormat SniffPictureFormat(std::span<const std::uint8_t> firstBytes)
         StartsWith(firstBytes, {'I', 'I', 43, 0}) || StartsWith(firstBytes, {'M', 'M', 0, 43})) {
         return PictureFormat::Tiff;
     }
+    if (StartsWith(firstBytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return PictureFormat::Png;
+    // An ISO file-type box ("ftyp" after its four-byte size) whose major brand is one of
+    // the HEIF still-picture brands.
+    if (firstBytes.size() >= 12 && std::equal(firstBytes.begin() + 4, firstBytes.begin() + 8, "ftyp")) {
+        static constexpr const char* kBrands[] = {"heic", "heix", "heim", "heis", "mif1", "msf1"};
+        for (const char* brand : kBrands) {
+            if (std::equal(firstBytes.begin() + 8, firstBytes.begin() + 12, brand)) return PictureFormat::Heif;
+        }
+    }
     return PictureFormat::None;
 }
 
@@ -46,6 +55,8 @@ void ResetPictureSource(PictureSource& source)
     source.exifFocal35 = 0;
     source.focalOrigin = 0;
     source.damaged = false;
+    std::vector<std::uint8_t>().swap(source.exifSegment);
+    source.orientationApplied = false;
 }
 
 Position OrientedPosition(int orientation, int x, int t, int width, int height)
@@ -72,6 +83,23 @@ Position OrientedPosition(int orientation, int x, int t, int width, int height)
 
 namespace {
 
+// libheif works on the whole file in memory. Phone pictures take a few megabytes; a file
+// far beyond any picture is refused before it is read.
+constexpr long kMaxHeifFileBytes = 1L << 30;
+
+Result<std::vector<std::uint8_t>> ReadWholeFile(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0) return Status::Failure("cannot read the file.");
+    const long size = std::ftell(file);
+    if (size < 0) return Status::Failure("cannot read the file.");
+    if (size > kMaxHeifFileBytes) return Status::Failure("the file is larger than any picture Tiltor can correct.");
+    std::rewind(file);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return Status::Failure("cannot read the file.");
+    return bytes;
+}
+
 // Runs the reader the file's first bytes call for; the file is closed before readers
 // that open it by name.
 Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, PictureSink& sink,
@@ -95,12 +123,26 @@ Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, 
             return status ? status
                           : Status::Failure("'" + path + "' could not be read as a TIFF picture: " + status.error());
         }
+        case PictureFormat::Png: {
+            std::rewind(file.get());
+            const Status status = ReadPng(file.get(), path, sink, source, applyOrientation, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a PNG picture: " + status.error());
+        }
+        case PictureFormat::Heif: {
+            const Result<std::vector<std::uint8_t>> bytes = ReadWholeFile(file.get());
+            file.reset();
+            if (!bytes) return Status::Failure("'" + path + "' could not be read as a HEIF picture: " + bytes.error());
+            const Status status = ReadHeif(bytes.value(), path, sink, source, progress, context);
+            return status ? status
+                          : Status::Failure("'" + path + "' could not be read as a HEIF picture: " + status.error());
+        }
         case PictureFormat::None:
             break;
     }
     return Status::Failure("'" + path +
-                           "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG and TIFF "
-                           "files can be loaded.");
+                           "' is not a picture Tiltor can read: only BMP (8 or 24 bits), JPEG, TIFF, PNG "
+                           "and HEIF files can be loaded.");
 }
 
 }  // namespace
@@ -116,7 +158,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
 
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) return Status::Failure("Cannot open '" + path + "' for reading.");
-    std::array<std::uint8_t, 4> firstBytes{};
+    std::array<std::uint8_t, kSniffBytes> firstBytes{};
     const std::size_t got = std::fread(firstBytes.data(), 1, firstBytes.size(), file.get());
     const PictureFormat format = SniffPictureFormat(std::span(firstBytes).first(got));
 
@@ -132,7 +174,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
         session.settings.focalFromExif = false;
         return status;
     }
-    if (format == PictureFormat::Jpeg) {
+    if (format == PictureFormat::Jpeg || format == PictureFormat::Png || format == PictureFormat::Heif) {
         const FocalChoice focal = chooseFocalLength(source.exifFocal35, session.settings.defaultFocalLength);
         session.settings.currentFocalLength = focal.currentFocalLength;
         session.settings.focalFromExif = focal.focalFromExif;

@@ -1,7 +1,7 @@
 #pragma once
-// Reads a picture file (BMP, JPEG or TIFF) into a session's working image, and keeps
-// what the output side needs from a JPEG source: its colour profile, its metadata
-// text, its orientation and the fact that it was a JPEG.
+// Reads a picture file (BMP, JPEG, TIFF, PNG or HEIF) into a session's working image, and
+// keeps what the output side needs from a source with metadata: its colour profile, its
+// metadata text and EXIF block, its orientation and the fact that it was a JPEG.
 
 #include "tiltor/engine/picture_sink.h"
 #include "tiltor/engine/progress.h"
@@ -29,15 +29,26 @@ struct PictureSource {
     int focalOrigin = 0;       // a FocalOrigin value: which metadata source gave it
     bool damaged = false;      // the file broke off or its picture data was corrupt:
                                // the picture loaded, but part of it is filler
+    // The EXIF block of a PNG or HEIF source as an APP1 segment (two length bytes,
+    // "Exif\0\0", the TIFF structure), carried into JPEG output; empty without one.
+    std::vector<std::uint8_t> exifSegment;
+    // Reset the orientation tag of JPEG output even when no turn was applied at load: a
+    // HEIF's own rotation and mirror properties have already turned its pixels.
+    bool orientationApplied = false;
 };
 
 // Clears the per-picture values as every load does first.
 void ResetPictureSource(PictureSource& source);
 
-enum class PictureFormat { None, Bmp, Jpeg, Tiff };
+enum class PictureFormat { None, Bmp, Jpeg, Tiff, Png, Heif };
+
+// How many first bytes SniffPictureFormat needs to tell every format apart.
+inline constexpr std::size_t kSniffBytes = 12;
 
 // The kind of picture a file's first bytes announce: "BM" a bitmap, FF D8 FF a JPEG,
-// "II*\0" or "MM\0*" (or their BigTIFF forms) a TIFF; None for anything else.
+// "II*\0" or "MM\0*" (or their BigTIFF forms) a TIFF, the eight-byte PNG signature a
+// PNG, an ISO file-type box with a HEIF brand (heic, heix, heim, heis, mif1, msf1) a HEIF;
+// None for anything else.
 PictureFormat SniffPictureFormat(std::span<const std::uint8_t> firstBytes);
 
 // Loads the picture at `path` into `session` (releasing the previous one) and fills
@@ -59,6 +70,23 @@ Status ReadBmp(std::FILE* file, PictureSink& sink, Progress& progress);
 Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& source, bool applyOrientation,
                 Progress& progress, const MetadataContext& context = {});
 Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress);
+// A PNG from an open stream positioned at the start of the file, named `name` in
+// messages. Every bit depth and colour type loads; transparent pixels are laid on white.
+// An eXIf block gives the metadata summary and focal length, and with `applyOrientation`
+// its orientation turns the pixels as for a JPEG; the block and an ICC profile are kept
+// in `source` for JPEG output.
+Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, PictureSource& source,
+               bool applyOrientation, Progress& progress, const MetadataContext& context = {});
+// A HEIF held in memory: its primary picture, turned and mirrored by its own rotation
+// and mirror properties (an orientation tag in its EXIF block is not applied again),
+// with its EXIF block and ICC profile kept in `source`.
+Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink, PictureSource& source,
+                Progress& progress, const MetadataContext& context = {});
+// Lays a pixel with coverage `alpha` (0 transparent .. 255 opaque) on white.
+inline std::uint8_t OnWhite(std::uint8_t value, std::uint8_t alpha)
+{
+    return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 
 // Where source column x, source row t (top-down) lands in a picture turned or mirrored by
 // a metadata orientation of 1..8; width and height are those of the turned picture.

@@ -248,6 +248,11 @@ WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, con
         } else {
             metadataProblems.push_back("copying the metadata: " + captured.error());
         }
+    } else if (!source.exifSegment.empty()) {
+        // A PNG or HEIF source: its EXIF block goes into the output as a JPEG's would.
+        SectionList captured;
+        captured.sections.push_back({kMarkerApp1, source.exifSegment});
+        carried = prepareCarriedMetadata(captured, source.loadOrientation > 1 || source.orientationApplied);
     }
 
     PendingFile pending(name);

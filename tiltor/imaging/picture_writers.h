@@ -51,8 +51,9 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
                       Progress& progress);
 // For a JPEG source the output gets its ICC profile, EXIF block and first comment, its
 // recording time as file time (with useExifDate) and an orientation tag reset to 1 when
-// the pixels were turned at load. The source's metadata is read before the output is
-// written, so an output that replaces its source keeps it.
+// the pixels were turned at load. A PNG or HEIF source gives its EXIF block (kept at
+// load) and profile the same way; a HEIF's orientation tag always reads 1 afterwards. The source's metadata is read
+// before the output is written, so an output that replaces its source keeps it.
 WrittenFile WriteJpeg(const OutputPicture& picture, const std::string& name, const WriteOptions& options,
                       const PictureSource& source, Progress& progress, const MetadataContext& context = {});
 

@@ -58,8 +58,9 @@ int RunTiltor(QApplication& app)
     ApplyQtTranslation(language);
     QGuiApplication::setWindowIcon(QIcon(ProgramIcon(256)));
 
-    document.ReadSettingsOnce(
-        SettingsFilePath(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString()));
+    const std::filesystem::path programFolder =
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath().toStdString();
+    document.ReadSettingsOnce(SettingsFileToRead(programFolder), SettingsFilePath(programFolder));
     document.commandLine = ParseCommandLine(app.arguments().mid(1));
     document.picturePath = document.commandLine.pendingLoad ? document.commandLine.picturePath : document.NoFileTitle();
 

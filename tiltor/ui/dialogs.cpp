@@ -455,7 +455,7 @@ Hinweise::Hinweise(int language, QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout(group);
     row->addWidget(PictureLabel(group));
     auto* texts = new QVBoxLayout;
-    for (Txt id : {Txt::AckJpeg, Txt::AckTiff, Txt::AckExif, Txt::AckLines, Txt::AckCameras}) {
+    for (Txt id : {Txt::AckJpeg, Txt::AckTiff, Txt::AckPngHeif, Txt::AckExif, Txt::AckLines, Txt::AckCameras}) {
         auto* label = new QLabel(Text(id, language), group);
         label->setWordWrap(true);
         texts->addWidget(label);

@@ -14,15 +14,15 @@ std::string LocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& file)
+void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& readFrom, const std::filesystem::path& writeTo)
 {
     if (settingsRead_) return;
     settingsRead_ = true;
-    settingsFile_ = file;
+    settingsFile_ = writeTo;
     const int language = session.settings.language;
     const int saveButtonMode = session.settings.saveButtonMode;
     std::string error;
-    if (!tiltor::ReadSettings(file, session.settings, error)) {
+    if (!tiltor::ReadSettings(readFrom, session.settings, error)) {
         std::cerr << "Tiltor: " << error << '\n';
     }
     // The profile values are not part of the file.

@@ -37,8 +37,10 @@ public:
     const Settings& settings() const { return session.settings; }
     int language() const { return session.settings.language; }
 
-    // Reads Tiltor.ini once; later calls do nothing.
-    void ReadSettingsOnce(const std::filesystem::path& file);
+    // Reads the settings once from `readFrom` and keeps `writeTo` for WriteSettings (an
+    // installed program reads the shared defaults until it has a copy of its own); later
+    // calls do nothing.
+    void ReadSettingsOnce(const std::filesystem::path& readFrom, const std::filesystem::path& writeTo);
     void WriteSettings();
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 

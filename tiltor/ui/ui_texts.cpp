@@ -154,6 +154,10 @@ constexpr Pair kTexts[] = {
                    "Diese Software basiert teilweise auf der Arbeit der Independent JPEG Group."},
     {Txt::AckTiff, "TIFF pictures are read and written with the libtiff library, which uses the zlib library.",
                    "TIFF-Bilder werden mit der Bibliothek libtiff gelesen und geschrieben, die die Bibliothek zlib verwendet."},
+    {Txt::AckPngHeif, "PNG pictures are read with the libpng library, HEIF pictures with the libheif library and its "
+                      "HEVC decoder libde265.",
+                      "PNG-Bilder werden mit der Bibliothek libpng gelesen, HEIF-Bilder mit der Bibliothek libheif und "
+                      "ihrem HEVC-Decoder libde265."},
     {Txt::AckExif, "Thanks to the authors of the public EXIF descriptions and routines on which the metadata reader builds.",
                    "Dank an die Autoren der öffentlichen EXIF-Beschreibungen und -Routinen, auf denen das Lesen der Metadaten aufbaut."},
     {Txt::AckLines, "The line detection follows J. B. Burns, A. R. Hanson, E. M. Riseman: Extracting Straight Lines. "

@@ -156,6 +156,7 @@ enum class Txt {
     AckTitle,
     AckJpeg,
     AckTiff,
+    AckPngHeif,
     AckExif,
     AckLines,
     AckCameras,

@@ -17,8 +17,10 @@ namespace tiltor::ui {
 QString CTiltorView::OpenFilter() const
 {
     return QStringLiteral(
-               "%1 (*.jpg *.tif *.bmp *.JPG *.TIF *.BMP *.jpeg *.tiff);;JPEG (*.jpg) (*.jpg *.JPG *.jpeg);;"
-               "TIFF (*.tif) (*.tif *.TIF *.tiff);;BMP (*.bmp) (*.bmp *.BMP);;%2 (*)")
+               "%1 (*.jpg *.tif *.bmp *.png *.heic *.heif *.JPG *.TIF *.BMP *.PNG *.HEIC *.HEIF *.jpeg "
+               "*.tiff);;JPEG (*.jpg) (*.jpg *.JPG *.jpeg);;TIFF (*.tif) (*.tif *.TIF *.tiff);;"
+               "BMP (*.bmp) (*.bmp *.BMP);;PNG (*.png) (*.png *.PNG);;HEIF (*.heic) (*.heic *.heif *.HEIC *.HEIF);;"
+               "%2 (*)")
         .arg(Text(Txt::FilterSupported, language()), Text(Txt::FilterAll, language()));
 }
 

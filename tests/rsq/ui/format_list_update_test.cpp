@@ -151,41 +151,58 @@ void FormatListUpdateTest::slowServerEndsWithFailure()
     QVERIFY(!out.error.empty());
 }
 
-// Through the window: the new list lands in the user's data folder and the
-// picture-type list offers its new type.
+// Through the window: the new list lands in the user's data folder of an installed
+// program, next to a program in its build tree, and the picture-type list offers its
+// new type. The program's own folder of an installed program stays as it was.
 void FormatListUpdateTest::windowInstallsListAndRebuildsPictureTypes()
 {
-    QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    LocalHttpServer server;
-    server.routes["/update/update.xml"] = {200, VersionXml("99", "45")};
-    server.routes["/update/formatlist.xml"] = {200, Enciphered(ListXml(99, "XRAW"))};
-    qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
+    for (bool buildTree : {false, true}) {
+        QTemporaryDir program;
+        for (const char* name : {"formatlist.xml", "rsq.conf"})
+            QVERIFY(QFile::copy(QStringLiteral(RSQ_BIN_DIR "/") + QLatin1String(name),
+                                program.filePath(QLatin1String(name))));
+        if (buildTree) QFile(program.filePath(QLatin1String(recovery::kBuildTreeMarker))).open(QIODevice::WriteOnly);
+        const QByteArray shipped = [&] {
+            QFile f(program.filePath(QStringLiteral("formatlist.xml")));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+        LocalHttpServer server;
+        server.routes["/update/update.xml"] = {200, VersionXml("99", "45")};
+        server.routes["/update/formatlist.xml"] = {200, Enciphered(ListXml(99, "XRAW"))};
+        qputenv("RSQ_UPDATE_SERVER", server.url().toLocal8Bit());
 
-    ScriptedDialogs dialogs;
-    RsqUiSetup setup;
-    setup.programFolder = QStringLiteral(RSQ_BIN_DIR);
-    setup.splashMs = 0;
-    setup.listDevices = false;
-    setup.dialogs = &dialogs;
-    RSQ_UI w(setup);
-    RsqWindowProbe ui(w);
-    QVERIFY(w.Form_Load());
-    QCOMPARE(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")), -1);
+        ScriptedDialogs dialogs;
+        RsqUiSetup setup;
+        setup.programFolder = program.path();
+        setup.splashMs = 0;
+        setup.listDevices = false;
+        setup.dialogs = &dialogs;
+        RSQ_UI w(setup);
+        RsqWindowProbe ui(w);
+        QVERIFY(w.Form_Load());
+        QCOMPARE(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")), -1);
 
-    w.connectionTest = [] { return false; };
-    w.mnuUpdateFormatlist_Click();
-    QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.texts.noConnection)});
-    QVERIFY(!server.requested().size());
+        w.connectionTest = [] { return false; };
+        w.mnuUpdateFormatlist_Click();
+        QCOMPARE(dialogs.log, QStringList{QStringLiteral("error: ") + QString::fromStdString(w.texts.noConnection)});
+        QVERIFY(!server.requested().size());
 
-    dialogs.log.clear();
-    w.connectionTest = [] { return true; };
-    w.mnuUpdateFormatlist_Click();
-    QCOMPARE(dialogs.log, QStringList{QStringLiteral("inform: Update voldaan.")});
-    QVERIFY(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")) >= 0);
-    QCOMPARE(ui.cmbPicFormat()->currentText(), QStringLiteral("JPG"));
-    QVERIFY(QFile::exists(data.filePath(QStringLiteral("rsq/formatlist.xml"))));
-    qunsetenv("RSQ_UPDATE_SERVER");
+        dialogs.log.clear();
+        w.connectionTest = [] { return true; };
+        w.mnuUpdateFormatlist_Click();
+        QCOMPARE(dialogs.log, QStringList{QStringLiteral("inform: Update voldaan.")});
+        QVERIFY(ui.cmbPicFormat()->findText(QStringLiteral("XRAW")) >= 0);
+        QCOMPARE(ui.cmbPicFormat()->currentText(), QStringLiteral("JPG"));
+        QCOMPARE(QFile::exists(data.filePath(QStringLiteral("rsq/formatlist.xml"))), !buildTree);
+        QFile own(program.filePath(QStringLiteral("formatlist.xml")));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll() == shipped, !buildTree);
+        qunsetenv("RSQ_UPDATE_SERVER");
+        qunsetenv("XDG_DATA_HOME");
+    }
 }
 
 void FormatListUpdateTest::versionNumbers()

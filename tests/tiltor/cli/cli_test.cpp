@@ -1,3 +1,4 @@
+#include "phone_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
 #include "tiltor/cli/batch_run.h"
@@ -197,6 +198,36 @@ TEST(CliProgram, ExitCodeAndOneJsonRecordPerPicture)
     std::string info;
     EXPECT_EQ(RunCli("--info " + good + " --settings " + settingsFile, info), 0);
     EXPECT_NE(info.find("Focal length used: 35 mm (tag)"), std::string::npos) << info;
+}
+
+// PNG and HEIF pictures go through the program like JPEG ones, whatever their names say:
+// the reader is chosen by the first bytes.
+TEST(CliProgram, PngAndHeifPicturesAreCorrected)
+{
+    ScratchDir dir;
+    const RawPicture picture = FacadePicture(360, 270, 0.03, 0.2, 28);
+    const std::string png = dir.file("facade.png");
+    ASSERT_TRUE(writeFile(png, EncodePng(PngFromRaw(picture))));
+    std::vector<std::string> pictures = {png};
+    const std::string misnamed = dir.file("phone.jpg");
+    if (HeifEncoderAvailable()) {
+        ASSERT_TRUE(EncodeHeifWithTool(png, dir.file("phone.heic"), 90));
+        std::filesystem::rename(dir.file("phone.heic"), misnamed);
+        pictures.push_back(misnamed);
+    }
+    const std::string settingsFile = dir.file("Tiltor.ini");
+    ASSERT_TRUE(writeFile(settingsFile, {}));
+    std::string arguments;
+    for (const std::string& path : pictures) arguments += path + " ";
+    std::string output;
+    EXPECT_EQ(RunCli(arguments + "--out " + dir.file("out") + " --settings " + settingsFile + " --json", output), 0)
+        << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), static_cast<long>(pictures.size()));
+    EXPECT_EQ(output.find("\"corrected\":false"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/facade_Tiltor.jpg")));
+    if (pictures.size() > 1) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out/phone_Tiltor.jpg")));
+    }
 }
 
 }  // namespace

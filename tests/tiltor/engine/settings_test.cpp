@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,6 +64,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLine
     EXPECT_EQ(settings.redWeight, 30);
     EXPECT_EQ(settings.fileNameSuffix, "_Tiltor");
     EXPECT_EQ(settings.currentFocalLength, 28);
+    EXPECT_EQ(settings.useExifOrientation, 1);
 
     std::string error;
     ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
@@ -70,6 +74,7 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLine
     EXPECT_EQ(lines[13], "1\tsharpen \tdefault: 1");
     EXPECT_EQ(lines[14], "1\tamount of correction\tdefault: 1");
     EXPECT_EQ(lines[15], "1.3\tsharpen parameter\tdefault: 1.3");
+    EXPECT_EQ(lines[20], "1\trely on EXIF orientation tag\tdefault: 1");
     EXPECT_EQ(lines[21], "0\tdistortion parameter\tdefault: 0.0");
     EXPECT_EQ(lines[23], "_Tiltor\tsuffix added to the filename\tdefault: _Tiltor");
     EXPECT_EQ(lines[26], "0\tparameter for horizontal resolution\tdefault: 0");
@@ -97,6 +102,31 @@ TEST_F(SettingsFile, WrittenFileReadsBackToTheSameValues)
     EXPECT_EQ(back.distortion, -0.125);
     EXPECT_EQ(back.fileNameSuffix, " my copy");
     EXPECT_EQ(back.horizontalParameter, 1e-7);
+}
+
+// Turning pictures by their orientation tag is on by default, but a file that switched
+// it off (or on) keeps its choice, as does a file too short to reach that line.
+TEST_F(SettingsFile, OrientationLineKeepsTheFilesChoice)
+{
+    struct Case {
+        const char* name;
+        const char* value;  // line 21, or nullptr for a file that ends before it
+        int expected;
+    };
+    const Case cases[] = {{"stored 0", "0", 0}, {"stored 1", "1", 1}, {"file ends before line 21", nullptr, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = Lines(FormatSettings(Settings{}));
+        if (c.value) {
+            lines[20] = std::string(c.value) + "\trely on EXIF orientation tag\tdefault: 1";
+        } else {
+            lines.resize(20);
+        }
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        WriteText(text);
+        EXPECT_EQ(Read().useExifOrientation, c.expected);
+    }
 }
 
 TEST_F(SettingsFile, RegionSizeIsWrittenAsZeroWithAutomaticLineLength)
@@ -270,27 +300,115 @@ TEST_F(SettingsFile, FailedWriteLeavesNoTemporaryFileBehind)
     EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
 }
 
-TEST_F(SettingsFile, FolderFallsBackToUserConfigurationWhenExecutableFolderIsNotWritable)
-{
-    EXPECT_EQ(SettingsFolder(folder_), folder_);
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    EXPECT_EQ(SettingsFolder(folder_ / "missing"), folder_ / "Tiltor");
-    ::setenv("XDG_CONFIG_HOME", "", 1);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        EXPECT_EQ(SettingsFolder(folder_ / "missing"), fs::path(home) / ".config" / "Tiltor");
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const char* value)
+    {
+        if (saved_.find(name) == saved_.end()) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// An installed program keeps its settings in the user's configuration folder even where it
+// could write beside itself (as root); only a program in its build tree, marked by the
+// build, keeps them next to it.
+TEST_F(SettingsFile, KeptBesideTheProgramOnlyInTheBuildTree)
+{
+    const fs::path program = folder_ / "bin";
+    const fs::path config = folder_ / "config";
+    const fs::path home = folder_ / "home";
+    fs::create_directories(program);
+    ScopedEnvironment environment;
+    environment.Set("HOME", home.c_str());
+    struct Case {
+        const char* what;
+        bool buildTree;
+        const char* configHome;  // XDG_CONFIG_HOME, nullptr: unset
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"installed, XDG_CONFIG_HOME", false, config.c_str(), config / "Tiltor"},
+        {"installed, no XDG_CONFIG_HOME", false, nullptr, home / ".config" / "Tiltor"},
+        {"installed, a relative XDG_CONFIG_HOME is ignored", false, "relative", home / ".config" / "Tiltor"},
+        {"build tree", true, config.c_str(), program},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.buildTree)
+            std::ofstream(program / kBuildTreeMarker) << "";
+        else
+            fs::remove(program / kBuildTreeMarker);
+        environment.Set("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ(RunsFromBuildTree(program), c.buildTree);
+        EXPECT_EQ(SettingsFolder(program), c.folder);
+        EXPECT_EQ(SettingsFilePath(program), c.folder / kSettingsFileName);
+    }
 
     // Writing there creates the folder.
     std::string error;
     ASSERT_TRUE(WriteSettings(folder_ / "Tiltor" / kSettingsFileName, Settings{}, error)) << error;
     EXPECT_TRUE(fs::exists(folder_ / "Tiltor" / kSettingsFileName));
+}
+
+// Reading: the user's own file, else the defaults for every user in $XDG_CONFIG_DIRS, else a
+// file beside the program, else the user's (missing) file, which gives the built-in defaults.
+TEST_F(SettingsFile, InstalledProgramReadsSharedDefaultsUntilItHasItsOwn)
+{
+    const fs::path program = folder_ / "bin";
+    const fs::path own = folder_ / "config" / "Tiltor" / kSettingsFileName;
+    const fs::path first = folder_ / "site1" / "Tiltor" / kSettingsFileName;
+    const fs::path second = folder_ / "site2" / "Tiltor" / kSettingsFileName;
+    const fs::path beside = program / kSettingsFileName;
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", (folder_ / "config").c_str());
+    const std::string dirs = "relative:" + (folder_ / "site1").string() + ":" + (folder_ / "site2").string();
+    environment.Set("XDG_CONFIG_DIRS", dirs.c_str());
+    struct Case {
+        const char* what;
+        std::vector<fs::path> present;
+        fs::path reads;
+    };
+    const Case cases[] = {
+        {"nothing: the user's file, missing", {}, own},
+        {"beside the program only", {beside}, beside},
+        {"the later shared folder", {beside, second}, second},
+        {"the first shared folder", {beside, second, first}, first},
+        {"the user's own", {beside, second, first, own}, own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_);
+        fs::create_directories(program);
+        for (const fs::path& file : c.present) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "31\n";
+        }
+        EXPECT_EQ(SettingsFileToRead(program), c.reads);
+        // Whatever was read, the settings are written to the user's own file.
+        EXPECT_EQ(SettingsFilePath(program), own);
+    }
+    // In the build tree only the file beside the program counts.
+    std::ofstream(program / kBuildTreeMarker) << "";
+    EXPECT_EQ(SettingsFileToRead(program), beside);
 }
 
 TEST(SettingsReal, ShortestSixDigitFormOrExact)

@@ -2,6 +2,7 @@
 // that are damaged or lie about themselves.
 #include "tiltor/imaging/picture_loader.h"
 
+#include "phone_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
 
@@ -431,8 +432,12 @@ TEST_F(LoaderFiles, TheReaderIsChosenByTheFirstBytes)
     const Case cases[] = {
         {"a TIFF named .jpg", tiff, true, PictureFormat::Tiff, ""},
         {"a JPEG named .bmp", Write("jpeg.bmp", EncodeJpeg(picture, 90)), true, PictureFormat::Jpeg, ""},
-        {"a PNG", Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}), false, PictureFormat::None,
-         "only BMP (8 or 24 bits), JPEG and TIFF files can be loaded"},
+        {"a PNG signature and a broken header",
+         Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}), false, PictureFormat::None,
+         "could not be read as a PNG picture: the file ends early"},
+        {"a PNG named .jpg", Write("png.jpg", EncodePng(PngFromRaw(picture))), true, PictureFormat::Png, ""},
+        {"a file-type box of a video", Write("v.heic", {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}), false,
+         PictureFormat::None, "only BMP (8 or 24 bits), JPEG, TIFF, PNG and HEIF files can be loaded"},
         {"a text file", Write("t.txt", {'h', 'e', 'l', 'l', 'o'}), false, PictureFormat::None, "is not a picture"},
         {"one byte", Write("b.bmp", {'B'}), false, PictureFormat::None, "is not a picture"},
         {"a 32-bit bitmap", Write("x.bmp", BuildBmpFile({.width = 1, .height = 1, .bitsPerPixel = 32}, Bytes(4, 0))),

@@ -59,13 +59,16 @@ private slots:
         ParameterValues start = DefaultParameterValues();
         start.maxDeviationDegrees = 12;
         start.correctRotations = 0;
+        start.useExifOrientation = 0;
         ParamDlg dialog(start, kGerman);
+        QVERIFY(!WidgetAccess::Check(dialog, 1001)->isChecked());
         QCOMPARE(WidgetAccess::Field(dialog, 1014)->text(), QStringLiteral("12"));
         for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
             if (button->text() == QStringLiteral("Standard")) button->click();
         }
         QCOMPARE(WidgetAccess::Field(dialog, 1014)->text(), QStringLiteral("30"));
         QVERIFY(WidgetAccess::Check(dialog, 1000)->isChecked());
+        QVERIFY(WidgetAccess::Check(dialog, 1001)->isChecked());  // pictures are turned by their orientation tag
         WidgetAccess::Field(dialog, 1007)->setText(QStringLiteral("6"));
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -283,6 +283,11 @@ private slots:
         prompts_->openFiles = {broken, b, a};
         prompts_->folder = dir_.filePath(QStringLiteral("out"));
         view.OnBatch();
+        // The first entry of the filter offers every type the loader reads.
+        const QString supported = prompts_->openFilter.section(QStringLiteral(";;"), 0, 0);
+        for (const char* pattern : {"*.jpg", "*.tif", "*.bmp", "*.png", "*.heic", "*.heif", "*.HEIC", "*.PNG"}) {
+            QVERIFY2(supported.contains(QLatin1String(pattern)), pattern);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), 2 * kJobTimeout);
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/a_Tiltor.jpg"))));
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/b_Tiltor.jpg"))));

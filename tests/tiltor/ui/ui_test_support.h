@@ -41,8 +41,17 @@ public:
         ++saveQuestions;
         return saveAnswer;
     }
-    QString OpenFile(QWidget*, const QString&, const QString&) override { return openFile; }
-    QStringList OpenFiles(QWidget*, const QString&, const QString&) override { return openFiles; }
+    QString openFilter;  // the filter the last open dialog offered
+    QString OpenFile(QWidget*, const QString&, const QString& filter) override
+    {
+        openFilter = filter;
+        return openFile;
+    }
+    QStringList OpenFiles(QWidget*, const QString&, const QString& filter) override
+    {
+        openFilter = filter;
+        return openFiles;
+    }
     QString SaveFile(QWidget*, const QString&, const QString&, const QString& proposed) override
     {
         proposedSaveName = proposed;

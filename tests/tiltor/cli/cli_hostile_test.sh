@@ -58,14 +58,19 @@ if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   settings > "$work/unreadable.ini"
   chmod 000 "$work/unreadable.ini"
   [ "$(id -u)" -eq 0 ] || chmod 000 "$work/closed"
-  check 0 "Permission denied" env HOME="$work/closed" XDG_CONFIG_HOME= "${as_user[@]}" "$cli" --info "$work/facade.jpg"
+  # A copy outside the build tree behaves as installed: its settings live in the user's
+  # configuration folder, here one the user cannot enter.
+  mkdir -p "$work/installed" && cp "$cli" "$work/installed/tiltor-cli" && chmod 755 "$work/installed"
+  check 0 "Permission denied" env HOME="$work/closed" XDG_CONFIG_HOME= "${as_user[@]}" "$work/installed/tiltor-cli" \
+    --info "$work/facade.jpg"
   check 0 "Permission denied" "${as_user[@]}" "$cli" --settings "$work/closed/x.ini" --info "$work/facade.jpg"
   check 2 "Cannot use" "${as_user[@]}" "$cli" --settings "$work/plain.ini" --out "$work/closed/sub" "$work/facade.jpg"
   # An unreadable settings file: one message, not two.
   check 0 "default settings are used" "${as_user[@]}" "$cli" --settings "$work/unreadable.ini" --info "$work/facade.jpg"
   [ "$(grep -oi "default" <<<"$out" | wc -l)" -eq 1 ] || fail "the unreadable settings file is reported more than once: $out"
   # The whole correction with the defaults, written where the user may write.
-  check 0 "wrote" env HOME="$work/closed" XDG_CONFIG_HOME= "${as_user[@]}" "$cli" --out "$work/open" "$work/facade.jpg"
+  check 0 "wrote" env HOME="$work/closed" XDG_CONFIG_HOME= "${as_user[@]}" "$work/installed/tiltor-cli" \
+    --out "$work/open" "$work/facade.jpg"
 else
   echo "skipped the unprivileged cases: no setpriv"
 fi

@@ -30,6 +30,10 @@ std::string_view PhaseName(CorrectionPhase phase)
             return "Line detection";
         case CorrectionPhase::Estimation:
             return "Homography estimation";
+        case CorrectionPhase::BicubicResampling:
+            return "Bicubic resampling";
+        case CorrectionPhase::BilinearResampling:
+            return "Bilinear resampling";
     }
     return "Correction";
 }

@@ -15,11 +15,11 @@ public:
     explicit StderrProgress(std::string name, bool quiet = false) : name_(std::move(name)), quiet_(quiet) {}
     void Open(int maximum) override;
     void SetPhase(CorrectionPhase phase) override;
-    void SetCaption(std::string_view caption) override;
     void Advance() override;
     void Close() override;
 
 private:
+    void SetCaption(std::string_view caption);
     void Line(const std::string& text) const;
 
     std::string name_;

@@ -399,12 +399,6 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
     for (; advanced < columns; ++advanced) progress.Advance();
 }
 
-const char* ResamplingCaption(bool bicubic, int language)
-{
-    if (language == 1) return bicubic ? "Bicubic resampling" : "Bilinear resampling";
-    return bicubic ? "Bikubische Interpolation" : "Bilineare Interpolation";
-}
-
 RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, const RenderRequest& request,
                            Progress& progress, const MetadataContext& context)
 {
@@ -422,7 +416,8 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
     const int rows = outcome.region.OutputHeight();
 
     progress.Open(typeCount * rows + (typeCount > 0 ? columns : 0) + 20);
-    progress.SetCaption(ResamplingCaption(settings.bicubicResampling != 0, settings.language));
+    progress.SetPhase(settings.bicubicResampling != 0 ? CorrectionPhase::BicubicResampling
+                                                      : CorrectionPhase::BilinearResampling);
     for (int i = 0; i < 19; ++i) progress.Advance();
     if (typeCount > 0) {
         OutputPicture picture;

@@ -77,9 +77,6 @@ double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
 void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
                     int threads = 1);
 
-// Caption of the rendering progress: "Bicubic resampling" etc., English when language is 1.
-const char* ResamplingCaption(bool bicubic, int language);
-
 struct RenderRequest {
     bool toFile = true;  // false: fill the clipboard bitmap instead of a JPEG file
     std::string path;    // base name whose last three characters are replaced per type

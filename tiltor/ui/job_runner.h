@@ -29,10 +29,6 @@ public:
 
     void Open(int maximum) override { emit opened(maximum); }
     void SetPhase(CorrectionPhase phase) override;
-    void SetCaption(std::string_view caption) override
-    {
-        emit captionChanged(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-    }
     void Advance() override;
     void Close() override {}
 

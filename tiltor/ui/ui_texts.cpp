@@ -101,6 +101,8 @@ constexpr Pair kTexts[] = {
     {Txt::PhaseLabelling, "Computation of gradients", "Berechnung der Gradienten"},
     {Txt::PhaseLineDetection, "Line detection", "Liniendetektion"},
     {Txt::PhaseEstimation, "Homography estimation", "Homographieschätzung"},
+    {Txt::PhaseBicubicResampling, "Bicubic resampling", "Bikubische Interpolation"},
+    {Txt::PhaseBilinearResampling, "Bilinear resampling", "Bilineare Interpolation"},
     {Txt::Ok, "OK", "OK"},
     {Txt::Cancel, "Cancel", "Abbrechen"},
     {Txt::ParamTitle, "Parameter", "Parameter"},
@@ -210,6 +212,10 @@ Txt PhaseText(CorrectionPhase phase)
             return Txt::PhaseLineDetection;
         case CorrectionPhase::Estimation:
             return Txt::PhaseEstimation;
+        case CorrectionPhase::BicubicResampling:
+            return Txt::PhaseBicubicResampling;
+        case CorrectionPhase::BilinearResampling:
+            return Txt::PhaseBilinearResampling;
     }
     return Txt::PhaseLabelling;
 }

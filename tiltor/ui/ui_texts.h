@@ -104,6 +104,8 @@ enum class Txt {
     PhaseLabelling,
     PhaseLineDetection,
     PhaseEstimation,
+    PhaseBicubicResampling,
+    PhaseBilinearResampling,
     // Buttons shared by dialogs.
     Ok,
     Cancel,

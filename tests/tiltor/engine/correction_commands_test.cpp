@@ -161,7 +161,6 @@ TEST(AutomaticCorrection, RecoversKeystoneAndRotationOfAWarpedFacade)
     const std::vector<CorrectionPhase> phases = {CorrectionPhase::Labelling, CorrectionPhase::LineDetection,
                                                  CorrectionPhase::Estimation};
     EXPECT_EQ(progress.phases, phases);
-    EXPECT_TRUE(progress.captions.empty());
 }
 
 // A run that writes files (the command line, a batch) has no view: it renders no preview,

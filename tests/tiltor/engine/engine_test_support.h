@@ -39,7 +39,6 @@ public:
         range = maximum;
     }
     void SetPhase(CorrectionPhase phase) override { phases.push_back(phase); }
-    void SetCaption(std::string_view caption) override { captions.emplace_back(caption); }
     void Advance() override { ++steps; }
     void Close() override { ++closed; }
 
@@ -48,7 +47,6 @@ public:
     int range = -1;
     int steps = 0;
     std::vector<CorrectionPhase> phases;
-    std::vector<std::string> captions;
 };
 
 }  // namespace tiltor::test

@@ -202,6 +202,8 @@ private slots:
         row("lines, English", CorrectionPhase::LineDetection, kEnglish, "Line detection");
         row("estimation, German", CorrectionPhase::Estimation, kGerman, "Homographiesch\u00e4tzung");
         row("estimation, English", CorrectionPhase::Estimation, kEnglish, "Homography estimation");
+        row("bicubic, German", CorrectionPhase::BicubicResampling, kGerman, "Bikubische Interpolation");
+        row("bilinear, English", CorrectionPhase::BilinearResampling, kEnglish, "Bilinear resampling");
     }
 
     void PhasesAreCaptionedInTheWindowLanguage()

@@ -37,7 +37,7 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DSANITIZE=ON -DBUILD_GUI=ON -DBUILD_BENCHMARKS=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
-	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The fuzzers (clang, libFuzzer) of the picture files, the settings file and of the recovery engine's

@@ -13,6 +13,7 @@
 
 #include "bench_support.h"
 #include "rsq/engine/rsq.h"
+#include "tests/rsq/encoded_jpeg.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 using namespace recovery;
@@ -91,44 +91,6 @@ std::vector<std::uint8_t> cameraJpeg(std::size_t entropyBytes, std::mt19937_64& 
     return j;
 }
 
-// A real picture of width x height: smooth colours with noise, which compresses
-// to about a byte per pixel at this quality.
-std::vector<std::uint8_t> encodedJpeg(int width, int height, std::mt19937_64& rng)
-{
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    const int tint = static_cast<int>(rng() % 200);
-    for (std::size_t i = 0; i < rgb.size(); ++i) {
-        std::size_t pixel = i / 3;
-        int x = static_cast<int>(pixel % static_cast<std::size_t>(width));
-        int y = static_cast<int>(pixel / static_cast<std::size_t>(width));
-        rgb[i] = static_cast<std::uint8_t>(
-            ((x + y + tint) / 8 + static_cast<int>(i % 3) * 40 + static_cast<int>(rng() % 40)) % 256);
-    }
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(cinfo.next_scanline) * static_cast<std::size_t>(width) * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
-}
-
 struct Image {
     std::string path;
     std::uint64_t pictures = 0;
@@ -162,8 +124,9 @@ const Image& image(bool split)
         std::vector<std::vector<std::uint8_t>> distinct;
         for (std::uint64_t k = 0; k < files / 3; ++k) {
             if (split)
-                distinct.push_back(
-                    encodedJpeg(1600 + static_cast<int>(rng() % 400), 1200 + static_cast<int>(rng() % 300), rng));
+                distinct.push_back(recovery::testing::EncodedJpeg(1600 + static_cast<int>(rng() % 400),
+                                                                  1200 + static_cast<int>(rng() % 300),
+                                                                  static_cast<unsigned>(rng())));
             else
                 distinct.push_back(cameraJpeg(2'200'000 + static_cast<std::size_t>(rng() % 1'600'000), rng));
         }

@@ -33,7 +33,7 @@ std::string HomeFolder()
 
 std::string UserDataFolder()
 {
-    // The base directory specification asks for an absolute path and ignores relative ones.
+    // XDG folders are used only when given as absolute paths; a relative one is ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return (fs::path(xdg) / "rsq").string();
     std::string home = HomeFolder();
     if (!home.empty()) return (fs::path(home) / ".local" / "share" / "rsq").string();

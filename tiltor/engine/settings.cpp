@@ -180,7 +180,7 @@ bool RunsFromBuildTree(const std::filesystem::path& executableFolder)
 std::filesystem::path SettingsFolder(const std::filesystem::path& executableFolder)
 {
     if (RunsFromBuildTree(executableFolder)) return executableFolder;
-    // The base directory specification takes only absolute paths and ignores relative ones.
+    // XDG folders are used only when given as absolute paths; a relative one is ignored.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') return std::filesystem::path(configHome) / "Tiltor";
     const std::filesystem::path home = HomeFolder();

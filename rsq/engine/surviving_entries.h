@@ -4,6 +4,7 @@
 // to give recovered pictures their original names and dates.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,9 @@ struct FileExtent {
 };
 
 struct SurvivingEntry {
-    std::string name;           // UTF-8 as stored on the volume; not yet made safe for a destination
+    std::string name;             // UTF-8 as stored on the volume; not yet made safe for a destination
     std::uint64_t firstByte = 0;  // where the file's first cluster lies, in bytes from the start of the source
-    std::uint64_t size = 0;     // the file's length in bytes
+    std::uint64_t size = 0;       // the file's length in bytes
     // Last modification, in seconds since 1970-01-01 UTC, when the entry gives one.
     std::optional<std::int64_t> modified;
     bool deleted = false;
@@ -28,5 +29,9 @@ struct SurvivingEntry {
     // only the first cluster is known.
     std::vector<FileExtent> extents;
 };
+
+// Decides which entries a reader keeps, so that the memory a large volume's
+// directories take stays bounded by what can match a picture.
+using EntryFilter = std::function<bool(const SurvivingEntry&)>;
 
 }  // namespace recovery

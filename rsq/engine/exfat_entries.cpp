@@ -1,0 +1,10 @@
+#include "rsq/engine/exfat_entries.h"
+
+namespace recovery {
+
+std::vector<SurvivingEntry> ReadExfatEntries(RawSource& /*source*/, const EntryFilter& /*keep*/)
+{
+    return {};
+}
+
+}  // namespace recovery

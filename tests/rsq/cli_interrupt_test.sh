@@ -80,8 +80,10 @@ done
 
 # The post-check of a folder of large recovered files, stopped once it has cut
 # its first file: the files it checked are cut whole, the others untouched.
+# Each file takes a few milliseconds, so the folder is large enough that the
+# check is still running when the signal arrives, even on a loaded machine.
 mkdir -p "$work/cut"
-count=150
+count=2000
 for i in $(seq 1 $count); do
   printf '\xff\xd8\xff\xe0\x00\x07pictu\xff\xd9' > "$work/cut/rec$i.jpg"
 done

@@ -283,7 +283,9 @@ void addModeLines(TextBuilder& text, const ExifInfo& info)
     } else if (info.exposureMode == 2) {
         text.add("Exposure Mode: Auto bracketing\n");
     }
-    if (info.process != kBaselineProcess) {
+    // No frame marker at all means the picture is no JPEG (PNG, HEIF, TIFF): there
+    // is no coding process to name.
+    if (info.process != 0 && info.process != kBaselineProcess) {
         text.add("Jpeg process : %s\n", processName(info.process));
     }
     if (info.gpsPresent) {

@@ -71,6 +71,7 @@ TEST(ExifInfoText, EachValueGivesItsLine)
          },
          {"Color/bw     : Black and white", "Jpeg process : Progressive"}},
         {"unknown process", [](ExifInfo& i) { i.process = 0xC4; }, {"Jpeg process : Unknown"}},
+        {"no JPEG frame (another file type)", [](ExifInfo& i) { i.process = 0; }, {}},
         {"GPS without altitude",
          [](ExifInfo& i) {
              i.gpsPresent = true;

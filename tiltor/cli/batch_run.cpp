@@ -5,8 +5,6 @@
 #include "tiltor/imaging/focal_length.h"
 #include "tiltor/imaging/output_names.h"
 
-#include <set>
-
 #include <sys/stat.h>
 
 namespace tiltor::cli {
@@ -58,23 +56,6 @@ std::vector<std::string> OtherFilesInTheWay(const std::string& input, const std:
 }
 
 }  // namespace
-
-std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
-                                             const std::string& suffix)
-{
-    std::vector<std::string> names;
-    std::set<std::string> taken;
-    for (const std::string& picture : pictures) {
-        const std::string usual = imaging::BatchOutputBaseName(picture, folder, suffix);
-        std::string name = usual;
-        // The base name ends in the placeholder ".bmp"; the number goes before it.
-        const std::string stem = usual.substr(0, usual.size() - 4);
-        for (int number = 2; taken.count(name) != 0; ++number) name = stem + "_" + std::to_string(number) + ".bmp";
-        taken.insert(name);
-        names.push_back(name);
-    }
-    return names;
-}
 
 std::string FocalSourceText(const Settings& settings, const imaging::PictureSource& source)
 {

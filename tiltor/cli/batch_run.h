@@ -50,20 +50,13 @@ struct BatchOptions {
     MemoryBudget* memoryBudget = nullptr;
 };
 
-// The output base name of every picture of one run, in order: the usual name in the
-// folder, and for a picture whose name is already taken by an earlier one of the run
-// (a/x.jpg and b/x.jpg) the same name with "_2", "_3", … added, so that no result of the
-// run replaces another.
-std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
-                                             const std::string& suffix);
-
 // Where the focal length in force comes from: the metadata source when it was taken
 // from the picture, otherwise "default".
 std::string FocalSourceText(const Settings& settings, const imaging::PictureSource& source);
 
 PictureReport CorrectPicture(const std::string& input, const Settings& settings, const BatchOptions& options,
                              Progress& progress, const imaging::MetadataContext& context = {});
-// The same with the output base name chosen by the caller (see PlanOutputBaseNames).
+// The same with the output base name chosen by the caller (see imaging::PlanOutputBaseNames).
 PictureReport CorrectPicture(const std::string& input, const std::string& outputBaseName, const Settings& settings,
                              const BatchOptions& options, Progress& progress,
                              const imaging::MetadataContext& context = {});

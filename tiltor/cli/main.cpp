@@ -241,7 +241,7 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
     const std::vector<std::string> baseNames =
-        cli::PlanOutputBaseNames(pictures, invocation.outputFolder, settings.fileNameSuffix);
+        imaging::PlanOutputBaseNames(pictures, invocation.outputFolder, settings.fileNameSuffix);
     InstallStopHandlers();
     std::atomic<std::size_t> nextPicture{0};
     std::atomic<bool> anyFailed{false};

@@ -1,5 +1,7 @@
 #include "tiltor/imaging/output_names.h"
 
+#include <set>
+
 namespace tiltor::imaging {
 
 namespace {
@@ -43,6 +45,23 @@ std::string BatchOutputBaseName(const std::string& picturePath, const std::strin
     if (placed.empty() || placed.back() != '/') placed += '/';
     placed += picturePath.substr(LastComponentStart(picturePath));
     return OutputBaseName(placed, suffix);
+}
+
+std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
+                                             const std::string& suffix)
+{
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (const std::string& picture : pictures) {
+        const std::string usual = BatchOutputBaseName(picture, folder, suffix);
+        std::string name = usual;
+        // The base name ends in the placeholder ".bmp"; the number goes before it.
+        const std::string stem = usual.substr(0, usual.size() - 4);
+        for (int number = 2; taken.count(name) != 0; ++number) name = stem + "_" + std::to_string(number) + ".bmp";
+        taken.insert(name);
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::string CommandLineOutputName(const std::string& outputPath)

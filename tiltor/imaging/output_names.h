@@ -3,6 +3,7 @@
 // placeholder extension that each writer replaces with its own.
 
 #include <string>
+#include <vector>
 
 namespace tiltor::imaging {
 
@@ -22,6 +23,13 @@ std::string OutputBaseName(const std::string& picturePath, const std::string& su
 
 // The picture's file name placed in `folder` (with one separator), then as above.
 std::string BatchOutputBaseName(const std::string& picturePath, const std::string& folder, const std::string& suffix);
+
+// The output base name of every picture of one run, in order: the usual name in the
+// folder, and for a picture whose name is already taken by an earlier one of the run
+// (a/x.jpg and b/x.jpg) the same name with "_2", "_3", … added, so that no result of the
+// run replaces another.
+std::vector<std::string> PlanOutputBaseNames(const std::vector<std::string>& pictures, const std::string& folder,
+                                             const std::string& suffix);
 
 // A destination given on the command line: used as it stands, with ".bmp" appended when
 // its last component has no ".".

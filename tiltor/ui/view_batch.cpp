@@ -47,10 +47,15 @@ void CTiltorView::RunBatch()
     TiltorDocument* document = &document_;
     const std::string destination = LocalPath(folder);
     const int lang = language();
+    // x.jpg and x.tif of one folder would give the same output names: later ones of the
+    // run are numbered, so that no result of the run replaces another.
+    const std::vector<std::string> bases =
+        imaging::PlanOutputBaseNames(list, destination, document_.settings().fileNameSuffix);
     jobs_->Run(
         {},
-        [document, list, destination, problems, lang](Progress& progress) {
-            for (const std::string& entry : list) {
+        [document, list, bases, problems, lang](Progress& progress) {
+            for (std::size_t index = 0; index < list.size(); ++index) {
+                const std::string& entry = list[index];
                 std::string error;
                 if (!document->Load(FromLocal(entry), progress, error)) {
                     problems->push_back({FromLocal(entry), Text(Txt::BatchLoadFailed, lang) + QStringLiteral(" (") +
@@ -62,9 +67,7 @@ void CTiltorView::RunBatch()
                     document->Release();
                     continue;
                 }
-                const std::string base =
-                    imaging::BatchOutputBaseName(entry, destination, document->settings().fileNameSuffix);
-                const imaging::RenderOutcome outcome = document->Render(true, base, {}, progress);
+                const imaging::RenderOutcome outcome = document->Render(true, bases[index], {}, progress);
                 for (const imaging::WrittenFile& file : outcome.files) {
                     if (file.ok) continue;
                     problems->push_back(

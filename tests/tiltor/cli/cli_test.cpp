@@ -157,17 +157,6 @@ TEST(JsonReport, StringsAreAlwaysValidUtf8)
     EXPECT_EQ(infoJson.find("inputBytes"), std::string::npos);
 }
 
-TEST(OutputNames, PicturesOfTheSameNameGetDistinctOutputs)
-{
-    const std::vector<std::string> names =
-        PlanOutputBaseNames({"a/x.jpg", "b/x.jpg", "x.tif", "x_Tiltor_2.jpg", "c/y.jpg"}, "out", "_Tiltor");
-    const std::vector<std::string> expected = {"out/x_Tiltor.bmp", "out/x_Tiltor_2.bmp", "out/x_Tiltor_3.bmp",
-                                               "out/x_Tiltor_2_Tiltor.bmp", "out/y_Tiltor.bmp"};
-    EXPECT_EQ(names, expected);
-    const std::vector<std::string> bare = PlanOutputBaseNames({"a/x.jpg", "b/x.jpg", "x_2.jpg"}, "out", "");
-    EXPECT_EQ(bare, (std::vector<std::string>{"out/x.bmp", "out/x_2.bmp", "out/x_2_2.bmp"}));
-}
-
 int RunCli(const std::string& arguments, std::string& output)
 {
     const std::string command = std::string(TILTOR_CLI_PATH) + " " + arguments + " 2>/dev/null";

@@ -271,7 +271,9 @@ private slots:
         const QString a = dir_.filePath(QStringLiteral("in/a.jpg"));
         const QString b = dir_.filePath(QStringLiteral("in/b.jpg"));
         const QString broken = dir_.filePath(QStringLiteral("in/c.jpg"));
+        const QString sameBase = dir_.filePath(QStringLiteral("in/a.jpeg"));  // would also give a_Tiltor.jpg
         QVERIFY(QFile::copy(QStringLiteral(TILTOR_SAMPLE_PICTURE), a));
+        QVERIFY(QFile::copy(QStringLiteral(TILTOR_SAMPLE_PICTURE), sameBase));
         QVERIFY(QFile::copy(QStringLiteral(TILTOR_SAMPLE_PICTURE), b));
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -280,7 +282,7 @@ private slots:
 
         TiltorDocument document;
         CTiltorView view(document);
-        prompts_->openFiles = {broken, b, a};
+        prompts_->openFiles = {broken, b, a, sameBase};
         prompts_->folder = dir_.filePath(QStringLiteral("out"));
         view.OnBatch();
         // The first entry of the filter offers every type the loader reads.
@@ -290,6 +292,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), 2 * kJobTimeout);
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/a_Tiltor.jpg"))));
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/a_Tiltor_2.jpg"))));
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("out/b_Tiltor.jpg"))));
         QVERIFY(!document.session.pictureLoaded);
         QCOMPARE(document.picturePath, QStringLiteral("No file loaded"));

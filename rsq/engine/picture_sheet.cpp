@@ -42,7 +42,7 @@ h1{font-size:1.4em;margin:0 0 .3em}
 p.counts{margin:0 0 1.2em}
 ul.grid{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;gap:12px}
 li.tile{width:272px;background:#fff;border:1px solid #ccc;border-radius:4px;padding:8px;box-sizing:border-box}
-.preview{display:flex;align-items:center;justify-content:center;width:256px;height:256px;background:#e8e8e8}
+.preview{text-decoration:none;display:flex;align-items:center;justify-content:center;width:256px;height:256px;background:#e8e8e8}
 .preview img{max-width:256px;max-height:256px}
 .preview span{font-weight:bold;font-size:1.2em;padding:.4em .8em;border-radius:3px}
 .broken .preview{background:#fbe3e3}

@@ -124,15 +124,18 @@ void RSQ_UI::startMediaCheck()
 
 void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
 {
-    // Only the newest run's files are shown: the previews of the last one go.
-    mnuGallery->setEnabled(false);
-    if (gallery_) {
-        gallery_->stopPreviews();
-        gallery_->close();
+    // Only the newest search's files are shown: a new search ends the previews of
+    // the last one. A media check writes nothing and leaves them offered.
+    if (job != RunJob::MediaCheck) {
+        mnuGallery->setEnabled(false);
+        if (gallery_) {
+            gallery_->stopPreviews();
+            gallery_->close();
+        }
+        lastRunFiles_.clear();
+        lastRunStates_.clear();
+        galleryShowsLastRun_ = false;
     }
-    lastRunFiles_.clear();
-    lastRunStates_.clear();
-    galleryShowsLastRun_ = false;
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;

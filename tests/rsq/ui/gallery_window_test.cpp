@@ -180,6 +180,13 @@ void GalleryWindowTest::tilesShowTheNewestRun()
     QVERIFY(doneAgain.count() == 1 || doneAgain.wait(60000));
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(0).data(GalleryModel::PathRole).toString(), folder + QStringLiteral("/kaart4.jpg"));
+
+    // A media check writes no pictures: the last search's stay offered.
+    ui.mnuCheckMedia()->trigger();
+    QSignalSpy checked(w.get(), &RSQ_UI::runFinished);
+    ui.cmdStart()->click();
+    QVERIFY(checked.count() == 1 || checked.wait(120000));
+    QVERIFY(ui.mnuGallery()->isEnabled());
 }
 
 QTEST_MAIN(GalleryWindowTest)

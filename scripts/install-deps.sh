@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, test and run the demo.
+# Installs the Debian packages needed to build, test and run the demo (tidy and
+# chromium check the picture sheet rsq-cli writes).
 # Only packages that are missing are installed, so a second run is quick.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
   dosfstools mtools exfatprogs ntfs-3g
   clang libclang-rt-14-dev
   xvfb xauth
+  tidy chromium
   help2man desktop-file-utils appstream dpkg-dev file
 )
 

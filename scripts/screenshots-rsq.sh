@@ -4,7 +4,7 @@
 # have their frames and are placed as on a desktop): the main window before,
 # during and after a run on a card image, in media-check mode, the question when
 # it is closed during a run, and the options, destination, help, update,
-# preparation, About and splash windows.
+# preparation, About and splash windows, and the window of found pictures.
 #
 #   scripts/screenshots-rsq.sh [BUILD_DIR]     (default: build-rsq-ui)
 # Writes docs/screenshots/rsq-*.png, or into the folder named by RSQ_SHOTS_OUT.

@@ -28,6 +28,7 @@ struct ScanOptions {
     std::string formatList;  // empty: the installed list
     bool noPostcheck = false;
     bool plain = false;  // plain carving: no file is closed at the end its structure gives
+    bool sheet = false;  // a page with a preview of every recovered file, beside them
 };
 
 int RunScan(const ScanOptions& options);

@@ -45,6 +45,9 @@ int main(int argc, char** argv)
     scanCmd->add_flag("--plain", scan.plain,
                       "Plain carving: each file runs from its start to the next start or the size limit,\n"
                       "instead of ending where the picture's own structure ends (also plainCarving=1 in rsq.conf)");
+    scanCmd->add_flag("--sheet", scan.sheet,
+                      "After the run, write index.html beside the recovered files: a page showing a preview,\n"
+                      "the name, size and state of each (index-2.html, ... when index.html exists)");
 
     std::string source;
     CLI::App* mediaCmd = app.add_subcommand("mediacheck", "Count the empty sectors and the sectors holding data");

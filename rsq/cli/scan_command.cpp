@@ -3,6 +3,7 @@
 #include "rsq/cli/interrupt.h"
 #include "rsq/engine/configuration.h"
 #include "rsq/engine/destination_name.h"
+#include "rsq/engine/picture_sheet.h"
 #include "rsq/engine/rsq.h"
 #include "rsq/engine/size_format.h"
 
@@ -222,6 +223,28 @@ int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out
     return kOk;
 }
 
+// Writes the picture sheet of the run's files into the destination folder, after
+// the post-check so that it shows the files as they stay. Ctrl+C stops it and
+// leaves nothing of it.
+int writeSheet(const rsq& engine, const SearchOutcome& out)
+{
+    SheetRun run{out.files,      out.states,      out.exactEnds,      out.reassembled,
+                 out.incomplete, out.endNotFound, engine.plainCarving};
+    std::atomic<bool> stop{false};
+    Result<SheetWritten> written;
+    {
+        StopOnInterrupt interrupt(stop);
+        written = WritePictureSheet(DestinationFolder(engine.destination), run, &stop);
+    }
+    if (!written) {
+        std::cerr << "No picture sheet: " << written.error << "\n";
+        return stop.load() ? kInterrupted : kRunFailed;
+    }
+    std::cout << "Picture sheet: " << written.value.page << " (" << written.value.previews << " preview(s), "
+              << written.value.broken << " broken, " << written.value.unsupported << " without preview)\n";
+    return kOk;
+}
+
 }  // namespace
 
 int RunScan(const ScanOptions& o)
@@ -235,7 +258,13 @@ int RunScan(const ScanOptions& o)
     if (int code = prepareSourceAndDestination(o, thumbnails, engine, listener); code != kOk) return code;
     SearchOutcome out = runSearch(o, thumbnails, o.plain || config.plainCarving, engine);
     listener.finishLine();
-    return reportScan(o, engine, out);
+    int code = reportScan(o, engine, out);
+    const bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
+    if (o.sheet && searched) {
+        int sheet = writeSheet(engine, out);
+        if (code == kOk) code = sheet;
+    }
+    return code;
 }
 
 }  // namespace recovery::cli

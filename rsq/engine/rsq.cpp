@@ -225,6 +225,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         if (Status appended = file->append(unit.data(), keep); !appended) return appended;
         fileOpen = false;
         ++outcome.exactEnds;
+        outcome.states.back() = FileState::Whole;
         runExact_.back() = true;
         pictures.back().ending = Ending::Exact;
         pictures.back().end = pictures.back().start + finder->end();
@@ -281,6 +282,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                 if (Status begun = file->begin(path); !begun) return fail(begun);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
+                outcome.states.push_back(plainCarving ? FileState::Unchecked : FileState::EndNotFound);
                 RunPicture picture;
                 picture.start = unitOffset;
                 picture.jpeg = BeginsLikeJpeg(unit);
@@ -319,7 +321,10 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
         RunPicture& picture = pictures[k];
         if (picture.ending == Ending::Open && (picture.breakAt != 0 || picture.failedAt != 0))
             picture.ending = Ending::Broken;
-        if (picture.ending == Ending::CutOff) ++outcome.incomplete;
+        if (picture.ending == Ending::CutOff) {
+            ++outcome.incomplete;
+            outcome.states[k] = FileState::Incomplete;
+        }
         // A JPEG that reached its end across a uniform unit is whole only if it
         // decodes; otherwise its data broke off there.
         if (picture.ending == Ending::Exact && picture.uniformAt > picture.start && picture.uniformAt < picture.end) {
@@ -330,6 +335,7 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             picture.ending = Ending::Broken;
             picture.breakAt = picture.uniformAt;
             --outcome.exactEnds;
+            outcome.states[k] = FileState::EndNotFound;
             runExact_[k] = false;
         }
     }
@@ -378,6 +384,7 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
         if (!broken(picture)) continue;
         if (StopReco.load()) {
             ++outcome.incomplete;
+            outcome.states[k] = FileState::Incomplete;
             continue;
         }
         auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
@@ -404,12 +411,14 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
         if (!mended && fallback) mended = mendOn(*fallback);
         if (!mended) {
             ++outcome.incomplete;
+            outcome.states[k] = FileState::Incomplete;
             continue;
         }
         if (Status rewritten = rewriteRecoveredFile(outcome.files[k], mended->bytes); !rewritten) return rewritten;
         for (const SourceExtent& piece : mended->pieces)
             claimed.claim(piece.offset, grid.nextClusterStart(piece.offset + piece.length));
         ++outcome.reassembled;
+        outcome.states[k] = FileState::Reassembled;
         runExact_[k] = true;
     }
     return Status::Success();

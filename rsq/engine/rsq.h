@@ -30,6 +30,15 @@ enum class SearchStatus {
 
 enum class SearchMethod { Fast, Intensive };
 
+// How one written file ended, as the end-of-run counts count it.
+enum class FileState {
+    Whole,        // closed at the end its structure gives
+    Reassembled,  // a JPEG put back together from the clusters that continue it
+    Incomplete,   // a JPEG whose continuation was not found, written as found
+    EndNotFound,  // structure broken, or the size limit or the next start came first
+    Unchecked,    // plain carving: the file runs to the next start or the size limit
+};
+
 struct SearchOutcome {
     SearchStatus status = SearchStatus::Finished;
     SearchMethod method = SearchMethod::Fast;  // the search that produced the result
@@ -48,6 +57,7 @@ struct SearchOutcome {
     std::uint64_t reassembled = 0;
     std::uint64_t incomplete = 0;
     std::uint64_t endNotFound = 0;
+    std::vector<FileState> states;  // per entry of files
 };
 
 class rsq {

@@ -29,6 +29,7 @@ class RunWorker;
 enum class RunJob;
 class UserDialogs;
 class fomConditioning;
+class fomGallery;
 class fomHelp;
 class fomOptions;
 class fomSplash;
@@ -79,6 +80,8 @@ public:
     fomUpdate* updateWindow() const { return updateWindow_; }
     // The help page shown by the program itself when no browser could be started.
     fomHelp* helpWindow() const { return helpWindow_; }
+    // The window with the previews of the last search's files; made when first opened.
+    fomGallery* galleryWindow() const { return gallery_; }
 
     // State procedures: each sets only its own controls (rsq_ui_states.cpp).
     void ResetDisplay();
@@ -110,6 +113,7 @@ public slots:
     void mnuUpdateFormatlist_Click();
     void mnuHelp_Click();
     void mnuAbout_Click();
+    void mnuGallery_Click();
     void cmdStart_Click();
     void cmdCancel_Click();
     void RSQ_RecoCanceled();
@@ -182,6 +186,8 @@ private:
     QMenu* mnuFunction;
     QAction* mnuPicSearch;
     QAction* mnuCheckMedia;
+    QAction* mnuSpacer3;
+    QAction* mnuGallery;  // the previews of the last search's files, once a search has ended
     QMenu* mnuUpdate;
     QAction* mnuUpdateFormatlist;
     QMenu* mnuInfo;
@@ -230,6 +236,12 @@ private:
     fomUpdate* updateWindow_;
     QPointer<fomSplash> splash_;
     fomHelp* helpWindow_ = nullptr;
+    fomGallery* gallery_ = nullptr;
+    // The files the last search wrote and how each ended, for the previews.
+    std::vector<std::string> lastRunFiles_;
+    std::vector<recovery::FileState> lastRunStates_;
+    QString lastRunFolder_;
+    bool galleryShowsLastRun_ = false;
     RunWorker* worker_ = nullptr;
     bool closeAfterRun_ = false;
 };

@@ -67,6 +67,9 @@ void RSQ_UI::buildMenus()
     mnuPicSearch->setCheckable(true);
     mnuCheckMedia->setCheckable(true);
     mnuPicSearch->setChecked(true);
+    mnuSpacer3 = mnuFunction->addSeparator();
+    mnuGallery = mnuFunction->addAction(QStringLiteral("Gefundene Bilder anzeigen"));
+    mnuGallery->setEnabled(false);
     mnuUpdate = menuBar()->addMenu(QStringLiteral("Update"));
     mnuUpdateFormatlist = mnuUpdate->addAction(QStringLiteral("Formatliste updaten"));
     mnuInfo = menuBar()->addMenu(QStringLiteral("?"));
@@ -86,6 +89,7 @@ void RSQ_UI::buildMenus()
         mnuCheckMedia->setChecked(!mnuPicSearch->isChecked() || mnuCheckMedia->isChecked());
         mnuCheckMedia_Click();
     });
+    connect(mnuGallery, &QAction::triggered, this, &RSQ_UI::mnuGallery_Click);
     connect(mnuUpdateFormatlist, &QAction::triggered, this, &RSQ_UI::mnuUpdateFormatlist_Click);
     connect(mnuHelp, &QAction::triggered, this, &RSQ_UI::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &RSQ_UI::mnuAbout_Click);

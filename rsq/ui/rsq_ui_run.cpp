@@ -4,6 +4,7 @@
 
 #include "rsq/engine/size_format.h"
 #include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/gallery_window.h"
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/qt_text.h"
 #include "rsq/ui/rsq_ui.h"
@@ -123,6 +124,18 @@ void RSQ_UI::startMediaCheck()
 
 void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
 {
+    // Only the newest search's files are shown: a new search ends the previews of
+    // the last one. A media check writes nothing and leaves them offered.
+    if (job != RunJob::MediaCheck) {
+        mnuGallery->setEnabled(false);
+        if (gallery_) {
+            gallery_->stopPreviews();
+            gallery_->close();
+        }
+        lastRunFiles_.clear();
+        lastRunStates_.clear();
+        galleryShowsLastRun_ = false;
+    }
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
@@ -177,6 +190,11 @@ void RSQ_UI::runEnded()
     using recovery::SearchStatus;
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
+    if (searched) {
+        lastRunFiles_ = result.search.files;
+        lastRunStates_ = result.search.states;
+        lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.destination));
+    }
     if (searched && !RSQ.plainCarving)
         lblEnds->setText(ToQString(texts.endsSummary)
                              .arg(result.search.exactEnds)
@@ -191,6 +209,8 @@ void RSQ_UI::runEnded()
 void RSQ_UI::afterRun(bool postCheckWanted)
 {
     if (postCheckWanted) postCheckRunFiles();
+    // After the post-check, so that the previews show the files as they stay.
+    mnuGallery->setEnabled(!lastRunFiles_.empty());
     UnlockUI();
     emit runFinished();
 }
@@ -203,6 +223,24 @@ void RSQ_UI::postCheckRunFiles()
     auto check = std::make_shared<recovery::cPostCheck>();
     RSQ.PreparePostCheck(*check);
     conditioning_->runModal([check] { check->processFiles(); });
+}
+
+void RSQ_UI::mnuGallery_Click()
+{
+    if (lastRunFiles_.empty()) return;
+    if (!gallery_) {
+        gallery_ = new fomGallery(this);
+        gallery_->openUrl = [this](const QString& url) { return openUrl(url); };
+    }
+    // Closing the window leaves the previews being made; opening it again shows them.
+    if (!galleryShowsLastRun_) {
+        QString folder = lastRunFolder_.isEmpty() ? QStringLiteral(".") : lastRunFolder_;
+        gallery_->showRun(QFileInfo(folder).absoluteFilePath(), lastRunFiles_, lastRunStates_);
+        galleryShowsLastRun_ = true;
+    }
+    gallery_->show();
+    gallery_->raise();
+    gallery_->activateWindow();
 }
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source)

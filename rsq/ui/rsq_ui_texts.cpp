@@ -39,6 +39,7 @@ void RSQ_UI::SetLanguage()
     mnuFunction->setTitle(QStringLiteral("Functie"));
     mnuPicSearch->setText(QStringLiteral("Search Bestand"));
     mnuCheckMedia->setText(QStringLiteral("Media Verificatie"));
+    mnuGallery->setText(QStringLiteral("Gevonden foto's bekijken"));
     mnuUpdate->setTitle(QStringLiteral("Update"));
     mnuUpdateFormatlist->setText(QStringLiteral("Update Formatlist"));
     mnuInfo->setTitle(QStringLiteral("?"));

@@ -190,6 +190,8 @@ TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound)
     EXPECT_EQ(out.reassembled, c.mended ? 1u : 0u);
     EXPECT_EQ(out.incomplete, c.mended ? 0u : 1u);
     EXPECT_EQ(out.endNotFound, 0u);
+    EXPECT_EQ(out.states[splitFirst ? 1 : 0], FileState::Whole);
+    EXPECT_EQ(out.states[splitFirst ? 0 : 1], c.mended ? FileState::Reassembled : FileState::Incomplete);
     if (c.mended) {
         EXPECT_EQ(Read(splitFile), split);
         cPostCheck check;  // a mended picture is whole: nothing to cut
@@ -226,6 +228,7 @@ TEST(SplitJpegPlain, PlainCarvingDoesNotMend)
     ASSERT_EQ(out.files.size(), 2u);
     EXPECT_EQ(fs::file_size(out.files[0]), 3 * kCluster);
     EXPECT_EQ(out.reassembled + out.incomplete, 0u);
+    EXPECT_EQ(out.states, std::vector<FileState>(2, FileState::Unchecked));
     fs::remove_all(dir);
 }
 

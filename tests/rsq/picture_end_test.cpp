@@ -147,6 +147,7 @@ TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd)
     EXPECT_EQ(Read(out.files[0]), c.picture);
     EXPECT_EQ(out.exactEnds, 1u);
     EXPECT_EQ(out.endNotFound, 0u);
+    EXPECT_EQ(out.states, std::vector<FileState>{FileState::Whole});
     cPostCheck check;  // nothing of this run is left to cut
     engine.PreparePostCheck(check);
     EXPECT_EQ(check.onlyFiles, std::vector<std::string>{});
@@ -174,6 +175,7 @@ TEST_P(ExactEnds, APictureCutOffByTheEndOfTheCardIsKeptAsFound)
     const bool jpeg = BeginsLikeJpeg(c.picture);
     EXPECT_EQ(out.incomplete, jpeg ? 1u : 0u);
     EXPECT_EQ(out.endNotFound, jpeg ? 0u : 1u);
+    EXPECT_EQ(out.states, std::vector<FileState>{jpeg ? FileState::Incomplete : FileState::EndNotFound});
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ExactEnds, ::testing::ValuesIn(Cases()), CaseName);

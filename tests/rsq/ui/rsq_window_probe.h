@@ -16,6 +16,7 @@ public:
     QAction* mnuOptions() const { return w_.mnuOptions; }
     QAction* mnuPicSearch() const { return w_.mnuPicSearch; }
     QAction* mnuCheckMedia() const { return w_.mnuCheckMedia; }
+    QAction* mnuGallery() const { return w_.mnuGallery; }
     QAction* mnuUpdateFormatlist() const { return w_.mnuUpdateFormatlist; }
     QAction* mnuHelp() const { return w_.mnuHelp; }
     QAction* mnuAbout() const { return w_.mnuAbout; }

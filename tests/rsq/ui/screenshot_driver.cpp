@@ -8,6 +8,7 @@
 
 #include "local_http_server.h"
 #include "rsq/ui/auxiliary_windows.h"
+#include "rsq/ui/gallery_window.h"
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/update_window.h"
@@ -189,6 +190,17 @@ int main(int argc, char** argv)
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-after.png"));
+
+    // The run's pictures, offered in the function menu once the run has ended.
+    ui.mnuGallery()->trigger();
+    fomGallery* gallery = w.galleryWindow();
+    bool previewsDone = false;
+    QObject::connect(gallery, &fomGallery::previewsDone, [&] { previewsDone = true; });
+    gallery->move(40, 40);
+    waitUntil([&] { return previewsDone || !gallery->makingPreviews(); });
+    pause(600);
+    shoot(gallery, QStringLiteral("rsq-gallery.png"));
+    gallery->close();
 
     // A long intensive run, shot on its way and then stopped.
     w.chooseSource(longImage);

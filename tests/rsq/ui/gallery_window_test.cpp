@@ -1,0 +1,193 @@
+// The window of found pictures: offered once a search has ended, it shows a
+// tile per file of the newest run with its name, size, state and preview (a
+// clear "beschadigd" tile for a picture that cannot be decoded), opens a
+// picture on a double click and the folder on its button.
+
+#include "rsq/ui/gallery_window.h"
+
+#include "rsq/ui/rsq_ui.h"
+#include "rsq_window_probe.h"
+#include "scripted_dialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Pads bytes with zeros to the next multiple of 4 KiB, as a card stores files in clusters.
+QByteArray Clustered(QByteArray bytes)
+{
+    bytes.append(QByteArray((4096 - bytes.size() % 4096) % 4096, '\0'));
+    return bytes;
+}
+
+}  // namespace
+
+class GalleryWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tilesShowTheNewestRun();
+
+private:
+    std::unique_ptr<RSQ_UI> window();
+    bool runToEnd(RSQ_UI& w);
+
+    QTemporaryDir dir_;
+    QString card_;
+    QByteArray pictures_[3];
+    ScriptedDialogs dialogs_;
+};
+
+void GalleryWindowTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toLocal8Bit());
+    // Camera pictures with an Exif preview, made by the tests' own tool.
+    for (int k = 0; k < 3; ++k) {
+        QString path = dir_.filePath(QStringLiteral("p%1.jpg").arg(k));
+        QProcess make;
+        make.start(QStringLiteral(RSQ_BIN_DIR "/rsq-sample-jpeg"),
+                   {path, QStringLiteral("--seed"), QString::number(k + 3), QStringLiteral("--width"),
+                    QString::number(640 + 64 * k), QStringLiteral("--height"), QStringLiteral("480")});
+        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        pictures_[k] = ReadAll(path);
+        QVERIFY(!pictures_[k].isEmpty());
+    }
+    // A card without a file system: two whole pictures, then one cut off by the
+    // end of the card, which comes back incomplete and cannot be decoded.
+    card_ = dir_.filePath(QStringLiteral("card.img"));
+    QFile card(card_);
+    QVERIFY(card.open(QIODevice::WriteOnly));
+    card.write(QByteArray(8192, '\0'));
+    card.write(Clustered(pictures_[0]));
+    card.write(Clustered(pictures_[1]));
+    card.write(pictures_[2].left(pictures_[2].size() * 2 / 3 / 4096 * 4096));
+}
+
+std::unique_ptr<RSQ_UI> GalleryWindowTest::window()
+{
+    RsqUiSetup setup;
+    setup.programFolder = QStringLiteral(RSQ_BIN_DIR);
+    setup.splashMs = 0;
+    setup.source = card_;
+    setup.listDevices = false;
+    setup.dialogs = &dialogs_;
+    auto w = std::make_unique<RSQ_UI>(setup);
+    w->openUrl = [](const QString&) { return true; };
+    if (!w->Form_Load()) return nullptr;
+    w->show();
+    return w;
+}
+
+// Runs a search; the card has no FAT, so the question whether to search
+// sector by sector is answered with OK.
+bool GalleryWindowTest::runToEnd(RSQ_UI& w)
+{
+    dialogs_.answers.enqueue(true);
+    QSignalSpy ended(&w, &RSQ_UI::runFinished);
+    RsqWindowProbe(w).cmdStart()->click();
+    return ended.count() == 1 || ended.wait(120000);
+}
+
+void GalleryWindowTest::tilesShowTheNewestRun()
+{
+    auto w = window();
+    QVERIFY(w);
+    RsqWindowProbe ui(*w);
+    QCOMPARE(ui.mnuGallery()->text(), QStringLiteral("Gevonden foto's bekijken"));
+    QVERIFY(!ui.mnuGallery()->isEnabled());  // nothing to show before a search
+
+    const QString folder = dir_.filePath(QStringLiteral("found"));
+    QVERIFY(QDir().mkpath(folder));
+    ui.txtPath()->setText(folder + QStringLiteral("/kaart"));
+    QVERIFY(runToEnd(*w));
+    QVERIFY(ui.mnuGallery()->isEnabled());
+    ui.mnuGallery()->trigger();
+    fomGallery* gallery = w->galleryWindow();
+    QVERIFY(gallery && gallery->isVisible());
+    QSignalSpy done(gallery, &fomGallery::previewsDone);
+    QVERIFY(done.count() == 1 || done.wait(60000));
+
+    struct Expected {
+        const char* name;
+        recovery::FileState state;
+        const char* stateText;
+        TileLook look;
+    };
+    const Expected expected[] = {
+        {"kaart1.jpg", recovery::FileState::Whole, "volledig", TileLook::Preview},
+        {"kaart2.jpg", recovery::FileState::Whole, "volledig", TileLook::Preview},
+        {"kaart3.jpg", recovery::FileState::Incomplete, "onvolledig", TileLook::Broken},
+    };
+    GalleryModel* model = gallery->model();
+    QCOMPARE(model->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const Expected& e = expected[row];
+        QModelIndex at = model->index(row);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(e.name);
+        QCOMPARE(at.data(GalleryModel::PathRole).toString(), path);
+        QCOMPARE(at.data(GalleryModel::StateRole).toInt(), static_cast<int>(e.state));
+        QCOMPARE(at.data(GalleryModel::LookRole).toInt(), static_cast<int>(e.look));
+        const QString text = at.data(Qt::DisplayRole).toString();
+        QVERIFY2(text.startsWith(QLatin1String(e.name) + QLatin1Char('\n')), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(" · ") + QLatin1String(e.stateText)), qPrintable(text));
+        const QPixmap shown = at.data(Qt::DecorationRole).value<QPixmap>();
+        QVERIFY(!shown.isNull() && shown.width() <= 160 && shown.height() <= 160);
+        if (e.look == TileLook::Preview) {
+            // The picture's own Exif preview (160 × 120), not a grey tile.
+            QCOMPARE(shown.size(), QSize(160, 120));
+            QImage image = shown.toImage();
+            QVERIFY(image.pixelColor(40, 40) != image.pixelColor(120, 80));
+        }
+    }
+    QCOMPARE(gallery->lblSummary()->text().left(29), QStringLiteral("3 bestanden teruggevonden in "));
+
+    // A double click opens the picture, the button its folder, in the desktop's programs.
+    QStringList opened;
+    gallery->openUrl = [&](const QString& url) {
+        opened << url;
+        return true;
+    };
+    QListView* list = gallery->lstPictures();
+    QRect second = list->visualRect(model->index(1));
+    QVERIFY(second.isValid());
+    // As the desktop sends a double click: a click, then the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    gallery->cmdOpenFolder()->click();
+    QCOMPARE(opened, (QStringList{QUrl::fromLocalFile(folder + QStringLiteral("/kaart2.jpg")).toString(),
+                                  QUrl::fromLocalFile(folder).toString()}));
+
+    // A second run: the window shows its files only, numbered on after the first run's.
+    QVERIFY(runToEnd(*w));
+    QVERIFY(!gallery->isVisible());
+    ui.mnuGallery()->trigger();
+    QVERIFY(gallery->isVisible());
+    QSignalSpy doneAgain(gallery, &fomGallery::previewsDone);
+    QVERIFY(doneAgain.count() == 1 || doneAgain.wait(60000));
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0).data(GalleryModel::PathRole).toString(), folder + QStringLiteral("/kaart4.jpg"));
+
+    // A media check writes no pictures: the last search's stay offered.
+    ui.mnuCheckMedia()->trigger();
+    QSignalSpy checked(w.get(), &RSQ_UI::runFinished);
+    ui.cmdStart()->click();
+    QVERIFY(checked.count() == 1 || checked.wait(120000));
+    QVERIFY(ui.mnuGallery()->isEnabled());
+}
+
+QTEST_MAIN(GalleryWindowTest)
+#include "gallery_window_test.moc"

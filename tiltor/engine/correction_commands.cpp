@@ -4,6 +4,7 @@
 #include "tiltor/engine/gradient_labels.h"
 #include "tiltor/engine/line_extraction.h"
 #include "tiltor/engine/preview.h"
+#include "tiltor/engine/refinement.h"
 #include "tiltor/engine/tuning.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce
     progress.Advance();
     if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
+    session.estimatedRotation = session.correction.rotation;
+    session.estimatedPerspective = session.correction.perspective;
+    if (session.refineCorrection) RefineCorrection(session);
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation,
                          session.correction.perspective);

@@ -42,10 +42,12 @@ constexpr double kLargestKeystoneStep = 0.05;
 // gives a finite step.
 constexpr double kDamping = 1e-9;
 
-// A usable line's end points freed of lens distortion, in (x, t), and its length there.
+// A usable line's end points freed of lens distortion, in (x, t), and its weight in the
+// fit: its squared length. The end points are whole pixels, so the error of a line's angle
+// falls with its length, and a long line deserves far more trust than a short one.
 struct FitLine {
     double x1, t1, x2, t2;
-    double length;
+    double weight;  // squared length
 };
 
 class Refiner {
@@ -60,8 +62,10 @@ public:
             FitLine line{};
             SourceToIdeal(distortion, PixelX(detected.end1), (h - 1) - PixelY(detected.end1), line.x1, line.t1);
             SourceToIdeal(distortion, PixelX(detected.end2), (h - 1) - PixelY(detected.end2), line.x2, line.t2);
-            line.length = std::hypot(line.x2 - line.x1, line.t2 - line.t1);
-            if (line.length > 0) lines_.push_back(line);
+            const double dx = line.x2 - line.x1;
+            const double dt = line.t2 - line.t1;
+            line.weight = dx * dx + dt * dt;
+            if (line.weight > 0) lines_.push_back(line);
         }
         fitRotation_ = session.settings.correctRotations != 0;
     }
@@ -85,10 +89,11 @@ public:
             Angles(rotation, keystone, angles);
             const double cutoff = Cutoff(angles);
             if (cutoff <= 0) break;
-            for (std::size_t i = 0; i < lines_.size(); ++i) weights[i] = lines_[i].length * Biweight(angles[i], cutoff);
+            for (std::size_t i = 0; i < lines_.size(); ++i) weights[i] = lines_[i].weight * Biweight(angles[i], cutoff);
 
             // Numerical derivatives of every angle by the two parameters (central differences).
-            std::vector<double> plus, minus;
+            std::vector<double>& plus = plus_;
+            std::vector<double>& minus = minus_;
             angleR.assign(lines_.size(), 0);
             if (fitRotation_) {
                 Angles(rotation + kDerivativeOffset, keystone, plus);
@@ -166,22 +171,22 @@ private:
     }
 
     // The angle beyond which a line gets no weight: a multiple of the robust spread of the
-    // angles (the length-weighted median absolute angle), within fixed bounds. 0 when no
+    // angles (the weighted median absolute angle), within fixed bounds. 0 when no
     // line has an angle.
     double Cutoff(const std::vector<double>& angles) const
     {
-        std::vector<std::pair<double, double>> sorted;  // absolute angle, length
+        std::vector<std::pair<double, double>> sorted;  // absolute angle, weight
         double total = 0;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             if (!std::isfinite(angles[i])) continue;
-            sorted.emplace_back(std::fabs(angles[i]), lines_[i].length);
-            total += lines_[i].length;
+            sorted.emplace_back(std::fabs(angles[i]), lines_[i].weight);
+            total += lines_[i].weight;
         }
         if (sorted.empty() || !(total > 0)) return 0;
         std::sort(sorted.begin(), sorted.end());
         double below = 0, median = sorted.back().first;
-        for (const auto& [angle, length] : sorted) {
-            below += length;
+        for (const auto& [angle, weight] : sorted) {
+            below += weight;
             if (below >= total / 2) {
                 median = angle;
                 break;
@@ -201,7 +206,7 @@ private:
         return v * v;
     }
 
-    // Length-weighted robust cost of the angles: the biweight's loss, which grows like the
+    // Weighted robust cost of the angles: the biweight's loss, which grows like the
     // squared angle near 0 and stays flat beyond the cutoff.
     double Cost(const std::vector<double>& angles, double cutoff) const
     {
@@ -215,7 +220,7 @@ private:
                     loss = 1 - v * v * v;
                 }
             }
-            cost += lines_[i].length * loss;
+            cost += lines_[i].weight * loss;
         }
         return cost;
     }
@@ -224,6 +229,7 @@ private:
     ModelInputs inputs_;
     CorrectionMatrices matrices_{};
     std::vector<FitLine> lines_;
+    std::vector<double> plus_, minus_;
     bool fitRotation_ = true;
 };
 

@@ -6,7 +6,7 @@ namespace tiltor {
 
 // Fits rotation and keystone directly to the usable lines, starting from the values in
 // session.correction (normally the line estimation's result): the fit minimises the
-// length-weighted angle of every line from vertical after the correction, with lines that
+// angle of every line from vertical after the correction, with lines that
 // stay far off weighted down and finally left out. Uses the same model as the estimation
 // (keystone coupled to the focal length and the horizontal scale). Line statuses are left
 // as they are. The result replaces session.correction's rotation and keystone only when it

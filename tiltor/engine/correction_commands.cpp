@@ -224,6 +224,7 @@ ParameterValues ParameterDialogValues(const TiltorSession& session)
     v.focalLength = s.currentFocalLength;
     v.correctRotations = s.correctRotations;
     v.useExifOrientation = s.useExifOrientation;
+    v.refineCorrection = session.refineCorrection ? 1 : 0;
     return v;
 }
 
@@ -267,6 +268,7 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     if (!s.focalFromExif) s.defaultFocalLength = v.focalLength;
     s.correctRotations = v.correctRotations;
     s.useExifOrientation = v.useExifOrientation;
+    session.refineCorrection = v.refineCorrection != 0;
     if (session.pictureLoaded) {
         s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
     } else {

@@ -9,10 +9,11 @@ without --no-refine, and measures the residual tilt: the median absolute angle f
 vertical of the long, nearly vertical segments that OpenCV's line segment detector finds
 in the corrected picture. Half of the scenes serve for tuning, the other half for the report.
 
-Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR]
+Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR] [--half tune|report] [--no-timing]
 Needs python3-opencv and opencv-doc (scripts/install-deps.sh --bench).
 """
 import json
+import resource
 import os
 import shutil
 import statistics
@@ -102,6 +103,32 @@ def correct(cli, picture, folder, refine):
     return cv2.imread(record["outputs"][0]), record, seconds
 
 
+def cpu_seconds(command):
+    """Processor time (user and system) that one run of the command takes."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, capture_output=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def time_refinement(cli, work, runs=3):
+    """What the refinement adds to a 12 MP picture: the least processor time of `runs`
+    corrections with and without it (processor time, so that other work on the machine
+    counts as little as possible)."""
+    photo = cv2.imread(os.path.join(SAMPLES, "data/leuvenB.jpg"))
+    picture = os.path.join(work, "twelve-megapixels.jpg")
+    cv2.imwrite(picture, cv2.resize(keystoned(photo, 0.04), (4240, 2832), interpolation=cv2.INTER_CUBIC),
+                [cv2.IMWRITE_JPEG_QUALITY, 95])
+    settings = os.path.join(work, "empty.ini")
+    open(settings, "w").close()
+    base = [cli, "--types", "jpg", "--jobs", "1", "--settings", settings, "--out", os.path.join(work, "timing"),
+            "--suffix", "_t", picture]
+    plain = min(cpu_seconds(base + ["--no-refine"]) for _ in range(runs))
+    refined = min(cpu_seconds(base) for _ in range(runs))
+    print(f"12 MP picture (4240 x 2832), processor time of the whole run: without refinement {plain:.2f} s, "
+          f"with {refined:.2f} s, added {refined - plain:+.2f} s ({(refined - plain) / refined * 100:+.1f} %)")
+
+
 def main():
     args = sys.argv[1:]
     keep = None
@@ -112,6 +139,7 @@ def main():
     if "--half" in args:
         only = args[args.index("--half") + 1]
         del args[args.index("--half"):args.index("--half") + 2]
+    args = [a for a in args if a != "--no-timing"]
     build = args[0] if args else "build"
     cli = os.path.join(build, "bin", "tiltor-cli")
     if not os.access(cli, os.X_OK):
@@ -181,6 +209,8 @@ def main():
               + "  ".join(text(c[0]) + " " for c in cells) + "  " + "  ".join(text(c[1]) + " " for c in cells))
     for (half, column), values in sorted(errors.items()):
         print(f"{half:<7} {column:<10} keystone error: mean {statistics.mean(values):.4f}  worst {max(values):.4f}")
+    if "--no-timing" not in sys.argv:
+        time_refinement(cli, work)
     if not keep:
         shutil.rmtree(work, ignore_errors=True)
 

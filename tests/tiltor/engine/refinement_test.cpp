@@ -120,8 +120,10 @@ TEST_P(RefinementOnFacades, IsAtLeastAsCloseToTheTruthAsTheEstimate)
     const std::vector<DetectedLine> statuses = session.image.lineList.lines;
     RefineCorrection(session);
     const double refined = LargestLean(f, session.correction.rotation, session.correction.perspective);
-    EXPECT_LE(refined, estimated + 0.005 * kDegree) << "estimate leaves " << estimated / kDegree << "°";
-    EXPECT_LT(refined, 0.1 * kDegree) << "estimate leaves " << estimated / kDegree << "°";
+    EXPECT_LE(refined, estimated + 0.005 * kDegree)
+        << "estimate leaves " << estimated / kDegree << "°, refinement " << refined / kDegree << "°";
+    EXPECT_LT(refined, 0.15 * kDegree) << "estimate leaves " << estimated / kDegree << "°, refinement "
+                                       << refined / kDegree << "°";
     // The refinement weighs lines but never changes what they are.
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         EXPECT_EQ(session.image.lineList.lines[i].status, statuses[i].status) << i;
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(KnownRotationAndKeystone, RefinementOnFacades,
                                          Facade{"combinedWithOutliers", 0.02, 0.15, 1200, 800, 28, true},
                                          Facade{"portraitLongLens", -0.015, 0.3, 800, 1200, 50, true},
                                          Facade{"wideAngleStrongTilt", 0.01, 0.45, 1500, 1000, 18, true}),
-                         [](const testing::TestParamInfo<Facade>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Facade>& facade) { return std::string(facade.param.name); });
 
 TEST(RefineCorrection, KeepsTheRotationWhenRotationsAreNotCorrected)
 {

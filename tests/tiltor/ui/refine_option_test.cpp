@@ -85,17 +85,18 @@ private slots:
 
     void ConfirmedChoiceReachesTheSessionButNotTheSettingsFile()
     {
-        TiltorSession session;
-        const std::string fileBefore = FormatSettings(session.settings);
-        ParameterValues values = ParameterDialogValues(session);
+        TiltorSession on, off;
+        ParameterValues values = ParameterDialogValues(on);
         QCOMPARE(values.refineCorrection, 1);
-        values.refineCorrection = 0;
         NullProgress progress;
         std::string error;
-        QVERIFY(ApplyParameters(session, values, progress, error));
-        QVERIFY(!session.refineCorrection);
-        QCOMPARE(ParameterDialogValues(session).refineCorrection, 0);
-        QCOMPARE(FormatSettings(session.settings), fileBefore);
+        QVERIFY(ApplyParameters(on, values, progress, error));
+        values.refineCorrection = 0;
+        QVERIFY(ApplyParameters(off, values, progress, error));
+        QVERIFY(on.refineCorrection);
+        QVERIFY(!off.refineCorrection);
+        QCOMPARE(ParameterDialogValues(off).refineCorrection, 0);
+        QCOMPARE(FormatSettings(off.settings), FormatSettings(on.settings));
     }
 };
 

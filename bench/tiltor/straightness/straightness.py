@@ -115,18 +115,24 @@ def time_refinement(cli, work, runs=3):
     """What the refinement adds to a 12 MP picture: the least processor time of `runs`
     corrections with and without it (processor time, so that other work on the machine
     counts as little as possible)."""
-    photo = cv2.imread(os.path.join(SAMPLES, "data/leuvenB.jpg"))
+    # A mosaic of the scenes, each keystoned by 4 %, 4 across and 3 down: a 12 MP picture
+    # with as many lines as a detailed photograph of a building has.
+    tiles = []
+    for i in range(12):
+        photo = cv2.imread(os.path.join(SAMPLES, SCENES[i % len(SCENES)][1]))
+        tiles.append(cv2.resize(keystoned(photo, 0.04), (1060, 944), interpolation=cv2.INTER_CUBIC))
+    mosaic = np.vstack([np.hstack(tiles[row * 4:row * 4 + 4]) for row in range(3)])
     picture = os.path.join(work, "twelve-megapixels.jpg")
-    cv2.imwrite(picture, cv2.resize(keystoned(photo, 0.04), (4240, 2832), interpolation=cv2.INTER_CUBIC),
-                [cv2.IMWRITE_JPEG_QUALITY, 95])
+    cv2.imwrite(picture, mosaic, [cv2.IMWRITE_JPEG_QUALITY, 95])
     settings = os.path.join(work, "empty.ini")
     open(settings, "w").close()
     base = [cli, "--types", "jpg", "--jobs", "1", "--settings", settings, "--out", os.path.join(work, "timing"),
             "--suffix", "_t", picture]
     plain = min(cpu_seconds(base + ["--no-refine"]) for _ in range(runs))
     refined = min(cpu_seconds(base) for _ in range(runs))
-    print(f"12 MP picture (4240 x 2832), processor time of the whole run: without refinement {plain:.2f} s, "
-          f"with {refined:.2f} s, added {refined - plain:+.2f} s ({(refined - plain) / refined * 100:+.1f} %)")
+    lines = json.loads(subprocess.run(base + ["--json"], capture_output=True, text=True).stdout)["lines"]["usable"]
+    print(f"12 MP mosaic (4240 x 2832), processor time of the whole run: without refinement {plain:.2f} s, "
+          f"with {refined:.2f} s, added {refined - plain:+.2f} s ({(refined - plain) / refined * 100:+.1f} %), {lines} usable lines")
 
 
 def main():

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,12 +44,67 @@ constexpr double kLargestKeystoneStep = 0.05;
 constexpr double kDamping = 1e-9;
 
 // A usable line's end points freed of lens distortion, in (x, t), and its weight in the
-// fit: its squared length. The end points are whole pixels, so the error of a line's angle
-// falls with its length, and a long line deserves far more trust than a short one.
+// fit: its squared length. A line's direction comes from all its region pixels, so its
+// error falls with its length, and a long line deserves far more trust than a short one.
 struct FitLine {
     double x1, t1, x2, t2;
     double weight;  // squared length
 };
+
+// Moves a line's whole-pixel end points onto the line through its region pixels: the
+// principal axis of the pixel positions, each weighted by its squared gray-level gradient,
+// so that the pixels on the edge itself count most and the flat fringe of the region
+// hardly at all. (Measured on building photographs, this gives steadier keystones than the
+// plain gradient magnitude or the direction of the region's fitted gray-level plane.) The
+// end points keep their place along the line, so the length stays; only the direction gains
+// the precision of hundreds of pixels rather than that of two rounded ones. Leaves the end
+// points as they are when the region gives no direction.
+void SubPixelEnds(const WorkingImage& image, const DetectedLine& line, double& x1, double& y1, double& x2, double& y2)
+{
+    const std::span<const PixelIndex> pixels = image.lineList.RegionPixels(line);
+    if (pixels.size() < 2) return;
+    const BytePlane& gray = image.analysisGray;
+    const int lastX = image.width - 1;
+    const int lastY = image.height - 1;
+    // Sums relative to the first end point, which keeps them small and the centred moments
+    // free of cancellation.
+    double total = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    for (const PixelIndex index : pixels) {
+        const int x = PixelX(index);
+        const int y = PixelY(index);
+        const int xr = std::min(x + 1, lastX);
+        const int yu = std::min(y + 1, lastY);
+        const double gx = (gray(xr, y) + gray(xr, yu)) - (gray(x, y) + gray(x, yu));
+        const double gy = (gray(x, yu) + gray(xr, yu)) - (gray(x, y) + gray(xr, y));
+        const double w = gx * gx + gy * gy;
+        const double px = x - x1;
+        const double py = y - y1;
+        total += w;
+        sx += w * px;
+        sy += w * py;
+        sxx += w * px * px;
+        sxy += w * px * py;
+        syy += w * py * py;
+    }
+    if (!(total > 0)) return;
+    const double cx = sx / total;
+    const double cy = sy / total;
+    const double vxx = sxx / total - cx * cx;
+    const double vxy = sxy / total - cx * cy;
+    const double vyy = syy / total - cy * cy;
+    const double axis = 0.5 * std::atan2(2 * vxy, vxx - vyy);
+    const double dx = std::cos(axis);
+    const double dy = std::sin(axis);
+    // The centre in picture coordinates; each end point goes to its foot on the axis.
+    const double mx = x1 + cx;
+    const double my = y1 + cy;
+    const double along1 = (x1 - mx) * dx + (y1 - my) * dy;
+    const double along2 = (x2 - mx) * dx + (y2 - my) * dy;
+    x1 = mx + along1 * dx;
+    y1 = my + along1 * dy;
+    x2 = mx + along2 * dx;
+    y2 = my + along2 * dy;
+}
 
 class Refiner {
 public:
@@ -59,9 +115,12 @@ public:
         const int h = image.height;
         for (const DetectedLine& detected : image.lineList.lines) {
             if (detected.status != LineStatus::Usable) continue;
+            double x1 = PixelX(detected.end1), y1 = PixelY(detected.end1);
+            double x2 = PixelX(detected.end2), y2 = PixelY(detected.end2);
+            SubPixelEnds(image, detected, x1, y1, x2, y2);
             FitLine line{};
-            SourceToIdeal(distortion, PixelX(detected.end1), (h - 1) - PixelY(detected.end1), line.x1, line.t1);
-            SourceToIdeal(distortion, PixelX(detected.end2), (h - 1) - PixelY(detected.end2), line.x2, line.t2);
+            SourceToIdeal(distortion, x1, (h - 1) - y1, line.x1, line.t1);
+            SourceToIdeal(distortion, x2, (h - 1) - y2, line.x2, line.t2);
             const double dx = line.x2 - line.x1;
             const double dt = line.t2 - line.t1;
             line.weight = dx * dx + dt * dt;

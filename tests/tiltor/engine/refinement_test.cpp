@@ -3,9 +3,11 @@
 #include "tiltor/engine/correction_model.h"
 #include "tiltor/engine/estimation.h"
 #include "tiltor/engine/line_list.h"
+#include "tiltor/engine/working_image.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -139,6 +141,78 @@ INSTANTIATE_TEST_SUITE_P(KnownRotationAndKeystone, RefinementOnFacades,
                                          Facade{"portraitLongLens", -0.015, 0.3, 800, 1200, 50, true},
                                          Facade{"wideAngleStrongTilt", 0.01, 0.45, 1500, 1000, 18, true}),
                          [](const testing::TestParamInfo<Facade>& facade) { return std::string(facade.param.name); });
+
+// A picture of upright bands turned by a small angle, with each band edge detected as a
+// line: its region is the pixels within 1.5 pixels of the edge, its end points rounded to
+// whole pixels as the detection reports them. Over the 360 rows of an edge, the rounding
+// alone turns the end points' direction by about 0.07°; the region's pixels know better.
+struct TurnedBands {
+    const char* name;
+    double leanDegrees;  // the edges' true angle from vertical in the picture
+};
+
+class RefinementOnTurnedBands : public testing::TestWithParam<TurnedBands> {};
+
+TEST_P(RefinementOnTurnedBands, TakesTheLineDirectionsFromTheRegionPixels)
+{
+    constexpr int kWidth = 600, kHeight = 400, kFirstRow = 20, kLastRow = 380, kBand = 60;
+    const double slope = std::tan(GetParam().leanDegrees * kDegree);
+    const double centreRow = (kFirstRow + kLastRow) / 2.0;
+    const auto edgeX = [&](int k, double y) { return 50 + kBand * k + (y - centreRow) * slope; };
+
+    TiltorSession session;
+    session.image.width = kWidth;
+    session.image.height = kHeight;
+    session.settings.currentFocalLength = 28;
+    BytePlane& gray = session.image.analysisGray;
+    gray.Allocate(kWidth, kHeight);
+    for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kHeight; ++y) {
+            // Bands of alternating brightness with edges two pixels wide: the signed
+            // distance to the nearest edge, ramped from dark to bright or back.
+            const double v = x - (y - centreRow) * slope - 50;
+            const double band = std::floor((v + kBand / 2.0) / kBand);
+            const double ramp = std::clamp((v - kBand * band + 1) / 2, 0.0, 1.0);
+            const bool rising = static_cast<long>(band) % 2 == 0;
+            gray(x, y) = static_cast<std::uint8_t>(std::lround(60 + 120 * (rising ? ramp : 1 - ramp)));
+        }
+    }
+    LineList& list = session.image.lineList;
+    for (int k = 0; k < 9; ++k) {
+        DetectedLine line;
+        line.firstPixel = list.pixels.size();
+        for (int y = kFirstRow; y <= kLastRow; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (std::fabs(x + 0.5 - edgeX(k, y + 0.5)) <= 1.5) list.pixels.push_back(MakePixelIndex(x, y));
+            }
+        }
+        line.pixelCount = static_cast<std::int32_t>(list.pixels.size() - line.firstPixel);
+        line.end1 = MakePixelIndex(static_cast<int>(std::lround(edgeX(k, kFirstRow))), kFirstRow);
+        line.end2 = MakePixelIndex(static_cast<int>(std::lround(edgeX(k, kLastRow))), kLastRow);
+        list.lines.push_back(line);
+    }
+
+    RefineCorrection(session);
+
+    ModelInputs inputs;
+    inputs.width = kWidth;
+    inputs.height = kHeight;
+    inputs.focalLength = 28;
+    CorrectionMatrices found;
+    BuildFinalCorrection(found, inputs, session.correction.rotation, session.correction.perspective);
+    for (int k = 0; k < 9; ++k) {
+        double t1, x1, t2, x2;
+        found[0].Apply((kHeight - 1) - kFirstRow, edgeX(k, kFirstRow), t1, x1);
+        found[0].Apply((kHeight - 1) - kLastRow, edgeX(k, kLastRow), t2, x2);
+        EXPECT_LT(std::fabs(std::atan((x2 - x1) / (t2 - t1))), 0.02 * kDegree) << "edge " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallTurns, RefinementOnTurnedBands,
+                         testing::Values(TurnedBands{"clockwise", 0.25}, TurnedBands{"anticlockwise", -0.4}),
+                         [](const testing::TestParamInfo<TurnedBands>& bands) {
+                             return std::string(bands.param.name);
+                         });
 
 TEST(RefineCorrection, KeepsTheRotationWhenRotationsAreNotCorrected)
 {

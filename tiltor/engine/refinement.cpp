@@ -199,13 +199,17 @@ public:
             if (std::fabs(stepR) < kSettledStep && std::fabs(stepS) < kSettledStep) break;
         }
 
-        // The fit replaces the start only where it fits the lines better, judged with the
-        // cutoff of the start: a degenerate line set never makes the correction worse.
+        // The fit replaces the start only where it fits the lines better, judged twice:
+        // by the robust cost with the cutoff of the start, and by the median angle of all
+        // usable lines at their full weight, so that a fit that straightens a few lines
+        // (the ones it kept) at the expense of the others never makes the correction worse.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
+        const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
         Angles(startRotation, startKeystone, angles);
         const double startCost = Cost(angles, startCutoff);
-        if (std::isfinite(refinedCost) && refinedCost < startCost) {
+        const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
+        if (std::isfinite(refinedCost) && refinedCost < startCost && refinedMedian <= startMedian) {
             state.rotation = rotation;
             state.perspective = keystone;
         }
@@ -234,25 +238,39 @@ private:
     // line has an angle.
     double Cutoff(const std::vector<double>& angles) const
     {
+        const double median = MedianAbsoluteAngle(angles, LaidFlat::Skip);
+        if (!(median >= 0)) return 0;
+        const double spread = std::clamp(kMedianToSpread * median, kLeastSpread, kLargestSpread);
+        return kCutoffSpreads * spread;
+    }
+
+    // What to make of a line that the correction lays flat: leave it out, or count it as
+    // a right angle, the worst a line can be.
+    enum class LaidFlat { Skip, RightAngle };
+
+    // The median of the lines' absolute angles, each line weighted by its squared length;
+    // -1 when no line counts.
+    double MedianAbsoluteAngle(const std::vector<double>& angles, LaidFlat laidFlat) const
+    {
         std::vector<std::pair<double, double>> sorted;  // absolute angle, weight
         double total = 0;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (!std::isfinite(angles[i])) continue;
-            sorted.emplace_back(std::fabs(angles[i]), lines_[i].weight);
+            double angle = std::fabs(angles[i]);
+            if (!std::isfinite(angle)) {
+                if (laidFlat == LaidFlat::Skip) continue;
+                angle = std::numbers::pi / 2;
+            }
+            sorted.emplace_back(angle, lines_[i].weight);
             total += lines_[i].weight;
         }
-        if (sorted.empty() || !(total > 0)) return 0;
+        if (sorted.empty() || !(total > 0)) return -1;
         std::sort(sorted.begin(), sorted.end());
-        double below = 0, median = sorted.back().first;
+        double below = 0;
         for (const auto& [angle, weight] : sorted) {
             below += weight;
-            if (below >= total / 2) {
-                median = angle;
-                break;
-            }
+            if (below >= total / 2) return angle;
         }
-        const double spread = std::clamp(kMedianToSpread * median, kLeastSpread, kLargestSpread);
-        return kCutoffSpreads * spread;
+        return sorted.back().first;
     }
 
     // Tukey's biweight: 1 for an upright line, falling smoothly to 0 at the cutoff.

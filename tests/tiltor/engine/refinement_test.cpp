@@ -240,6 +240,29 @@ TEST(RefineCorrection, LeavesTheCorrectionAloneWithoutEnoughLines)
     }
 }
 
+TEST(RefineCorrection, KeepsAStartThatLeavesMostOfTheLinesUpright)
+{
+    // Most of the line length stands exactly upright at the start; the rest leans by about
+    // 0.3°, well inside the robust fit's cutoff. A compromise between the two sets would
+    // lower the fit's own cost but tilt the majority, so the start stays.
+    TiltorSession session;
+    session.image.width = 1200;
+    session.image.height = 800;
+    session.settings.currentFocalLength = 28;
+    for (int i = 0; i < 20; ++i) {
+        const int x = 100 + 50 * i;
+        const int lean = i % 2 == 1 && i < 19 ? 3 : 0;  // 3 pixels over 600 rows: 0.29°
+        DetectedLine line;
+        line.status = LineStatus::Usable;
+        line.end1 = MakePixelIndex(x, 100);
+        line.end2 = MakePixelIndex(x + lean, 700);
+        session.image.lineList.lines.push_back(line);
+    }
+    RefineCorrection(session);
+    EXPECT_EQ(session.correction.rotation, 0.0);
+    EXPECT_EQ(session.correction.perspective, 0.0);
+}
+
 TEST(RefineCorrection, GivesTheSameResultEveryRun)
 {
     const Facade f{"", -0.025, 0.18, 1200, 800, 28, true};

@@ -19,6 +19,15 @@ packages=(
   help2man desktop-file-utils appstream dpkg-dev file
 )
 
+# Only the benchmarks need these (install-deps.sh --bench): OpenCV's Python module measures
+# how upright the corrected buildings stand, and the photographs come from opencv-doc.
+bench_packages=(
+  python3-opencv opencv-doc
+)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=("${bench_packages[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -111,6 +111,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     MemoryBudget::Lease memory;
     TiltorSession session;
     session.settings = settings;
+    session.settings.threads = options.threads;
     ApplySettingsRunValues(session);
     if (options.memoryBudget) {
         session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
@@ -127,7 +128,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         return report;
     }
     report.loaded = true;
-    DeriveAnalysisGray(session.image, session.settings.preprocessing);
+    DeriveAnalysisGray(session.image, session.settings.preprocessing, session.settings.threads);
     report.focalLength = session.settings.currentFocalLength;
     report.focalSource = FocalSourceText(session.settings, source);
 
@@ -145,7 +146,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
 
     imaging::RenderRequest request;
     request.path = outputBaseName;
-    request.threads = options.renderThreads;
+    request.threads = options.threads;
     imaging::RenderOutcome rendered = imaging::RenderResult(session, source, request, progress, context);
     report.outputWidth = rendered.width;
     report.outputHeight = rendered.height;

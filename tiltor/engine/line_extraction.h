@@ -18,6 +18,8 @@ struct ExtractionParameters {
     int minLineContrast = 3;
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
+    // Threads the extraction may use (0: one per core); the list is the same for every count.
+    int threads = 0;
 };
 
 // Scratch of the flood fills: the pending stack and the distinct border pixels in the
@@ -32,13 +34,28 @@ public:
     const std::vector<PixelIndex>& Border() const { return border_; }
 
 private:
-    bool InsertBorder(PixelIndex index);
+    // Sizes the marks for a plane of `width` × `height` pixels, all clear.
+    void Prepare(int width, int height);
+    // Adds the pixel at (x, y) to the border unless it is there already.
+    void InsertBorder(int x, int y)
+    {
+        const std::size_t bit =
+            static_cast<std::size_t>(x) * static_cast<std::size_t>(height_) + static_cast<std::size_t>(y);
+        std::uint64_t& word = borderMarks_[bit >> 6];
+        const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+        if (word & mask) return;
+        word |= mask;
+        border_.push_back(MakePixelIndex(x, y));
+    }
     void ClearBorder();
 
     std::vector<PixelIndex> stack_;
     std::vector<PixelIndex> border_;
-    // Hash set of the border pixels met so far (open addressing, −1 marks a free slot).
-    std::vector<PixelIndex> borderSet_;
+    // One bit per pixel of the plane, column after column: set for the border pixels met
+    // so far. Only the bits of border_ are ever set, so clearing them clears all.
+    std::vector<std::uint64_t> borderMarks_;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // Grows the region at (x, y) of a grow plane and returns its region and border pixels
@@ -82,6 +99,7 @@ int RegionFill::Grow(BytePlane& plane, int x0, int y0, int neighborhoodType, OnP
     const int w = plane.Width();
     const int h = plane.Height();
     const std::uint8_t label = plane(x0, y0);
+    Prepare(w, h);
     ClearBorder();
     stack_.clear();
     stack_.push_back(MakePixelIndex(x0, y0));
@@ -104,10 +122,10 @@ int RegionFill::Grow(BytePlane& plane, int x0, int y0, int neighborhoodType, OnP
         // Border candidates: right, upper right, up. Visited or queued pixels differ from
         // the label, so region pixels can be border pixels too.
         if (x < w - 1) {
-            if (plane(x + 1, y) != label) InsertBorder(MakePixelIndex(x + 1, y));
-            if (y < h - 1 && plane(x + 1, y + 1) != label) InsertBorder(MakePixelIndex(x + 1, y + 1));
+            if (plane(x + 1, y) != label) InsertBorder(x + 1, y);
+            if (y < h - 1 && plane(x + 1, y + 1) != label) InsertBorder(x + 1, y + 1);
         }
-        if (y < h - 1 && plane(x, y + 1) != label) InsertBorder(MakePixelIndex(x, y + 1));
+        if (y < h - 1 && plane(x, y + 1) != label) InsertBorder(x, y + 1);
 
         if (neighborhoodType == 0) {
             if (y > 0) consider(x, y - 1);

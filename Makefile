@@ -58,6 +58,7 @@ demo: build
 	@bash scripts/demo.sh $(BUILD_DIR)
 
 bench: build
+	@bash scripts/install-deps.sh --bench
 	@bash scripts/bench.sh $(BUILD_DIR)
 
 clean:

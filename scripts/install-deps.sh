@@ -17,6 +17,13 @@ packages=(
   help2man desktop-file-utils appstream dpkg-dev file
 )
 
+# Packages only the benchmarks need, added with --bench (make bench): the building photo
+# of the file-to-file speed benchmark and the library pipeline it is compared with.
+bench_packages=(opencv-doc python3-opencv)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=("${bench_packages[@]}")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include "picture_fixtures.h"
 #include "test_support.h"
 #include "tiltor/engine/correction_commands.h"
+#include "tiltor/imaging/output_names.h"
 #include "tiltor/imaging/output_picture.h"
 #include "tiltor/imaging/picture_loader.h"
 #include "tiltor/imaging/render_result.h"
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ThreadCount,
                                            PictureCase{"noisy", 331, 257, -0.03, 0.2, 0, 1, 12},
                                            PictureCase{"eightNeighbours", 300, 401, 0.01, 0.1, 1, 1, 6},
                                            PictureCase{"unsmoothed", 257, 199, 0.0, 0.25, 0, 0, 4}),
-                         [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<PictureCase>& param) { return param.param.name; });
 
 TEST(SharpenOutput, MatchesSharpeningRowByRowForAnySizeAndThreadCount)
 {

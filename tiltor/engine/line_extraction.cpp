@@ -449,8 +449,13 @@ int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Pr
     image.lineList.Release();
     ExtractionParameters p = parameters;
     p.minRegionSize = std::max(p.minRegionSize, 1);
-    // Extents of an earlier run must not reach this run's vote.
-    ParallelFor(p.threads, kPartitions, [&image](int partition) { ExtentPlane(image, partition).Fill(0); });
+    // Extents of an earlier run must not reach this run's vote. Fresh planes are zero
+    // already: filling them would only make the system hand out and clear their pages
+    // before they are needed.
+    if (!image.extentsZero) {
+        ParallelFor(p.threads, kPartitions, [&image](int partition) { ExtentPlane(image, partition).Fill(0); });
+    }
+    image.extentsZero = false;
     RegionFill fills[kPartitions];
     ListSize counted[kPartitions];
     bool countedAll = true;

@@ -46,6 +46,7 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
         }
         image.extentPlaneA.Allocate(width, height);
         image.extentPlaneB.Allocate(width, height);
+        image.extentsZero = true;
         image.width = width;
         image.height = height;
         image.stride = stride;

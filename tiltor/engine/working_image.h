@@ -72,6 +72,9 @@ struct WorkingImage {
     BytePlane rawGray;
     IntPlane extentPlaneA;
     IntPlane extentPlaneB;
+    // Both extent planes hold only zeros: set when they are allocated or cleared, reset when
+    // the line extraction writes them, so that the extraction need not clear them again.
+    bool extentsZero = true;
 
     // The detected lines; empty when there is no detection.
     LineList lineList;

@@ -50,5 +50,30 @@ TEST(ExtractLines, LinesFollowTheWalkOverTheirFirstPixels)
     }
 }
 
+TEST(ExtractLines, ASecondRunIgnoresTheExtentsOfTheFirst)
+{
+    TiltorSession session;
+    test::LoadGrayPicture(session, 30, 60, [](int x, int) { return 5 * x; });
+    WorkingImage& image = session.image;
+    ExtractionParameters p;
+    p.minLineContrast = 0;
+    NullProgress progress;
+    const auto labelColumn = [&image](BytePlane& labels, BytePlane& grow, int label, int yEnd) {
+        for (int y = 0; y < yEnd; ++y) labels(10, y) = grow(10, y) = static_cast<std::uint8_t>(label);
+    };
+    // First a longer partition-B region over the same pixels wins their votes.
+    labelColumn(image.labelPlaneA, image.growPlaneA, 3, 30);
+    labelColumn(image.labelPlaneB, image.growPlaneB, 4, 50);
+    ExtractLines(image, p, progress);
+    ASSERT_EQ(image.lineList.size(), 2u);
+    EXPECT_EQ(image.lineList.lines[0].support, 0);
+    // Then the partition-A region alone has all of them (the first run's votes cleared).
+    image.labelPlaneA.Fill(0);
+    labelColumn(image.labelPlaneA, image.growPlaneA, 3, 30);
+    ExtractLines(image, p, progress);
+    ASSERT_EQ(image.lineList.size(), 1u);
+    EXPECT_EQ(image.lineList.lines[0].support, 30);
+}
+
 }  // namespace
 }  // namespace tiltor

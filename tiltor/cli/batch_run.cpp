@@ -13,6 +13,18 @@ namespace tiltor::cli {
 
 namespace {
 
+// Frees the gray, label, grow and extent planes of a picture that is only rendered from
+// now on.
+void ReleaseDetectionPlanes(WorkingImage& image)
+{
+    for (BytePlane* plane : {&image.labelPlaneA, &image.labelPlaneB, &image.growPlaneA, &image.growPlaneB,
+                             &image.analysisGray, &image.rawGray}) {
+        plane->Release();
+    }
+    image.extentPlaneA.Release();
+    image.extentPlaneB.Release();
+}
+
 LineCounts CountLines(const WorkingImage& image)
 {
     LineCounts counts;
@@ -143,6 +155,9 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         return report;
     }
     report.corrected = true;
+    // Only the picture and the correction are read from here on: the detection's planes
+    // go before the output picture is made, which keeps the peak memory down.
+    ReleaseDetectionPlanes(session.image);
 
     imaging::RenderRequest request;
     request.path = outputBaseName;

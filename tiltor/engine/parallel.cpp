@@ -2,12 +2,38 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace tiltor {
+
+namespace {
+
+std::atomic<int> helperNiceness{0};
+
+// Lowers the calling thread's priority by `steps` (a thread of its own on Linux).
+void LowerThisThread(int steps)
+{
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno != 0) return;
+    static_cast<void>(::setpriority(PRIO_PROCESS, thread, std::min(current + steps, 19)));
+}
+
+}  // namespace
+
+void SetHelperThreadNiceness(int niceness)
+{
+    helperNiceness = std::max(0, niceness);
+}
 
 int ThreadCount(int requested)
 {
@@ -42,8 +68,14 @@ void ParallelFor(int threads, int count, const std::function<void(int)>& task)
     };
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(workers - 1));
+    const int niceness = helperNiceness.load();
     try {
-        for (int i = 1; i < workers; ++i) helpers.emplace_back(work);
+        for (int i = 1; i < workers; ++i) {
+            helpers.emplace_back([&work, niceness] {
+                if (niceness > 0) LowerThisThread(niceness);
+                work();
+            });
+        }
     } catch (const std::system_error&) {
         // No more threads to be had: the ones started and this one do all the work.
     }

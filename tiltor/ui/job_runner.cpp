@@ -1,37 +1,14 @@
 #include "tiltor/ui/job_runner.h"
 
+#include "tiltor/engine/parallel.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 
 #include <QDateTime>
 #include <QThread>
 #include <QWidget>
-#include <algorithm>
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace tiltor::ui {
-
-namespace {
-
-// The work and the helper threads the engine starts for it (which inherit the value) run
-// a little below the window's priority: on a machine whose cores they all keep busy, the
-// window still gets its turn to repaint and to move the progress bar.
-constexpr int kWorkNiceness = 4;
-
-void LowerThisThreadsPriority()
-{
-    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, thread);
-    if (errno != 0) return;
-    static_cast<void>(::setpriority(PRIO_PROCESS, thread, std::min(current + kWorkNiceness, 19)));
-}
-
-}  // namespace
 
 void SignalProgress::SetPhase(CorrectionPhase phase)
 {
@@ -53,7 +30,15 @@ void SignalProgress::Flush()
     lastEmit_ = QDateTime::currentMSecsSinceEpoch();
 }
 
-JobRunner::JobRunner(QWidget* owner, int language) : QObject(owner), owner_(owner), language_(language) {}
+// The helper threads the engine starts for the work run a little below the window's
+// priority: on a machine whose cores they keep busy, the window still gets its turn to
+// repaint and to move the progress bar, and the work's own thread keeps its share.
+constexpr int kHelperNiceness = 4;
+
+JobRunner::JobRunner(QWidget* owner, int language) : QObject(owner), owner_(owner), language_(language)
+{
+    SetHelperThreadNiceness(kHelperNiceness);
+}
 
 JobRunner::~JobRunner()
 {
@@ -85,7 +70,6 @@ bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work,
 
     SignalProgress* progress = progress_;
     thread_ = QThread::create([work = std::move(work), progress] {
-        LowerThisThreadsPriority();
         work(*progress);
         progress->Flush();
     });

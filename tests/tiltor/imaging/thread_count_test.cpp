@@ -26,6 +26,8 @@ struct PictureCase {
     int neighborhoodType;
     int preprocessing;
     int noise;  // amplitude of the random values added to every sample
+    // A picture file to correct instead of a facade made here.
+    const char* file = nullptr;
 };
 
 // What one file-to-file run produced.
@@ -108,8 +110,9 @@ TEST_P(ThreadCount, ResultsMatchASingleThread)
         const int noisy = sample + static_cast<int>(random() % static_cast<unsigned>(2 * c.noise + 1)) - c.noise;
         sample = static_cast<std::uint8_t>(std::clamp(noisy, 0, 255));
     }
-    const std::string input = dir.file("facade.jpg");
+    std::string input = dir.file("facade.jpg");
     ASSERT_TRUE(writeFile(input, EncodeJpeg(picture, 92)));
+    if (c.file) input = c.file;
 
     const RunResult single = CorrectFile(input, dir.file("one.bmp"), c, 1);
     ASSERT_EQ(single.outcome, CorrectionOutcome::Corrected);
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ThreadCount,
                          ::testing::Values(PictureCase{"plain", 320, 240, 0.02, 0.15, 0, 1, 0},
                                            PictureCase{"noisy", 331, 257, -0.03, 0.2, 0, 1, 12},
                                            PictureCase{"eightNeighbours", 300, 401, 0.01, 0.1, 1, 1, 6},
-                                           PictureCase{"unsmoothed", 257, 199, 0.0, 0.25, 0, 0, 4}),
+                                           PictureCase{"unsmoothed", 257, 199, 0.0, 0.25, 0, 0, 4},
+                                           PictureCase{"samplePhoto", 8, 8, 0, 0, 0, 1, 0, TILTOR_SAMPLE_PICTURE}),
                          [](const ::testing::TestParamInfo<PictureCase>& param) { return param.param.name; });
 
 TEST(SharpenOutput, MatchesSharpeningRowByRowForAnySizeAndThreadCount)

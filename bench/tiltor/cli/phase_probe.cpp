@@ -64,6 +64,30 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Notes when each stage of the correction begins.
+class StageClock final : public Progress {
+public:
+    std::vector<std::pair<CorrectionPhase, Clock::time_point>> stages;
+    void Open(int) override {}
+    void SetPhase(CorrectionPhase phase) override { stages.emplace_back(phase, Clock::now()); }
+    void Advance() override {}
+    void Close() override {}
+};
+
+const char* StageName(CorrectionPhase phase)
+{
+    switch (phase) {
+        case CorrectionPhase::Labelling:
+            return "correction:labelling+region-count";
+        case CorrectionPhase::LineDetection:
+            return "correction:line-recording+fit";
+        case CorrectionPhase::Estimation:
+            return "correction:estimation";
+        default:
+            return "correction:other";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -104,12 +128,17 @@ int main(int argc, char** argv)
             return 1;
         }
         const Clock::time_point loaded = Clock::now();
-        DeriveAnalysisGray(session.image, session.settings.preprocessing);
+        DeriveAnalysisGray(session.image, session.settings.preprocessing, threads);
         const Clock::time_point smoothed = Clock::now();
-        const CorrectionOutcome outcome = OnAutomaticCorrection(session, progress);
+        StageClock stages;
+        const CorrectionOutcome outcome = OnAutomaticCorrection(session, stages);
         const Clock::time_point corrected = Clock::now();
         note("load", Milliseconds(start, loaded));
         note("analysis-gray", Milliseconds(loaded, smoothed));
+        for (std::size_t i = 0; i < stages.stages.size(); ++i) {
+            const Clock::time_point end = i + 1 < stages.stages.size() ? stages.stages[i + 1].second : corrected;
+            note(StageName(stages.stages[i].first), Milliseconds(stages.stages[i].second, end));
+        }
         note("correction", Milliseconds(smoothed, corrected));
         if (outcome != CorrectionOutcome::Corrected) continue;
         imaging::RenderRequest request;

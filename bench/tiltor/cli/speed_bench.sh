@@ -48,7 +48,7 @@ read -r lib lib_cpu lib_peak < <(measure "$python" "$here/tiltor_speed_bench.d/l
 pixels=$((4000 * 3000))
 printf 'tiltor-cli file to file   %6.2f s (cpu %.2f s), peak %d MiB = %.1f bytes per pixel\n' "$ours" "$ours_cpu" \
   $((ours_peak / 1024)) "$(awk "BEGIN{print $ours_peak * 1024 / $pixels}")"
-printf 'library pipeline          %6.2f s (cpu %.2f s), peak %d MiB\n' "$lib" "$lib_cpu" $((lib_peak / 1024))
+printf 'OpenCV pipeline           %6.2f s (cpu %.2f s), peak %d MiB\n' "$lib" "$lib_cpu" $((lib_peak / 1024))
 printf 'ratio                     %6.2f (target at most 1.0)\n' "$(awk "BEGIN{print $ours / $lib}")"
 echo "phases of one run in one process (best of $runs, ms):"
 "$here/tiltor_phase_probe" "$photo" "$work/probe.bmp" --repeat "$runs" "${threads[@]}" | sed 's/^/  /'

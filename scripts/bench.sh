@@ -9,4 +9,9 @@ for b in "$bin"/*_bench; do
   echo "== $(basename "$b")"
   "$b" || status=1
 done
+# How upright tiltor-cli leaves real buildings (needs python3-opencv and opencv-doc).
+if [ -x "$bin/tiltor-cli" ] && [ -f bench/tiltor/straightness/straightness.py ]; then
+  echo "== straightness"
+  /usr/bin/python3 bench/tiltor/straightness/straightness.py "${1:-build}" || status=1
+fi
 exit $status

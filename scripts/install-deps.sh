@@ -17,9 +17,12 @@ packages=(
   help2man desktop-file-utils appstream dpkg-dev file
 )
 
-# Packages only the benchmarks need, added with --bench (make bench): the building photo
-# of the file-to-file speed benchmark and the library pipeline it is compared with.
-bench_packages=(opencv-doc python3-opencv)
+# Only the benchmarks need these (install-deps.sh --bench): OpenCV's Python module measures
+# how upright the corrected buildings stand and runs the pipeline the file-to-file speed is
+# compared with; the building photographs come from opencv-doc.
+bench_packages=(
+  python3-opencv opencv-doc
+)
 if [ "${1:-}" = "--bench" ]; then
   packages+=("${bench_packages[@]}")
 fi

@@ -125,6 +125,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     session.settings = settings;
     session.settings.threads = options.threads;
     ApplySettingsRunValues(session);
+    session.refineCorrection = options.refine;
     if (options.memoryBudget) {
         session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
             if (memory.Bytes() >= bytes) return;
@@ -148,6 +149,9 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     report.lines = CountLines(session.image);
     report.rotation = session.correction.rotation;
     report.keystone = session.correction.perspective;
+    report.estimatedRotation = session.estimatedRotation;
+    report.estimatedKeystone = session.estimatedPerspective;
+    report.refined = options.refine && outcome == CorrectionOutcome::Corrected;
     if (outcome != CorrectionOutcome::Corrected) {
         // Without a correction there is nothing to render: the picture is written nowhere.
         report.outputWidth = session.image.width;

@@ -28,8 +28,13 @@ struct PictureReport {
     bool writeFailed = false;
     std::string error;  // load or write error
     std::vector<imaging::WrittenFile> outputs;
-    double rotation = 0;      // radians
-    double keystone = 0;      // the keystone part of the correction, which makes converging verticals parallel
+    double rotation = 0;  // radians
+    double keystone = 0;  // the keystone part of the correction, which makes converging verticals parallel
+    // The line estimation's rotation and keystone before the refinement, and whether the
+    // refinement ran (rotation and keystone above are then its result).
+    double estimatedRotation = 0;
+    double estimatedKeystone = 0;
+    bool refined = false;
     int focalLength = 0;      // used by the correction
     std::string focalSource;  // "default" or the metadata source
     LineCounts lines;
@@ -47,6 +52,8 @@ struct BatchOptions {
     // (photo.tif written as photo.jpg beside a photo.jpg); that file is replaced only
     // when this is set.
     bool overwrite = false;
+    // The line estimation is followed by the refinement that fits the lines directly.
+    bool refine = true;
     // Shared by the pictures of a run that are corrected side by side; none: no limit.
     MemoryBudget* memoryBudget = nullptr;
 };

@@ -161,6 +161,15 @@ std::string PictureReportJson(const PictureReport& report)
     if (report.loaded) {
         json += ",\"rotation\":" + JsonNumber(report.rotation);
         json += ",\"keystone\":" + JsonNumber(report.keystone);
+        if (report.corrected) {
+            // Both estimates: the line estimation's, and the refinement's (null when it did not run).
+            json += ",\"lineEstimate\":{\"rotation\":" + JsonNumber(report.estimatedRotation) +
+                    ",\"keystone\":" + JsonNumber(report.estimatedKeystone) + "}";
+            json += ",\"refinedEstimate\":";
+            json += report.refined ? "{\"rotation\":" + JsonNumber(report.rotation) +
+                                         ",\"keystone\":" + JsonNumber(report.keystone) + "}"
+                                   : std::string("null");
+        }
         json += ",\"focalLength\":" + std::to_string(report.focalLength);
         json += ",\"focalSource\":" + JsonString(report.focalSource);
         const LineCounts& l = report.lines;

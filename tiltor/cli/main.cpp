@@ -121,6 +121,7 @@ struct Invocation {
     bool json = false;
     bool info = false;
     bool overwrite = false;
+    bool noRefine = false;
 };
 
 // Reads the command line into `invocation`. Returns the exit code when the program ends
@@ -151,6 +152,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
         ->check(CLI::Range(1, 256));
     app.add_flag("--json", invocation.json, "One JSON record per picture on standard output");
     app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
+    app.add_flag("--no-refine", invocation.noRefine,
+                 "Keep the line estimation's rotation and keystone; skip the refinement that fits them to the lines");
     app.add_flag("--overwrite", invocation.overwrite,
                  "With an empty suffix, replace a file of the output name that is not the picture itself "
                  "(without it such a picture is not written)");
@@ -243,6 +246,7 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     options.outputFolder = invocation.outputFolder;
     options.threads = std::max(1, invocation.threads / std::max(1, workers));
     options.overwrite = invocation.overwrite;
+    options.refine = !invocation.noRefine;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
     const std::vector<std::string> baseNames =

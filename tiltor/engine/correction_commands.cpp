@@ -4,6 +4,7 @@
 #include "tiltor/engine/gradient_labels.h"
 #include "tiltor/engine/line_extraction.h"
 #include "tiltor/engine/preview.h"
+#include "tiltor/engine/refinement.h"
 #include "tiltor/engine/tuning.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce
     progress.Advance();
     if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
+    session.estimatedRotation = session.correction.rotation;
+    session.estimatedPerspective = session.correction.perspective;
+    if (session.refineCorrection) RefineCorrection(session);
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation,
                          session.correction.perspective);
@@ -221,6 +225,7 @@ ParameterValues ParameterDialogValues(const TiltorSession& session)
     v.focalLength = s.currentFocalLength;
     v.correctRotations = s.correctRotations;
     v.useExifOrientation = s.useExifOrientation;
+    v.refineCorrection = session.refineCorrection ? 1 : 0;
     return v;
 }
 
@@ -264,6 +269,7 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     if (!s.focalFromExif) s.defaultFocalLength = v.focalLength;
     s.correctRotations = v.correctRotations;
     s.useExifOrientation = v.useExifOrientation;
+    session.refineCorrection = v.refineCorrection != 0;
     if (session.pictureLoaded) {
         s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
     } else {

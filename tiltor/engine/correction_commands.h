@@ -86,6 +86,9 @@ struct ParameterValues {
     int focalLength = 28;
     int correctRotations = 1;
     int useExifOrientation = 1;
+    // The refinement after the line estimation (a per-user choice, kept apart from the
+    // settings file).
+    int refineCorrection = 1;
 };
 
 ParameterValues ParameterDialogValues(const TiltorSession& session);

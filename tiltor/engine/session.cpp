@@ -53,6 +53,8 @@ void ReleaseWorkingImage(TiltorSession& session)
     session.correctionValid = false;
     session.correction.rotation = 0;
     session.correction.perspective = 0;
+    session.estimatedRotation = 0;
+    session.estimatedPerspective = 0;
     session.selectionResetPending = true;
 }
 

@@ -26,6 +26,15 @@ struct TiltorSession {
     // Set whenever the view must drop its selection rectangle; the view clears it.
     bool selectionResetPending = false;
 
+    // Whether the line estimation is followed by the refinement that fits rotation and
+    // keystone directly to the lines (RefineCorrection). A choice of the user's, not of
+    // the settings file.
+    bool refineCorrection = true;
+    // Rotation and keystone as the line estimation left them, before any refinement: the
+    // same as `correction` when the refinement is off or changed nothing.
+    double estimatedRotation = 0.0;
+    double estimatedPerspective = 0.0;
+
     // Called before a picture's buffers are allocated with the bytes they will take
     // (BeginPictureLoad: PictureMemoryBytes; a reader with buffers of its own calls it
     // earlier with their size added). A batch run takes the picture's share of a memory

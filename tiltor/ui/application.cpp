@@ -26,6 +26,18 @@ int StoredSaveButtonMode()
     return ok && value == 0 ? 0 : 1;
 }
 
+bool StoredRefinement()
+{
+    bool ok = false;
+    const int value = QSettings().value(QStringLiteral("Refine/REFINE")).toInt(&ok);
+    return !(ok && value == 0);
+}
+
+void StoreRefinement(bool refine)
+{
+    QSettings().setValue(QStringLiteral("Refine/REFINE"), refine ? 1 : 0);
+}
+
 void ApplyQtTranslation(int language)
 {
     static QTranslator* translator = nullptr;
@@ -54,6 +66,7 @@ int RunTiltor(QApplication& app)
     TiltorDocument document;
     document.settings().language = StoredLanguage();
     document.settings().saveButtonMode = StoredSaveButtonMode();
+    document.session.refineCorrection = StoredRefinement();
     const int language = document.language();
     ApplyQtTranslation(language);
     QGuiApplication::setWindowIcon(QIcon(ProgramIcon(256)));

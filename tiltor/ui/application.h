@@ -16,6 +16,9 @@ inline constexpr const char* kApplication = "Tiltor";
 // "SaveExit" (0 the "Save" button, otherwise "Save and exit").
 int StoredLanguage();
 int StoredSaveButtonMode();
+// "Refine" (0 the line estimation alone, otherwise refined; absent refined) and its writing.
+bool StoredRefinement();
+void StoreRefinement(bool refine);
 
 // Installs Qt's own German texts (standard buttons, file dialogs) when German is chosen
 // and removes them for English.

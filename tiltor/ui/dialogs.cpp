@@ -148,6 +148,8 @@ ParamDlg::ParamDlg(const ParameterValues& values, int language, QWidget* parent)
     exifOrientation_ = LeftTextCheck(Text(Txt::ParamExifOrientation, language), group);
     form->addRow(rotations_);
     form->addRow(exifOrientation_);
+    refine_ = LeftTextCheck(Text(Txt::ParamRefine, language), group);
+    form->addRow(refine_);
 
     auto* buttons = OkCancel(this, language);
     buttons->setOrientation(Qt::Vertical);
@@ -175,6 +177,7 @@ void ParamDlg::Show(const ParameterValues& v)
     focal_->setText(QString::number(v.focalLength));
     rotations_->setChecked(v.correctRotations != 0);
     exifOrientation_->setChecked(v.useExifOrientation != 0);
+    refine_->setChecked(v.refineCorrection != 0);
 }
 
 void ParamDlg::accept()
@@ -209,6 +212,7 @@ void ParamDlg::accept()
     }
     entered.correctRotations = rotations_->isChecked() ? 1 : 0;
     entered.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
+    entered.refineCorrection = refine_->isChecked() ? 1 : 0;
     values_ = entered;
     QDialog::accept();
 }

@@ -47,6 +47,7 @@ private:
     QLineEdit* focal_;
     QCheckBox* rotations_;
     QCheckBox* exifOrientation_;
+    QCheckBox* refine_;
 };
 
 class AdjustDlg : public QDialog {

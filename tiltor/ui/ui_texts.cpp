@@ -115,6 +115,7 @@ constexpr Pair kTexts[] = {
     {Txt::ParamFocal, "Focal length (35mm equivalent) [mm]", "Brennweite (Kleinbild-Äquivalent) [mm]"},
     {Txt::ParamRotations, "Try to correct rotations automatically  ", "Drehungen automatisch ausgleichen  "},
     {Txt::ParamExifOrientation, "Rely on EXIF orientation tag  ", "EXIF-Orientierungsangaben auswerten  "},
+    {Txt::ParamRefine, "Refine the correction on the lines  ", "Korrektur an den Linien verfeinern  "},
     {Txt::ParamReset, "Reset", "Standard"},
     {Txt::RangeInteger, "Please enter an integer between %1 and %2.", "Geben Sie eine ganze Zahl zwischen %1 und %2 ein."},
     {Txt::RangeReal, "Please enter a number between %1 and %2.", "Geben Sie eine Zahl zwischen %1 und %2 ein."},

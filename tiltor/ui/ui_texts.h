@@ -120,6 +120,7 @@ enum class Txt {
     ParamFocal,
     ParamRotations,
     ParamExifOrientation,
+    ParamRefine,
     ParamReset,
     RangeInteger,
     RangeReal,

@@ -1,5 +1,6 @@
 // The view's correction commands: automatic correction, re-optimisation, the manual
 // adjustment and new parameters, each run as a job while the progress window shows.
+#include "tiltor/ui/application.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"
@@ -86,6 +87,7 @@ void CTiltorView::OnParameters()
     ParamDlg dialog(ParameterDialogValues(document_.session), language(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     const ParameterValues values = dialog.Values();
+    StoreRefinement(values.refineCorrection != 0);
     if (!document_.session.correctionValid) {
         NullProgress progress;
         std::string error;

@@ -1,7 +1,7 @@
 // One picture corrected file to file in one process, phase by phase, with the time of
 // each phase and a digest of what the correction found:
 //
-//   tiltor_phase_probe PICTURE OUTPUT_BASE [--threads N] [--repeat K]
+//   tiltor_phase_probe PICTURE OUTPUT_BASE [--threads N] [--repeat K] [--no-refine]
 //
 // prints one line per phase ("phase <name> <milliseconds>", the best of K runs) and
 // then "lines", "rotation", "keystone" and "digest" lines that must not change when the
@@ -93,16 +93,18 @@ const char* StageName(CorrectionPhase phase)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PICTURE OUTPUT_BASE [--threads N] [--repeat K]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PICTURE OUTPUT_BASE [--threads N] [--repeat K] [--no-refine]\n", argv[0]);
         return 2;
     }
     const std::string input = argv[1];
     const std::string output = argv[2];
     int threads = 1;
     int repeat = 1;
-    for (int i = 3; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--threads") == 0) threads = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
+    bool refine = true;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-refine") == 0) refine = false;
+        if (i + 1 < argc && std::strcmp(argv[i], "--threads") == 0) threads = std::atoi(argv[++i]);
+        if (i + 1 < argc && std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[++i]);
     }
     std::map<std::string, double> best;
     std::vector<std::string> order;
@@ -121,6 +123,7 @@ int main(int argc, char** argv)
         session = TiltorSession{};
         ApplySettingsRunValues(session);
         session.settings.threads = threads;
+        session.refineCorrection = refine;
         source = imaging::PictureSource{};
         const Clock::time_point start = Clock::now();
         if (!imaging::LoadPicture(input, session, source, progress)) {

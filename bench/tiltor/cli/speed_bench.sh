@@ -50,6 +50,24 @@ printf 'tiltor-cli file to file   %6.2f s (cpu %.2f s), peak %d MiB = %.1f bytes
   $((ours_peak / 1024)) "$(awk "BEGIN{print $ours_peak * 1024 / $pixels}")"
 printf 'OpenCV pipeline           %6.2f s (cpu %.2f s), peak %d MiB\n' "$lib" "$lib_cpu" $((lib_peak / 1024))
 printf 'ratio                     %6.2f (target at most 1.0)\n' "$(awk "BEGIN{print $ours / $lib}")"
+read -r plain plain_cpu _ < <(measure "$here/tiltor-cli" "$photo" --out "$work/out" --jobs 1 --overwrite --no-refine \
+  "${threads[@]}")
+printf 'tiltor-cli --no-refine    %6.2f s (cpu %.2f s), ratio %.2f\n' "$plain" "$plain_cpu" \
+  "$(awk "BEGIN{print $plain / $lib}")"
 echo "phases of one run in one process (best of $runs, ms):"
 "$here/tiltor_phase_probe" "$photo" "$work/probe.bmp" --repeat "$runs" "${threads[@]}" | sed 's/^/  /'
+
+# Without the refinement the results must stay those the code gave before it was made
+# faster (recorded on Debian 12 with its OpenCV and libjpeg-turbo, which make the photo and
+# the output bytes): the line list's digest, rotation, keystone and the output picture.
+"$here/tiltor_phase_probe" "$photo" "$work/reference.bmp" --no-refine --threads 2 >"$work/reference.txt"
+got="$(grep -E '^(rotation|keystone|digest)' "$work/reference.txt" | tr '\n' ' ')$(md5sum <"$work/reference.jpg" | cut -d' ' -f1)"
+expected="rotation -0.014166897123702036 keystone 0.099164000000000016 digest 0e94185931425210 5402e514752d1a14b039eae9dca46c05"
+if [ "$got" = "$expected" ]; then
+  echo "results without the refinement: the same as the recorded reference"
+else
+  echo "results without the refinement differ from the recorded reference:"
+  echo "  got      $got"
+  echo "  expected $expected"
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -20,7 +20,8 @@ packages=(
 )
 
 # Only the benchmarks need these (install-deps.sh --bench): OpenCV's Python module measures
-# how upright the corrected buildings stand, and the photographs come from opencv-doc.
+# how upright the corrected buildings stand and runs the pipeline the file-to-file speed is
+# compared with; the building photographs come from opencv-doc.
 bench_packages=(
   python3-opencv opencv-doc
 )

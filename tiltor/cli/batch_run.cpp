@@ -11,6 +11,18 @@ namespace tiltor::cli {
 
 namespace {
 
+// Frees the gray, label, grow and extent planes of a picture that is only rendered from
+// now on.
+void ReleaseDetectionPlanes(WorkingImage& image)
+{
+    for (BytePlane* plane : {&image.labelPlaneA, &image.labelPlaneB, &image.growPlaneA, &image.growPlaneB,
+                             &image.analysisGray, &image.rawGray}) {
+        plane->Release();
+    }
+    image.extentPlaneA.Release();
+    image.extentPlaneB.Release();
+}
+
 LineCounts CountLines(const WorkingImage& image)
 {
     LineCounts counts;
@@ -92,6 +104,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     MemoryBudget::Lease memory;
     TiltorSession session;
     session.settings = settings;
+    session.settings.threads = options.threads;
     ApplySettingsRunValues(session);
     session.refineCorrection = options.refine;
     if (options.memoryBudget) {
@@ -109,7 +122,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         return report;
     }
     report.loaded = true;
-    DeriveAnalysisGray(session.image, session.settings.preprocessing);
+    DeriveAnalysisGray(session.image, session.settings.preprocessing, session.settings.threads);
     report.focalLength = session.settings.currentFocalLength;
     report.focalSource = FocalSourceText(session.settings, source);
 
@@ -127,10 +140,13 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         return report;
     }
     report.corrected = true;
+    // Only the picture and the correction are read from here on: the detection's planes
+    // go before the output picture is made, which keeps the peak memory down.
+    ReleaseDetectionPlanes(session.image);
 
     imaging::RenderRequest request;
     request.path = outputBaseName;
-    request.threads = options.renderThreads;
+    request.threads = options.threads;
     imaging::RenderOutcome rendered = imaging::RenderResult(session, source, request, progress, context);
     report.outputWidth = rendered.width;
     report.outputHeight = rendered.height;

@@ -46,7 +46,8 @@ struct PictureReport {
 
 struct BatchOptions {
     std::string outputFolder;
-    int renderThreads = 1;
+    // Threads each picture's detection, rendering and sharpening use; 0: one per core.
+    int threads = 1;
     // With an empty suffix an output may fall on another file than the picture itself
     // (photo.tif written as photo.jpg beside a photo.jpg); that file is replaced only
     // when this is set.

@@ -117,6 +117,7 @@ struct Invocation {
     bool suffixGiven = false;
     std::string settingsFile;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool json = false;
     bool info = false;
     bool overwrite = false;
@@ -145,6 +146,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
         "Text added to the file name (default: from the settings; may be empty)");
     app.add_option("--settings", invocation.settingsFile, "Settings file (default: the Tiltor.ini the window uses)");
     app.add_option("--jobs", invocation.jobs, "Pictures corrected at the same time")->check(CLI::Range(1, 256));
+    app.add_option("--threads", invocation.threads,
+                   "Threads in all (default: one per core); the pictures corrected at the same time share them. "
+                   "The results are the same for every count")
+        ->check(CLI::Range(1, 256));
     app.add_flag("--json", invocation.json, "One JSON record per picture on standard output");
     app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
     app.add_flag("--no-refine", invocation.noRefine,
@@ -234,12 +239,12 @@ int RunInfo(const Invocation& invocation, const Settings& settings)
 int RunCorrections(const Invocation& invocation, const Settings& settings)
 {
     const std::vector<std::string>& pictures = invocation.pictures;
-    // Pictures run side by side, each with a session of its own; the cores left over
-    // by fewer pictures than jobs go to the rendering of each.
+    // Pictures run side by side, each with a session of its own; the threads are shared
+    // among the pictures that run at the same time.
     const int workers = std::min<int>(invocation.jobs, static_cast<int>(pictures.size()));
     cli::BatchOptions options;
     options.outputFolder = invocation.outputFolder;
-    options.renderThreads = std::max(1, invocation.jobs / std::max(1, workers));
+    options.threads = std::max(1, invocation.threads / std::max(1, workers));
     options.overwrite = invocation.overwrite;
     options.refine = !invocation.noRefine;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());

@@ -66,6 +66,7 @@ ExtractionParameters ExtractionParametersFrom(const Settings& settings)
     p.minLineContrast = settings.minLineContrast;
     p.minRegionSupport = settings.minRegionSupport;
     p.maxTangentialDeviation = settings.maxTangentialDeviation;
+    p.threads = settings.threads;
     return p;
 }
 
@@ -102,7 +103,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
 
     progress.Open(AutomaticCorrectionSteps(image.width, preview));
     progress.SetPhase(CorrectionPhase::Labelling);
-    LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude);
+    LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude, settings.threads);
     progress.Advance();
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;

@@ -1,5 +1,6 @@
 #include "tiltor/engine/gradient_labels.h"
 
+#include "tiltor/engine/parallel.h"
 #include "tiltor/engine/tuning.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ void LabelBlock(int bottomLeft, int bottomRight, int topLeft, int topRight, int 
     if (!labeller.Label(gradientX, gradientY, labelA, labelB)) labelA = labelB = 0;
 }
 
-void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude)
+void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude, int threads)
 {
     // Labels must stay below 255, the mark of a queued pixel during region growing.
     segments = std::clamp(segments, 1, kMaxOrientationSegments);
@@ -95,45 +96,53 @@ void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitu
     const int h = image.height;
     const Labeller labeller(segments, minGradientMagnitude);
     // The labels depend only on (Gx, Gy), each in −510 … 510: remember each pair once
-    // computed, so a large picture pays for each arc tangent only once.
+    // computed, so a large picture pays for each arc tangent only once. Each thread keeps
+    // a table of its own.
     constexpr int kSpan = 1021;
     constexpr std::uint16_t kUnknown = 0xFFFF;
-    std::vector<std::uint16_t> cache;
-    const bool useCache = static_cast<std::int64_t>(w) * h > tuning::kBlocksPerCacheEntry * kSpan * kSpan;
-    if (useCache) cache.assign(static_cast<std::size_t>(kSpan) * kSpan, kUnknown);
+    const int blockColumns = std::max(0, w - 1);
+    const int workers = std::max(1, std::min(ThreadCount(threads), blockColumns));
+    const std::int64_t blocksPerWorker = static_cast<std::int64_t>(w) * h / workers;
+    const bool useCache = blocksPerWorker > tuning::kBlocksPerCacheEntry * kSpan * kSpan;
 
-    for (int x = 0; x + 1 < w; ++x) {
-        const std::uint8_t* left = image.analysisGray.Column(x);
-        const std::uint8_t* right = image.analysisGray.Column(x + 1);
-        std::uint8_t* labelA = image.labelPlaneA.Column(x);
-        std::uint8_t* labelB = image.labelPlaneB.Column(x);
-        std::uint8_t* growA = image.growPlaneA.Column(x);
-        std::uint8_t* growB = image.growPlaneB.Column(x);
-        for (int y = 0; y + 1 < h; ++y) {
-            const int a = left[y];
-            const int b = right[y];
-            const int c = left[y + 1];
-            const int d = right[y + 1];
-            const int gx = b + d - a - c;
-            const int gy = c + d - a - b;
-            int valueA = 0;
-            int valueB = 0;
-            if (useCache) {
-                std::uint16_t& entry =
-                    cache[static_cast<std::size_t>(gx + 510) * kSpan + static_cast<std::size_t>(gy + 510)];
-                if (entry == kUnknown) {
-                    if (!labeller.Label(gx, gy, valueA, valueB)) valueA = valueB = 0;
-                    entry = static_cast<std::uint16_t>(valueA << 8 | valueB);
+    ParallelFor(workers, workers, [&](int worker) {
+        const int xBegin = static_cast<int>(static_cast<std::int64_t>(blockColumns) * worker / workers);
+        const int xEnd = static_cast<int>(static_cast<std::int64_t>(blockColumns) * (worker + 1) / workers);
+        std::vector<std::uint16_t> cache;
+        if (useCache) cache.assign(static_cast<std::size_t>(kSpan) * kSpan, kUnknown);
+        for (int x = xBegin; x < xEnd; ++x) {
+            const std::uint8_t* left = image.analysisGray.Column(x);
+            const std::uint8_t* right = image.analysisGray.Column(x + 1);
+            std::uint8_t* labelA = image.labelPlaneA.Column(x);
+            std::uint8_t* labelB = image.labelPlaneB.Column(x);
+            std::uint8_t* growA = image.growPlaneA.Column(x);
+            std::uint8_t* growB = image.growPlaneB.Column(x);
+            for (int y = 0; y + 1 < h; ++y) {
+                const int a = left[y];
+                const int b = right[y];
+                const int c = left[y + 1];
+                const int d = right[y + 1];
+                const int gx = b + d - a - c;
+                const int gy = c + d - a - b;
+                int valueA = 0;
+                int valueB = 0;
+                if (useCache) {
+                    std::uint16_t& entry =
+                        cache[static_cast<std::size_t>(gx + 510) * kSpan + static_cast<std::size_t>(gy + 510)];
+                    if (entry == kUnknown) {
+                        if (!labeller.Label(gx, gy, valueA, valueB)) valueA = valueB = 0;
+                        entry = static_cast<std::uint16_t>(valueA << 8 | valueB);
+                    }
+                    valueA = entry >> 8;
+                    valueB = entry & 0xFF;
+                } else if (!labeller.Label(gx, gy, valueA, valueB)) {
+                    valueA = valueB = 0;
                 }
-                valueA = entry >> 8;
-                valueB = entry & 0xFF;
-            } else if (!labeller.Label(gx, gy, valueA, valueB)) {
-                valueA = valueB = 0;
+                labelA[y] = growA[y] = static_cast<std::uint8_t>(valueA);
+                labelB[y] = growB[y] = static_cast<std::uint8_t>(valueB);
             }
-            labelA[y] = growA[y] = static_cast<std::uint8_t>(valueA);
-            labelB[y] = growB[y] = static_cast<std::uint8_t>(valueB);
         }
-    }
+    });
 }
 
 }  // namespace tiltor

@@ -17,7 +17,8 @@ void LabelBlock(int bottomLeft, int bottomRight, int topLeft, int topRight, int 
 inline constexpr int kMaxOrientationSegments = 127;
 
 // Labels every 2 × 2 block of analysisGray into the label and grow planes of both
-// partitions. The last column and row keep 0. segments is limited to 1 … 127.
-void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude);
+// partitions. The last column and row keep 0. segments is limited to 1 … 127. Columns are
+// shared among `threads` threads (0: one per core); the labels are the same for every count.
+void LabelGradients(WorkingImage& image, int segments, double minGradientMagnitude, int threads = 0);
 
 }  // namespace tiltor

@@ -1,8 +1,10 @@
 #include "tiltor/engine/line_extraction.h"
 
+#include "tiltor/engine/parallel.h"
 #include "tiltor/engine/tuning.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -11,52 +13,22 @@ namespace tiltor {
 
 // ----- distinct border pixels ----------------------------------------------------------
 
-namespace {
-// Multiplicative hashing: 2654435761 is about 2^32 divided by the golden ratio, which
-// spreads neighbouring pixel indices over the whole table.
-std::size_t HashSlot(PixelIndex index, std::size_t mask)
+void RegionFill::Prepare(int width, int height)
 {
-    return (static_cast<std::uint32_t>(index) * 2654435761u >> 7) & mask;
-}
-}  // namespace
-
-bool RegionFill::InsertBorder(PixelIndex index)
-{
-    if ((border_.size() + 1) * 2 > borderSet_.size()) {
-        std::vector<PixelIndex> larger(std::max<std::size_t>(64, borderSet_.size() * 2), -1);
-        const std::size_t mask = larger.size() - 1;
-        for (PixelIndex key : border_) {
-            std::size_t slot = HashSlot(key, mask);
-            while (larger[slot] != -1) slot = (slot + 1) & mask;
-            larger[slot] = key;
-        }
-        borderSet_.swap(larger);
-    }
-    const std::size_t mask = borderSet_.size() - 1;
-    std::size_t slot = HashSlot(index, mask);
-    while (borderSet_[slot] != -1) {
-        if (borderSet_[slot] == index) return false;
-        slot = (slot + 1) & mask;
-    }
-    borderSet_[slot] = index;
-    border_.push_back(index);
-    return true;
+    if (width == width_ && height == height_) return;
+    const std::size_t bits = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    borderMarks_.assign((bits + 63) / 64, 0);
+    border_.clear();
+    width_ = width;
+    height_ = height;
 }
 
 void RegionFill::ClearBorder()
 {
-    if (borderSet_.size() > 4096 && border_.size() * 8 < borderSet_.size()) {
-        // Cheaper to visit only the used slots than to wipe a table a large region left behind.
-        const std::size_t mask = borderSet_.size() - 1;
-        for (PixelIndex key : border_) {
-            std::size_t slot = HashSlot(key, mask);
-            while (borderSet_[slot] != key) slot = (slot + 1) & mask;
-            borderSet_[slot] = -1;
-        }
-        // Every key goes, so the holes left in probe chains do not matter: a lookup for a
-        // key still present walks past them until it finds the key.
-    } else {
-        std::fill(borderSet_.begin(), borderSet_.end(), -1);
+    for (const PixelIndex index : border_) {
+        const std::size_t bit = static_cast<std::size_t>(PixelX(index)) * static_cast<std::size_t>(height_) +
+                                static_cast<std::size_t>(PixelY(index));
+        borderMarks_[bit >> 6] = 0;
     }
     border_.clear();
 }
@@ -171,12 +143,31 @@ LineStatus ClassifySegment(int x1, int y1, int x2, int y2, int minLineLength, do
 
 namespace {
 
-// Where the list's pixels are written while the regions are recorded: the pixels of the
-// lines kept so far fill `pixels` up to `used`. The array's size is the room the counting
-// pass found; a region that would run past it fails the recording.
+// The two partitions are grown independently: each has its own label, grow and extent
+// planes, so the fills of partition A and of partition B run side by side.
+constexpr int kPartitions = 2;
+
+BytePlane& LabelPlane(WorkingImage& image, int partition)
+{
+    return partition == 0 ? image.labelPlaneA : image.labelPlaneB;
+}
+BytePlane& GrowPlane(WorkingImage& image, int partition)
+{
+    return partition == 0 ? image.growPlaneA : image.growPlaneB;
+}
+IntPlane& ExtentPlane(WorkingImage& image, int partition)
+{
+    return partition == 0 ? image.extentPlaneA : image.extentPlaneB;
+}
+
+// Where one partition's pixels are written while its regions are recorded: the pixels of
+// the lines kept so far fill [begin, used), and a region may use the room up to `end` (the
+// room the counting pass found, plus the scratch for one region too small to keep); a
+// region that would run past it fails the recording.
 struct PixelWriter {
     std::vector<PixelIndex>& pixels;
     std::size_t used = 0;
+    std::size_t end = 0;
 };
 
 // Grows the region at (x, y) of a label plane into `line`: its region and border pixels go
@@ -186,7 +177,7 @@ bool RecordRegion(BytePlane& plane, int partition, int x, int y, PixelWriter& wr
                   const ExtractionParameters& parameters, RegionFill& fill, DetectedLine& line)
 {
     std::vector<PixelIndex>& pixels = writer.pixels;
-    const std::size_t capacity = pixels.size();
+    const std::size_t capacity = writer.end;
     line = DetectedLine{};
     line.firstPixel = writer.used;
     line.partition = partition;
@@ -230,108 +221,156 @@ bool RecordRegion(BytePlane& plane, int partition, int x, int y, PixelWriter& wr
     return true;
 }
 
-// Size of the list the regions will fill.
+// Size of the list the regions of one partition will fill.
 struct ListSize {
     std::size_t lines = 0;
     std::size_t pixels = 0;
 };
 
-// Counts the regions of the grow planes large enough to become lines, and their pixels.
-ListSize CountRegions(WorkingImage& image, const ExtractionParameters& p, RegionFill& fill)
+// Counts the regions of a grow plane large enough to become lines, and their pixels.
+ListSize CountRegions(BytePlane& plane, const ExtractionParameters& p, RegionFill& fill)
 {
     ListSize size;
-    const auto count = [&](BytePlane& plane, int x, int y) {
-        const int regionAndBorder = CountRegion(plane, x, y, p.neighborhoodType, fill);
-        if (regionAndBorder >= p.minRegionSize) {
-            ++size.lines;
-            size.pixels += static_cast<std::size_t>(regionAndBorder);
-        }
-    };
-    for (int x = 0; x < image.width; ++x) {
-        for (int y = 0; y < image.height; ++y) {
-            if (image.growPlaneA(x, y) > 0) count(image.growPlaneA, x, y);
-            if (image.growPlaneB(x, y) > 0) count(image.growPlaneB, x, y);
+    for (int x = 0; x < plane.Width(); ++x) {
+        const std::uint8_t* column = plane.Column(x);
+        for (int y = 0; y < plane.Height(); ++y) {
+            if (column[y] == 0) continue;
+            const int regionAndBorder = CountRegion(plane, x, y, p.neighborhoodType, fill);
+            if (regionAndBorder >= p.minRegionSize) {
+                ++size.lines;
+                size.pixels += static_cast<std::size_t>(regionAndBorder);
+            }
         }
     }
     return size;
 }
 
-// Records the regions of the label planes as lines, in the order the counting pass met
-// them. False when they do not match the count.
-bool RecordRegions(WorkingImage& image, const ExtractionParameters& p, const ListSize& counted, RegionFill& fill)
+// Records the regions of one partition's label plane as lines, in the order the counting
+// pass met them. False when they do not match the count.
+bool RecordRegions(BytePlane& plane, int partition, IntPlane& extents, const ExtractionParameters& p,
+                   const ListSize& counted, PixelWriter& writer, RegionFill& fill, std::vector<DetectedLine>& lines)
 {
-    LineList& list = image.lineList;
-    PixelWriter writer{list.pixels};
+    const std::size_t begin = writer.used;
     DetectedLine line;
-    const auto record = [&](BytePlane& plane, int partition, IntPlane& extents, int x, int y) {
-        if (!RecordRegion(plane, partition, x, y, writer, extents, p, fill, line)) return false;
-        const int regionAndBorder = line.pixelCount + line.borderCount;
-        // A smaller region leaves its pixels behind as scratch for the next one.
-        if (regionAndBorder >= p.minRegionSize) {
-            list.lines.push_back(line);
-            writer.used += static_cast<std::size_t>(regionAndBorder);
-        }
-        return true;
-    };
-    for (int x = 0; x < image.width; ++x) {
-        for (int y = 0; y < image.height; ++y) {
-            if (image.labelPlaneA(x, y) > 0 && !record(image.labelPlaneA, 0, image.extentPlaneA, x, y)) return false;
-            if (image.labelPlaneB(x, y) > 0 && !record(image.labelPlaneB, 1, image.extentPlaneB, x, y)) return false;
+    for (int x = 0; x < plane.Width(); ++x) {
+        const std::uint8_t* column = plane.Column(x);
+        for (int y = 0; y < plane.Height(); ++y) {
+            if (column[y] == 0) continue;
+            if (!RecordRegion(plane, partition, x, y, writer, extents, p, fill, line)) return false;
+            const int regionAndBorder = line.pixelCount + line.borderCount;
+            // A smaller region leaves its pixels behind as scratch for the next one.
+            if (regionAndBorder >= p.minRegionSize) {
+                lines.push_back(line);
+                writer.used += static_cast<std::size_t>(regionAndBorder);
+            }
         }
     }
-    return list.lines.size() == counted.lines && writer.used == counted.pixels;
+    return lines.size() == counted.lines && writer.used - begin == counted.pixels;
+}
+
+// Lines in the order a single walk over the pixels would meet their seeds (column by
+// column, each column upwards, partition A before B at the same pixel). A region's seed
+// is its first region pixel, and each partition's lines are already in that order.
+void MergeBySeed(const LineList& list, std::vector<DetectedLine>& linesA, std::vector<DetectedLine>& linesB,
+                 std::vector<DetectedLine>& merged)
+{
+    merged.reserve(linesA.size() + linesB.size());
+    std::size_t a = 0;
+    std::size_t b = 0;
+    while (a < linesA.size() || b < linesB.size()) {
+        const bool takeA = b == linesB.size() || (a < linesA.size() && list.pixels[linesA[a].firstPixel] <=
+                                                                           list.pixels[linesB[b].firstPixel]);
+        merged.push_back(takeA ? linesA[a++] : linesB[b++]);
+    }
 }
 
 // Each pixel votes for the partition whose region through it is longer.
-void Vote(WorkingImage& image)
+void Vote(WorkingImage& image, int threads)
 {
-    for (int x = 0; x < image.width; ++x) {
-        const std::int32_t* extentA = image.extentPlaneA.Column(x);
-        const std::int32_t* extentB = image.extentPlaneB.Column(x);
-        std::uint8_t* vote = image.labelPlaneA.Column(x);
-        for (int y = 0; y < image.height; ++y) {
-            if (extentA[y] != 0 || extentB[y] != 0) vote[y] = extentA[y] < extentB[y] ? 2 : 1;
+    ParallelBands(threads, image.width, 64, [&image](int begin, int end) {
+        for (int x = begin; x < end; ++x) {
+            const std::int32_t* extentA = image.extentPlaneA.Column(x);
+            const std::int32_t* extentB = image.extentPlaneB.Column(x);
+            std::uint8_t* vote = image.labelPlaneA.Column(x);
+            for (int y = 0; y < image.height; ++y) {
+                if (extentA[y] != 0 || extentB[y] != 0) vote[y] = extentA[y] < extentB[y] ? 2 : 1;
+            }
         }
-    }
+    });
 }
 
+// Lines handed to each thread at a time by the per-line measures.
+constexpr int kLinesPerBand = 256;
+
 // Counts the votes each line's region pixels gave its own partition and rejects lines
-// with too little support. Returns the most region and border pixels of any line.
-int MeasureSupport(WorkingImage& image, double minRegionSupport)
+// with too little support.
+void MeasureSupport(WorkingImage& image, double minRegionSupport, int threads)
 {
     LineList& list = image.lineList;
-    int largest = 0;
-    for (DetectedLine& line : list.lines) {
-        const int regionPixels = line.pixelCount;
-        largest = std::max(largest, regionPixels + line.borderCount);
-        if (line.status != LineStatus::Usable) continue;
-        // The vote marks a pixel 1 for partition A and 2 for partition B.
-        const int ownVote = line.partition + 1;
-        int votes = 0;
-        for (const PixelIndex index : list.RegionPixels(line)) {
-            if (image.labelPlaneA(PixelX(index), PixelY(index)) == ownVote) ++votes;
+    ParallelBands(threads, static_cast<int>(list.lines.size()), kLinesPerBand, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            DetectedLine& line = list.lines[static_cast<std::size_t>(i)];
+            if (line.status != LineStatus::Usable) continue;
+            // The vote marks a pixel 1 for partition A and 2 for partition B.
+            const int ownVote = line.partition + 1;
+            int votes = 0;
+            for (const PixelIndex index : list.RegionPixels(line)) {
+                if (image.labelPlaneA(PixelX(index), PixelY(index)) == ownVote) ++votes;
+            }
+            line.support = votes;
+            if (static_cast<double>(votes) / line.pixelCount < minRegionSupport) line.status = LineStatus::Rejected;
         }
-        line.support = votes;
-        if (static_cast<double>(votes) / regionPixels < minRegionSupport) line.status = LineStatus::Rejected;
+    });
+}
+
+// RegionContrast from a histogram of the gray values instead of sorting them: the sums
+// over the darkest and brightest values are taken bucket by bucket, with the same result.
+int HistogramContrast(const std::array<int, 256>& histogram, std::size_t count)
+{
+    if (count == 0) return 0;
+    const std::size_t tail = count / tuning::kContrastTailFraction;
+    if (tail == 0) {
+        int darkest = 0;
+        while (histogram[static_cast<std::size_t>(darkest)] == 0) ++darkest;
+        int brightest = 255;
+        while (histogram[static_cast<std::size_t>(brightest)] == 0) --brightest;
+        return brightest - darkest;
     }
-    return largest;
+    long long darkSum = 0;
+    std::size_t left = tail;
+    for (int value = 0; left > 0; ++value) {
+        const std::size_t take = std::min(left, static_cast<std::size_t>(histogram[static_cast<std::size_t>(value)]));
+        darkSum += static_cast<long long>(take) * value;
+        left -= take;
+    }
+    long long brightSum = 0;
+    left = tail;
+    for (int value = 255; left > 0; --value) {
+        const std::size_t take = std::min(left, static_cast<std::size_t>(histogram[static_cast<std::size_t>(value)]));
+        brightSum += static_cast<long long>(take) * value;
+        left -= take;
+    }
+    return static_cast<int>((brightSum - darkSum) / static_cast<long long>(tail));
 }
 
 // Measures the gray-level contrast over each line's region and border pixels and rejects
 // lines below the minimum contrast.
-void MeasureContrast(WorkingImage& image, int minLineContrast, std::vector<int>& values)
+void MeasureContrast(WorkingImage& image, int minLineContrast, int threads)
 {
     LineList& list = image.lineList;
-    for (DetectedLine& line : list.lines) {
-        if (line.status != LineStatus::Usable) continue;
-        values.clear();
-        for (const PixelIndex index : list.AllPixels(line)) {
-            values.push_back(image.analysisGray(PixelX(index), PixelY(index)));
+    ParallelBands(threads, static_cast<int>(list.lines.size()), kLinesPerBand, [&](int begin, int end) {
+        std::array<int, 256> histogram{};
+        for (int i = begin; i < end; ++i) {
+            DetectedLine& line = list.lines[static_cast<std::size_t>(i)];
+            if (line.status != LineStatus::Usable) continue;
+            histogram.fill(0);
+            const std::span<const PixelIndex> pixels = list.AllPixels(line);
+            for (const PixelIndex index : pixels) ++histogram[image.analysisGray(PixelX(index), PixelY(index))];
+            const int contrast = HistogramContrast(histogram, pixels.size());
+            line.contrast = contrast;
+            if (contrast < minLineContrast) line.status = LineStatus::Rejected;
         }
-        const int contrast = RegionContrast(values);
-        line.contrast = contrast;
-        if (contrast < minLineContrast) line.status = LineStatus::Rejected;
-    }
+    });
 }
 
 std::int32_t ToPlaneScale(float value)
@@ -341,57 +380,66 @@ std::int32_t ToPlaneScale(float value)
     return static_cast<std::int32_t>(scaled);
 }
 
-// Fits a gray-level plane over each surviving line's pixels and places the segment where
-// the plane crosses their mean gray value. Returns the number of usable lines.
-int FitSegments(WorkingImage& image, const ExtractionParameters& p, std::vector<float>& rows)
+// Fits a gray-level plane over one surviving line's pixels and places the segment where
+// the plane crosses their mean gray value. `rows` is scratch of four floats per pixel.
+void FitSegment(const WorkingImage& image, const ExtractionParameters& p, DetectedLine& line, std::vector<float>& rows)
+{
+    const std::span<const PixelIndex> pixels = image.lineList.AllPixels(line);
+    const int count = static_cast<int>(pixels.size());
+    if (rows.size() < pixels.size() * 4) rows.resize(pixels.size() * 4);
+    int xLo = INT_MAX, xHi = INT_MIN, yLo = INT_MAX, yHi = INT_MIN;
+    double graySum = 0;
+    for (int k = 0; k < count; ++k) {
+        const PixelIndex index = pixels[static_cast<std::size_t>(k)];
+        const int x = PixelX(index);
+        const int y = PixelY(index);
+        const int g = image.analysisGray(x, y);
+        xLo = std::min(xLo, x);
+        xHi = std::max(xHi, x);
+        yLo = std::min(yLo, y);
+        yHi = std::max(yHi, y);
+        float* row = &rows[static_cast<std::size_t>(k) * 4];
+        row[0] = static_cast<float>(x);
+        row[1] = static_cast<float>(y);
+        row[2] = 1.0f;
+        row[3] = static_cast<float>(g);
+        graySum += g;
+    }
+    const double mean = graySum / count;
+    float solution[3];
+    if (!SolveLeastSquares(rows.data(), count, solution)) {
+        line.status = LineStatus::Rejected;
+        return;
+    }
+    line.planeX = ToPlaneScale(solution[0]);
+    line.planeY = ToPlaneScale(solution[1]);
+    line.planeC = ToPlaneScale(solution[2]);
+    PixelIndex end1 = 0;
+    PixelIndex end2 = 0;
+    if (!SegmentEndPoints(solution[0], solution[1], solution[2], mean, xLo, xHi, yLo, yHi, end1, end2)) {
+        line.status = LineStatus::Rejected;
+        return;
+    }
+    line.end1 = end1;
+    line.end2 = end2;
+    line.length = SegmentLength(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2));
+    line.status = ClassifySegment(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2), p.minLineLength,
+                                  p.maxTangentialDeviation);
+}
+
+// Fits every line still usable. Returns the number of usable lines.
+int FitSegments(WorkingImage& image, const ExtractionParameters& p)
 {
     LineList& list = image.lineList;
-    int usable = 0;
-    for (DetectedLine& line : list.lines) {
-        if (line.status != LineStatus::Usable) continue;
-        const std::span<const PixelIndex> pixels = list.AllPixels(line);
-        const int count = static_cast<int>(pixels.size());
-        int xLo = INT_MAX, xHi = INT_MIN, yLo = INT_MAX, yHi = INT_MIN;
-        double graySum = 0;
-        for (int k = 0; k < count; ++k) {
-            const PixelIndex index = pixels[static_cast<std::size_t>(k)];
-            const int x = PixelX(index);
-            const int y = PixelY(index);
-            const int g = image.analysisGray(x, y);
-            xLo = std::min(xLo, x);
-            xHi = std::max(xHi, x);
-            yLo = std::min(yLo, y);
-            yHi = std::max(yHi, y);
-            float* row = &rows[static_cast<std::size_t>(k) * 4];
-            row[0] = static_cast<float>(x);
-            row[1] = static_cast<float>(y);
-            row[2] = 1.0f;
-            row[3] = static_cast<float>(g);
-            graySum += g;
+    ParallelBands(p.threads, static_cast<int>(list.lines.size()), kLinesPerBand, [&](int begin, int end) {
+        std::vector<float> rows;
+        for (int i = begin; i < end; ++i) {
+            DetectedLine& line = list.lines[static_cast<std::size_t>(i)];
+            if (line.status == LineStatus::Usable) FitSegment(image, p, line, rows);
         }
-        const double mean = graySum / count;
-        float solution[3];
-        if (!SolveLeastSquares(rows.data(), count, solution)) {
-            line.status = LineStatus::Rejected;
-            continue;
-        }
-        line.planeX = ToPlaneScale(solution[0]);
-        line.planeY = ToPlaneScale(solution[1]);
-        line.planeC = ToPlaneScale(solution[2]);
-        PixelIndex end1 = 0;
-        PixelIndex end2 = 0;
-        if (!SegmentEndPoints(solution[0], solution[1], solution[2], mean, xLo, xHi, yLo, yHi, end1, end2)) {
-            line.status = LineStatus::Rejected;
-            continue;
-        }
-        line.end1 = end1;
-        line.end2 = end2;
-        line.length = SegmentLength(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2));
-        line.status = ClassifySegment(PixelX(end1), PixelY(end1), PixelX(end2), PixelY(end2), p.minLineLength,
-                                      p.maxTangentialDeviation);
-        if (line.status == LineStatus::Usable) ++usable;
-    }
-    return usable;
+    });
+    return static_cast<int>(std::count_if(list.lines.begin(), list.lines.end(),
+                                          [](const DetectedLine& line) { return line.status == LineStatus::Usable; }));
 }
 
 }  // namespace
@@ -399,27 +447,35 @@ int FitSegments(WorkingImage& image, const ExtractionParameters& p, std::vector<
 int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Progress& progress)
 {
     image.lineList.Release();
-    // Extents of an earlier run must not reach this run's vote.
-    image.extentPlaneA.Fill(0);
-    image.extentPlaneB.Fill(0);
     ExtractionParameters p = parameters;
     p.minRegionSize = std::max(p.minRegionSize, 1);
-    RegionFill fill;
-    ListSize counted;
+    // Extents of an earlier run must not reach this run's vote. Fresh planes are zero
+    // already: filling them would only make the system hand out and clear their pages
+    // before they are needed.
+    if (!image.extentsZero) {
+        ParallelFor(p.threads, kPartitions, [&image](int partition) { ExtentPlane(image, partition).Fill(0); });
+    }
+    image.extentsZero = false;
+    RegionFill fills[kPartitions];
+    ListSize counted[kPartitions];
     bool countedAll = true;
     try {
-        counted = CountRegions(image, p, fill);
+        ParallelFor(p.threads, kPartitions, [&](int partition) {
+            counted[partition] = CountRegions(GrowPlane(image, partition), p, fills[partition]);
+        });
     } catch (const std::bad_alloc&) {
         countedAll = false;
     }
     progress.SetPhase(CorrectionPhase::LineDetection);
-    if (!countedAll || counted.lines == 0) return 0;
+    if (!countedAll || counted[0].lines + counted[1].lines == 0) return 0;
     LineList& list = image.lineList;
+    // Each partition writes into a room of its own: its counted pixels plus room for a
+    // region below the minimum size beyond its last line, which is recorded before its
+    // size is known.
+    const std::size_t scratch = static_cast<std::size_t>(p.minRegionSize) + 1;
+    const std::size_t startB = counted[0].pixels + scratch;
     try {
-        list.lines.reserve(counted.lines);
-        // Room for a region below the minimum size beyond the last line: it is recorded
-        // before its size is known.
-        list.pixels.assign(counted.pixels + static_cast<std::size_t>(p.minRegionSize) + 1, 0);
+        list.pixels.assign(startB + counted[1].pixels + scratch, 0);
     } catch (const std::bad_alloc&) {
         list.Release();
         return 0;
@@ -427,23 +483,34 @@ int ExtractLines(WorkingImage& image, const ExtractionParameters& parameters, Pr
     progress.Advance();
 
     try {
-        if (!RecordRegions(image, p, counted, fill)) {
+        std::vector<DetectedLine> partitionLines[kPartitions];
+        bool recorded[kPartitions] = {false, false};
+        ParallelFor(p.threads, kPartitions, [&](int partition) {
+            PixelWriter writer{list.pixels, partition == 0 ? 0 : startB, partition == 0 ? startB : list.pixels.size()};
+            partitionLines[partition].reserve(counted[partition].lines);
+            recorded[partition] =
+                RecordRegions(LabelPlane(image, partition), partition, ExtentPlane(image, partition), p,
+                              counted[partition], writer, fills[partition], partitionLines[partition]);
+        });
+        if (!recorded[0] || !recorded[1]) {
             list.Release();
             return 0;
         }
-        list.pixels.resize(counted.pixels);
+        // Partition B's pixels move down next to A's, closing the scratch room between.
+        std::copy(list.pixels.begin() + static_cast<std::ptrdiff_t>(startB),
+                  list.pixels.begin() + static_cast<std::ptrdiff_t>(startB + counted[1].pixels),
+                  list.pixels.begin() + static_cast<std::ptrdiff_t>(counted[0].pixels));
+        for (DetectedLine& line : partitionLines[1]) line.firstPixel -= scratch;
+        list.pixels.resize(counted[0].pixels + counted[1].pixels);
+        MergeBySeed(list, partitionLines[0], partitionLines[1], list.lines);
         progress.Advance();
-        Vote(image);
+        Vote(image, p.threads);
         progress.Advance();
-        const int largest = MeasureSupport(image, p.minRegionSupport);
+        MeasureSupport(image, p.minRegionSupport, p.threads);
         progress.Advance();
-        std::vector<int> values;
-        values.reserve(static_cast<std::size_t>(largest));
-        MeasureContrast(image, p.minLineContrast, values);
+        MeasureContrast(image, p.minLineContrast, p.threads);
         progress.Advance();
-        std::vector<int>().swap(values);
-        std::vector<float> rows(static_cast<std::size_t>(largest) * 4);
-        return FitSegments(image, p, rows);
+        return FitSegments(image, p);
     } catch (const std::bad_alloc&) {
         list.Release();
         return 0;

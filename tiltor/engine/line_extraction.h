@@ -18,6 +18,8 @@ struct ExtractionParameters {
     int minLineContrast = 3;
     double minRegionSupport = 0.6;
     double maxTangentialDeviation = 0.5;
+    // Threads the extraction may use (0: one per core); the list is the same for every count.
+    int threads = 0;
 };
 
 // Scratch of the flood fills: the pending stack and the distinct border pixels in the
@@ -32,13 +34,27 @@ public:
     const std::vector<PixelIndex>& Border() const { return border_; }
 
 private:
-    bool InsertBorder(PixelIndex index);
+    // Sizes the marks for a plane of `width` × `height` pixels, all clear.
+    void Prepare(int width, int height);
+    // Adds the pixel at `offset` (x · height + y) to the border unless it is there already;
+    // `index` is its PixelIndex.
+    void InsertBorder(std::size_t offset, PixelIndex index)
+    {
+        std::uint64_t& word = borderMarks_[offset >> 6];
+        const std::uint64_t mask = std::uint64_t{1} << (offset & 63);
+        if (word & mask) return;
+        word |= mask;
+        border_.push_back(index);
+    }
     void ClearBorder();
 
     std::vector<PixelIndex> stack_;
     std::vector<PixelIndex> border_;
-    // Hash set of the border pixels met so far (open addressing, −1 marks a free slot).
-    std::vector<PixelIndex> borderSet_;
+    // One bit per pixel of the plane, column after column: set for the border pixels met
+    // so far. Only the bits of border_ are ever set, so clearing them clears all.
+    std::vector<std::uint64_t> borderMarks_;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 // Grows the region at (x, y) of a grow plane and returns its region and border pixels
@@ -81,16 +97,23 @@ int RegionFill::Grow(BytePlane& plane, int x0, int y0, int neighborhoodType, OnP
 {
     const int w = plane.Width();
     const int h = plane.Height();
+    // The plane's values column after column: (x, y) lies at x · h + y, so the neighbours
+    // are one step (a row) or h steps (a column) away.
+    std::uint8_t* const values = plane.Column(0);
+    const auto column = static_cast<std::ptrdiff_t>(h);
     const std::uint8_t label = plane(x0, y0);
+    Prepare(w, h);
     ClearBorder();
     stack_.clear();
     stack_.push_back(MakePixelIndex(x0, y0));
     int count = 0;
-    const auto consider = [&](int x, int y) {
-        std::uint8_t& value = plane(x, y);
+    // PixelIndex steps: one column is 16384, one row is 1.
+    constexpr PixelIndex kNextColumn = MakePixelIndex(1, 0);
+    const auto consider = [&](std::ptrdiff_t offset, PixelIndex index) {
+        std::uint8_t& value = values[offset];
         if (value == label) {
             value = 255;
-            stack_.push_back(MakePixelIndex(x, y));
+            stack_.push_back(index);
         }
     };
     while (!stack_.empty()) {
@@ -98,35 +121,44 @@ int RegionFill::Grow(BytePlane& plane, int x0, int y0, int neighborhoodType, OnP
         stack_.pop_back();
         const int x = PixelX(index);
         const int y = PixelY(index);
+        const std::ptrdiff_t at = x * column + y;
         onPixel(index, x, y);
         ++count;
-        plane(x, y) = 0;
+        values[at] = 0;
         // Border candidates: right, upper right, up. Visited or queued pixels differ from
         // the label, so region pixels can be border pixels too.
-        if (x < w - 1) {
-            if (plane(x + 1, y) != label) InsertBorder(MakePixelIndex(x + 1, y));
-            if (y < h - 1 && plane(x + 1, y + 1) != label) InsertBorder(MakePixelIndex(x + 1, y + 1));
+        const bool right = x < w - 1;
+        const bool up = y < h - 1;
+        if (right) {
+            if (values[at + column] != label) {
+                InsertBorder(static_cast<std::size_t>(at + column), index + kNextColumn);
+            }
+            if (up && values[at + column + 1] != label) {
+                InsertBorder(static_cast<std::size_t>(at + column + 1), index + kNextColumn + 1);
+            }
         }
-        if (y < h - 1 && plane(x, y + 1) != label) InsertBorder(MakePixelIndex(x, y + 1));
+        if (up && values[at + 1] != label) InsertBorder(static_cast<std::size_t>(at + 1), index + 1);
 
+        const bool left = x > 0;
+        const bool down = y > 0;
         if (neighborhoodType == 0) {
-            if (y > 0) consider(x, y - 1);
-            if (y < h - 1) consider(x, y + 1);
-            if (x > 0) consider(x - 1, y);
-            if (x < w - 1) consider(x + 1, y);
+            if (down) consider(at - 1, index - 1);
+            if (up) consider(at + 1, index + 1);
+            if (left) consider(at - column, index - kNextColumn);
+            if (right) consider(at + column, index + kNextColumn);
         } else {
-            if (x > 0) {
-                if (y > 0) consider(x - 1, y - 1);
-                consider(x - 1, y);
-                if (y < h - 1) consider(x - 1, y + 1);
+            if (left) {
+                if (down) consider(at - column - 1, index - kNextColumn - 1);
+                consider(at - column, index - kNextColumn);
+                if (up) consider(at - column + 1, index - kNextColumn + 1);
             }
-            if (x < w - 1) {
-                if (y > 0) consider(x + 1, y - 1);
-                consider(x + 1, y);
-                if (y < h - 1) consider(x + 1, y + 1);
+            if (right) {
+                if (down) consider(at + column - 1, index + kNextColumn - 1);
+                consider(at + column, index + kNextColumn);
+                if (up) consider(at + column + 1, index + kNextColumn + 1);
             }
-            if (y > 0) consider(x, y - 1);
-            if (y < h - 1) consider(x, y + 1);
+            if (down) consider(at - 1, index - 1);
+            if (up) consider(at + 1, index + 1);
         }
     }
     return count;

@@ -53,9 +53,9 @@ struct DetectedLine {
     double length = 0;
 };
 
-// The lines of one detection. Their pixels share one array, line after line, so that the
-// passes over a region's pixels read contiguous memory and a detection of many thousand
-// lines makes one allocation rather than thousands.
+// The lines of one detection. Their pixels share one array, each line's pixels in one
+// piece, so that the passes over a region's pixels read contiguous memory and a detection
+// of many thousand lines makes one allocation rather than thousands.
 struct LineList {
     std::vector<DetectedLine> lines;
     std::vector<PixelIndex> pixels;

@@ -66,6 +66,7 @@ void DiscardDetection(TiltorSession& session)
     image.labelPlaneB.Fill(0);
     image.extentPlaneA.Fill(0);
     image.extentPlaneB.Fill(0);
+    image.extentsZero = true;
     session.correctionValid = false;
     session.selectionResetPending = true;
     if (!image.lineList.empty()) FreeLineList(image);

@@ -46,6 +46,9 @@ struct Settings {
     int effectiveMinLineLength = 0;
     int language = 1;        // 0 German, 1 English
     int saveButtonMode = 1;  // 1 "Save and exit", 0 "Save"
+    // Threads the engine may use for one picture; 0: one per core of the machine. The
+    // results are the same for every count.
+    int threads = 0;
 };
 
 inline constexpr const char* kSettingsFileName = "Tiltor.ini";

@@ -1,5 +1,7 @@
 #include "tiltor/engine/working_image.h"
 
+#include "tiltor/engine/parallel.h"
+
 #include <new>
 
 namespace tiltor {
@@ -44,6 +46,7 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
         }
         image.extentPlaneA.Allocate(width, height);
         image.extentPlaneB.Allocate(width, height);
+        image.extentsZero = true;
         image.width = width;
         image.height = height;
         image.stride = stride;
@@ -87,34 +90,72 @@ int GrayValue(int r, int g, int b, int redWeight, int greenWeight, int blueWeigh
     return Clamp255((r * redWeight + g * greenWeight + b * blueWeight) / (redWeight + greenWeight + blueWeight));
 }
 
-void DeriveAnalysisGray(WorkingImage& image, int preprocessing)
+namespace {
+
+// The 4-2-1 weighted mean at (x, y) over the neighbours inside the picture.
+std::uint8_t SmoothedAtEdge(const BytePlane& gray, int x, int y)
+{
+    static constexpr int kWeight[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    const int w = gray.Width();
+    const int h = gray.Height();
+    int sum = 0;
+    int weights = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx;
+        if (nx < 0 || nx >= w) continue;
+        const std::uint8_t* column = gray.Column(nx);
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int ny = y + dy;
+            if (ny < 0 || ny >= h) continue;
+            const int weight = kWeight[dx + 1][dy + 1];
+            sum += weight * column[ny];
+            weights += weight;
+        }
+    }
+    return static_cast<std::uint8_t>(Clamp255(sum / weights));
+}
+
+// Smooths columns [xBegin, xEnd): inside the picture all nine weights take part and sum to
+// 16, so the mean is the weighted sum shifted right by four.
+void SmoothColumns(const BytePlane& raw, BytePlane& smoothed, int xBegin, int xEnd)
+{
+    const int w = raw.Width();
+    const int h = raw.Height();
+    for (int x = xBegin; x < xEnd; ++x) {
+        std::uint8_t* out = smoothed.Column(x);
+        if (x == 0 || x == w - 1 || h < 3) {
+            for (int y = 0; y < h; ++y) out[y] = SmoothedAtEdge(raw, x, y);
+            continue;
+        }
+        const std::uint8_t* left = raw.Column(x - 1);
+        const std::uint8_t* centre = raw.Column(x);
+        const std::uint8_t* right = raw.Column(x + 1);
+        out[0] = SmoothedAtEdge(raw, x, 0);
+        for (int y = 1; y < h - 1; ++y) {
+            const int l = left[y - 1] + 2 * left[y] + left[y + 1];
+            const int c = centre[y - 1] + 2 * centre[y] + centre[y + 1];
+            const int r = right[y - 1] + 2 * right[y] + right[y + 1];
+            out[y] = static_cast<std::uint8_t>((l + 2 * c + r) >> 4);
+        }
+        out[h - 1] = SmoothedAtEdge(raw, x, h - 1);
+    }
+}
+
+}  // namespace
+
+void DeriveAnalysisGray(WorkingImage& image, int preprocessing, int threads)
 {
     const int w = image.width;
     const int h = image.height;
+    constexpr int kMinimumColumns = 64;
     if (preprocessing == 0) {
-        for (int x = 0; x < w; ++x) std::copy_n(image.rawGray.Column(x), h, image.analysisGray.Column(x));
+        ParallelBands(threads, w, kMinimumColumns, [&](int begin, int end) {
+            for (int x = begin; x < end; ++x) std::copy_n(image.rawGray.Column(x), h, image.analysisGray.Column(x));
+        });
         return;
     }
-    static constexpr int kWeight[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            int sum = 0;
-            int weights = 0;
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx;
-                if (nx < 0 || nx >= w) continue;
-                const std::uint8_t* column = image.rawGray.Column(nx);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    const int ny = y + dy;
-                    if (ny < 0 || ny >= h) continue;
-                    const int weight = kWeight[dx + 1][dy + 1];
-                    sum += weight * column[ny];
-                    weights += weight;
-                }
-            }
-            image.analysisGray(x, y) = static_cast<std::uint8_t>(Clamp255(sum / weights));
-        }
-    }
+    ParallelBands(threads, w, kMinimumColumns,
+                  [&](int begin, int end) { SmoothColumns(image.rawGray, image.analysisGray, begin, end); });
 }
 
 }  // namespace tiltor

@@ -72,6 +72,9 @@ struct WorkingImage {
     BytePlane rawGray;
     IntPlane extentPlaneA;
     IntPlane extentPlaneB;
+    // Both extent planes hold only zeros: set when they are allocated or cleared, reset when
+    // the line extraction writes them, so that the extraction need not clear them again.
+    bool extentsZero = true;
 
     // The detected lines; empty when there is no detection.
     LineList lineList;
@@ -141,7 +144,8 @@ void DeriveRawGray(WorkingImage& image, int redWeight, int greenWeight, int blue
 void PrepareGrayBits(WorkingImage& image);
 
 // Fills analysisGray from rawGray: a copy, or with preprocessing a 4-2-1 weighted
-// 3 × 3 mean over the neighbours that lie inside the picture.
-void DeriveAnalysisGray(WorkingImage& image, int preprocessing);
+// 3 × 3 mean over the neighbours that lie inside the picture. Columns are shared among
+// `threads` threads (0: one per core); the result is the same for every count.
+void DeriveAnalysisGray(WorkingImage& image, int preprocessing, int threads = 0);
 
 }  // namespace tiltor

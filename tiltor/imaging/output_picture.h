@@ -37,6 +37,11 @@ struct OutputPicture {
 // neighbours, so rows can be sharpened in any order.
 std::uint8_t SharpenPixel(const OutputPicture& picture, int row, int column, int channel, double parameter);
 
+// Sharpens the whole picture in place, as SharpenPixel does pixel by pixel, with bands of
+// rows shared among `threads` threads (0: one per core). The bytes are the same for every
+// count.
+void SharpenOutput(OutputPicture& picture, double parameter, int threads);
+
 // One output row as blue, green, red bytes, sharpened when `sharpen` is set.
 void OutputRowBgr(const OutputPicture& picture, int row, bool sharpen, double parameter, std::uint8_t* out);
 

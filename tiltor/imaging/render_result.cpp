@@ -1,5 +1,6 @@
 #include "tiltor/imaging/render_result.h"
 
+#include "tiltor/engine/parallel.h"
 #include "tiltor/imaging/output_names.h"
 
 #include <algorithm>
@@ -379,7 +380,7 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
         }
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < std::max(1, threads); ++i) helpers.emplace_back(work);
+    for (int i = 1; i < ThreadCount(threads); ++i) helpers.emplace_back(work);
     int advanced = 0;
     const auto catchUp = [&] {
         const int target =
@@ -421,10 +422,16 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
     for (int i = 0; i < 19; ++i) progress.Advance();
     if (typeCount > 0) {
         OutputPicture picture;
-        ResampleOutput(session, outcome.region, picture, progress, request.threads);
+        const int threads = request.threads > 0 ? request.threads : settings.threads;
+        ResampleOutput(session, outcome.region, picture, progress, threads);
         outcome.width = picture.width;
         outcome.height = picture.height;
-        const WriteOptions options = WriteOptions::FromSettings(settings);
+        WriteOptions options = WriteOptions::FromSettings(settings);
+        if (options.sharpen) {
+            // Sharpened once for every type, on all threads, rather than row by row by each writer.
+            SharpenOutput(picture, options.sharpenParameter, threads);
+            options.sharpen = false;
+        }
         if (types & kOutputTiff) {
             outcome.files.push_back(
                 WriteTiff(picture, OutputNameForType(request.path, kOutputTiff), options, progress));

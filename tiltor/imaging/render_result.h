@@ -73,7 +73,7 @@ double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
 // Resamples the region into `out` (bicubic or bilinear by the settings); positions
 // outside the loaded picture are white. Advances `progress` once per output column in
 // all. Rows are
-// split among `threads` worker threads (1 = the calling thread only).
+// split among `threads` worker threads (1 = the calling thread only, 0 = one per core).
 void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
                     int threads = 1);
 
@@ -82,7 +82,7 @@ struct RenderRequest {
     std::string path;    // base name whose last three characters are replaced per type
     SelectionInput selection;
     int resultTypesOverride = 0;  // replaces settings.resultTypes when not 0
-    int threads = 1;
+    int threads = 0;              // threads for resampling and sharpening; 0: settings.threads
 };
 
 struct RenderOutcome {

@@ -1,5 +1,6 @@
 #include "tiltor/ui/job_runner.h"
 
+#include "tiltor/engine/parallel.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 
@@ -29,7 +30,15 @@ void SignalProgress::Flush()
     lastEmit_ = QDateTime::currentMSecsSinceEpoch();
 }
 
-JobRunner::JobRunner(QWidget* owner, int language) : QObject(owner), owner_(owner), language_(language) {}
+// The helper threads the engine starts for the work run a little below the window's
+// priority: on a machine whose cores they keep busy, the window still gets its turn to
+// repaint and to move the progress bar, and the work's own thread keeps its share.
+constexpr int kHelperNiceness = 4;
+
+JobRunner::JobRunner(QWidget* owner, int language) : QObject(owner), owner_(owner), language_(language)
+{
+    SetHelperThreadNiceness(kHelperNiceness);
+}
 
 JobRunner::~JobRunner()
 {

@@ -32,12 +32,17 @@ void Measure(const char* what, CMainFrame& frame, const std::function<void()>& s
     QElapsedTimer total;
     QElapsedTimer tick;
     qint64 longestGap = 0;
+    qint64 longestGapEnd = 0;
     int moves = 0;
     int lastPosition = -1;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, tick.restart());
+        const qint64 gap = tick.restart();
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestGapEnd = total.elapsed();
+        }
         frame.View()->update();
         if (CProgressDlg* progress = frame.View()->Jobs().Window()) {
             if (progress->Position() != lastPosition) {
@@ -53,8 +58,11 @@ void Measure(const char* what, CMainFrame& frame, const std::function<void()>& s
     while (frame.View()->Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     timer.stop();
     frame.View()->removeEventFilter(&watch);
-    std::printf("%-22s %7lld ms, longest event-loop gap %4lld ms, %4d repaints, %4d progress moves\n", what,
-                static_cast<long long>(total.elapsed()), static_cast<long long>(longestGap), watch.paints, moves);
+    std::printf(
+        "%-22s %7lld ms, longest event-loop gap %4lld ms (ending at %lld ms), %4d repaints, %4d progress "
+        "moves\n",
+        what, static_cast<long long>(total.elapsed()), static_cast<long long>(longestGap),
+        static_cast<long long>(longestGapEnd), watch.paints, moves);
 }
 
 }  // namespace

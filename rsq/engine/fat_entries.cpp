@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -133,24 +134,42 @@ std::optional<std::int64_t> FatTime(std::uint32_t date, std::uint32_t time)
     return static_cast<std::int64_t>(t);
 }
 
-// Whether a cluster reads as directory entries: every slot a long-name part, a
-// plausible short entry, or the end mark followed by nothing else.
-bool LooksLikeDirectory(const std::uint8_t* bytes, std::size_t length)
+// A character a short name can hold: upper-case letters, digits, the allowed
+// punctuation, the padding space and the bytes of a code page.
+bool ShortNameCharacter(std::uint8_t c)
 {
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return true;
+    for (char allowed : std::string_view("!#$%&'()-@^_`{}~"))
+        if (c == static_cast<std::uint8_t>(allowed)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool LooksLikeDirectoryEntries(const std::uint8_t* bytes, std::size_t length)
+{
+    if (length < 32 || bytes[0] == 0) return false;
     for (std::size_t at = 0; at + 32 <= length; at += 32) {
         const std::uint8_t* e = bytes + at;
         if (e[0] == 0) return true;
         if (e[11] == kLongNameAttributes) {
-            if (e[12] != 0 || le16(e + 26) != 0) return false;
+            std::uint8_t order = e[0] & 0xBF;
+            if (e[12] != 0 || le16(e + 26) != 0 || (e[0] != kDeletedMark && (order == 0 || order > 20))) return false;
             continue;
         }
-        if ((e[11] & 0xC0) != 0) return false;
+        if ((e[11] & 0xC0) != 0 || e[0] == ' ') return false;
+        if (e[0] == '.') {
+            if (at >= 64) return false;
+            continue;
+        }
+        if (e[0] != kDeletedMark && e[0] != 0x05 && !ShortNameCharacter(e[0])) return false;
         for (int i = 1; i < 11; ++i)
-            if (e[i] < 0x20) return false;
+            if (!ShortNameCharacter(e[i])) return false;
     }
     return true;
 }
 
+namespace {
 }  // namespace
 
 FatEntryReader::FatEntryReader(RawSource& source, const BootSectorInfo& boot, EntryFilter keep)
@@ -242,6 +261,8 @@ void FatEntryReader::readTree()
 void FatEntryReader::readSpotted()
 {
     if (!usable_) return;
+    // Directories that begin with "." and ".." first, so that the clusters that
+    // continue them are read with them; then the continuations that lie elsewhere.
     for (std::uint64_t offset : spotted_) {
         if (offset < dataStart_ || (offset - dataStart_) % clusterBytes_ != 0) continue;
         std::uint64_t cluster = (offset - dataStart_) / clusterBytes_ + 2;
@@ -258,8 +279,20 @@ void FatEntryReader::readSpotted()
             readDirectory(p.cluster, !p.deleted, p.deleted);
         }
     }
+    std::vector<std::uint8_t> one(static_cast<std::size_t>(clusterBytes_));
+    for (std::uint64_t offset : continued_) {
+        if (offset < dataStart_ || (offset - dataStart_) % clusterBytes_ != 0) continue;
+        std::uint64_t cluster = (offset - dataStart_) / clusterBytes_ + 2;
+        if (!clusterInRange(cluster) || visited_.count(cluster) != 0) continue;
+        if (source_.readAt(offset, one.data(), one.size()) != static_cast<ssize_t>(one.size()) ||
+            !LooksLikeDirectoryEntries(one.data(), one.size()))
+            continue;
+        readDirectory(cluster, false, true);
+    }
     spotted_.clear();
     spotted_.shrink_to_fit();
+    continued_.clear();
+    continued_.shrink_to_fit();
 }
 
 // A live directory follows its chain through the FAT. One that is deleted, or
@@ -279,7 +312,7 @@ void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain,
         std::uint64_t c = clusters[i];
         if (!visited_.insert(c).second) break;
         if (source_.readAt(clusterOffset(c), one.data(), one.size()) != static_cast<ssize_t>(one.size())) break;
-        if (i > 0 && !followChain && !LooksLikeDirectory(one.data(), one.size())) break;
+        if (i > 0 && !followChain && !LooksLikeDirectoryEntries(one.data(), one.size())) break;
         bytes.insert(bytes.end(), one.begin(), one.end());
         // Without a chain: on to the next cluster while this one has no end mark.
         bool ended = false;

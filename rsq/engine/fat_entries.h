@@ -14,6 +14,10 @@
 
 namespace recovery {
 
+// Whether bytes read as FAT directory entries up to their end mark: long-name
+// parts and short entries whose names hold only what a short name can.
+bool LooksLikeDirectoryEntries(const std::uint8_t* bytes, std::size_t length);
+
 class FatEntryReader {
 public:
     // A reader for the FAT volume that begins at the start of source; boot is its
@@ -28,13 +32,16 @@ public:
     void readTree();
 
     // Called with each unit the search reads (a cluster or a sector, at byte
-    // offset on the source): notes a unit that begins a directory cluster (its
-    // first two entries are "." and ".."). Costs a few compares per unit.
+    // offset on the source): notes a unit that begins a directory (its first two
+    // entries are "." and "..") and one that reads as directory entries (a later
+    // cluster of a directory). Most units fail the first compare or two.
     void look(std::span<const std::uint8_t> unit, std::uint64_t offset)
     {
-        if (usable_ && unit.size() >= 64 && unit[0] == '.' && unit[32] == '.' && unit[33] == '.' &&
-            (unit[11] & 0x10) != 0 && (unit[43] & 0x10) != 0)
+        if (!usable_ || unit.size() < 64 || unit[0] == 0) return;
+        if (unit[0] == '.' && unit[32] == '.' && unit[33] == '.' && (unit[11] & 0x10) != 0 && (unit[43] & 0x10) != 0)
             spotted_.push_back(offset);
+        else if (LooksLikeDirectoryEntries(unit.data(), unit.size()))
+            continued_.push_back(offset);
     }
 
     // Reads the directory clusters noted by look that the tree did not reach.
@@ -70,6 +77,7 @@ private:
     };
     std::vector<Pending> queue_;
     std::vector<std::uint64_t> spotted_;
+    std::vector<std::uint64_t> continued_;
     std::vector<SurvivingEntry> entries_;
 };
 

@@ -1,6 +1,7 @@
 #include "rsq/engine/fat_entries.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -136,12 +137,18 @@ std::optional<std::int64_t> FatTime(std::uint32_t date, std::uint32_t time)
 
 // A character a short name can hold: upper-case letters, digits, the allowed
 // punctuation, the padding space and the bytes of a code page.
+constexpr std::array<bool, 256> kShortNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (char c : std::string_view(" !#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool ShortNameCharacter(std::uint8_t c)
 {
-    if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return true;
-    for (char allowed : std::string_view("!#$%&'()-@^_`{}~"))
-        if (c == static_cast<std::uint8_t>(allowed)) return true;
-    return false;
+    return kShortNameCharacters[c];
 }
 
 }  // namespace
@@ -170,6 +177,15 @@ bool LooksLikeDirectoryEntries(const std::uint8_t* bytes, std::size_t length)
 }
 
 namespace {
+// Whether a cluster begins with the "." entry of the directory at cluster.
+bool BeginsDirectory(const std::uint8_t* bytes, std::uint64_t cluster, bool fat32)
+{
+    if (std::string_view(reinterpret_cast<const char*>(bytes), 11) != ".          ") return false;
+    if ((bytes[11] & kDirectoryAttribute) == 0) return false;
+    std::uint64_t self = le16(bytes + 26) | (fat32 ? static_cast<std::uint64_t>(le16(bytes + 20)) << 16 : 0);
+    return self == cluster;
+}
+
 }  // namespace
 
 FatEntryReader::FatEntryReader(RawSource& source, const BootSectorInfo& boot, EntryFilter keep)
@@ -184,6 +200,10 @@ FatEntryReader::FatEntryReader(RawSource& source, const BootSectorInfo& boot, En
     usable_ = bits_ != 0 && boot.bytesPerSector != 0 && boot.sectorsPerCluster != 0;
     if (!usable_) return;
     clusterBytes_ = static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster;
+    if ((clusterBytes_ & (clusterBytes_ - 1)) != 0) {
+        usable_ = false;
+        return;
+    }
     dataStart_ = boot.firstDataSector * boot.bytesPerSector;
     clusterCount_ = boot.totalClusters;
 }
@@ -267,11 +287,6 @@ void FatEntryReader::readSpotted()
         if (offset < dataStart_ || (offset - dataStart_) % clusterBytes_ != 0) continue;
         std::uint64_t cluster = (offset - dataStart_) / clusterBytes_ + 2;
         if (!clusterInRange(cluster) || visited_.count(cluster) != 0) continue;
-        // The "." entry names the directory's own cluster: a look-alike does not.
-        std::uint8_t dot[32];
-        if (source_.readAt(offset, dot, sizeof dot) != static_cast<ssize_t>(sizeof dot)) continue;
-        std::uint64_t self = le16(dot + 26) | (bits_ == 32 ? static_cast<std::uint64_t>(le16(dot + 20)) << 16 : 0);
-        if (self != cluster) continue;
         readDirectory(cluster, false, true);
         while (!queue_.empty()) {
             Pending p = queue_.back();
@@ -287,7 +302,7 @@ void FatEntryReader::readSpotted()
         if (source_.readAt(offset, one.data(), one.size()) != static_cast<ssize_t>(one.size()) ||
             !LooksLikeDirectoryEntries(one.data(), one.size()))
             continue;
-        readDirectory(cluster, false, true);
+        readDirectory(cluster, false, true, true);
     }
     spotted_.clear();
     spotted_.shrink_to_fit();
@@ -298,7 +313,8 @@ void FatEntryReader::readSpotted()
 // A live directory follows its chain through the FAT. One that is deleted, or
 // that nothing points to, has no chain any more: it is read from its first
 // cluster on, cluster after cluster, while the bytes still read as entries.
-void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory)
+void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory,
+                                   bool continuation)
 {
     const std::uint64_t mostClusters = std::max<std::uint64_t>(1, kMostDirectoryBytes / clusterBytes_);
     std::vector<std::uint64_t> clusters;
@@ -312,6 +328,10 @@ void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain,
         std::uint64_t c = clusters[i];
         if (!visited_.insert(c).second) break;
         if (source_.readAt(clusterOffset(c), one.data(), one.size()) != static_cast<ssize_t>(one.size())) break;
+        // Every directory but the root begins with its "." entry, which names its
+        // own cluster: a cluster that does not is no directory (an entry in old
+        // bytes can point anywhere), and is not read further.
+        if (i == 0 && !continuation && c != rootCluster_ && !BeginsDirectory(one.data(), c, bits_ == 32)) return;
         if (i > 0 && !followChain && !LooksLikeDirectoryEntries(one.data(), one.size())) break;
         bytes.insert(bytes.end(), one.begin(), one.end());
         // Without a chain: on to the next cluster while this one has no end mark.
@@ -395,6 +415,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
         entry.size = size;
         entry.modified = FatTime(le16(e + 24), le16(e + 22));
         entry.deleted = deleted || deletedDirectory;
+        if (keep_ && !keep_(entry)) continue;
         // A live file's chain, when intact, places all its bytes. A deleted file's
         // clusters are free in the FAT (or belong to another file by now).
         if (!entry.deleted && !fat_.empty()) {
@@ -413,7 +434,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
                 }
             }
         }
-        if (!keep_ || keep_(entry)) entries_.push_back(std::move(entry));
+        entries_.push_back(std::move(entry));
     }
 }
 

@@ -37,7 +37,11 @@ public:
     // cluster of a directory). Most units fail the first compare or two.
     void look(std::span<const std::uint8_t> unit, std::uint64_t offset)
     {
-        if (!usable_ || unit.size() < 64 || unit[0] == 0) return;
+        // Only a unit at the start of a cluster can begin one (the intensive
+        // search reads sector by sector); cluster sizes are powers of two.
+        if (!usable_ || unit.size() < 64 || unit[0] == 0 || offset < dataStart_ ||
+            ((offset - dataStart_) & (clusterBytes_ - 1)) != 0)
+            return;
         if (unit[0] == '.' && unit[32] == '.' && unit[33] == '.' && (unit[11] & 0x10) != 0 && (unit[43] & 0x10) != 0)
             spotted_.push_back(offset);
         else if (LooksLikeDirectoryEntries(unit.data(), unit.size()))
@@ -58,7 +62,8 @@ private:
     std::vector<std::uint64_t> chain(std::uint64_t first, std::uint64_t most) const;
     // Parses one directory's bytes; subdirectories found are queued.
     void parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory);
-    void readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory);
+    // continuation: a later cluster of a directory, found on its own (no "." entry).
+    void readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory, bool continuation = false);
 
     RawSource& source_;
     BootSectorInfo boot_;

@@ -100,6 +100,11 @@ for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; do
 check_names "$work/again" "FAT16 formatted again"
 names=("${all[@]}")
 
+# Plain carving names the pictures too.
+"$bin/rsq-cli" scan "$work/fat16.img" --dest "$work/plain/rec" --plain --yes > "$work/plain.txt"
+grep -q "^Original name and date: ${#names[@]}$" "$work/plain.txt" || { cat "$work/plain.txt"; exit 1; }
+[ -f "$work/plain/rec_Holiday at the sea 05.JPG" ] || { ls "$work/plain"; exit 1; }
+
 # Numbered names on request, and a second run beside the first never replaces a file.
 "$bin/rsq-cli" scan "$work/fat16.img" --dest "$work/numbered/rec" --names numbered --yes > "$work/numbered.txt"
 [ -f "$work/numbered/rec1.jpg" ] && ! ls "$work/numbered" | grep -q "_" || { ls "$work/numbered"; exit 1; }

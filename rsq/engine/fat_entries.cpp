@@ -17,6 +17,10 @@ constexpr std::uint64_t kMostFatBytes = 64ull << 20;
 constexpr std::uint64_t kMostDirectoryBytes = 65536ull * 32;
 // Entries kept at most, so that a volume full of look-alikes cannot exhaust memory.
 constexpr std::size_t kMostEntries = 1u << 20;
+// Directory clusters read at most, and subdirectories waiting to be read: the
+// bounds of a volume whose every cluster looks like a directory.
+constexpr std::size_t kMostDirectoryClusters = 1u << 20;
+constexpr std::size_t kMostQueued = 1u << 20;
 constexpr std::uint8_t kDeletedMark = 0xE5;
 constexpr std::uint8_t kLongNameAttributes = 0x0F;
 constexpr std::uint8_t kDirectoryAttribute = 0x10;
@@ -326,12 +330,17 @@ void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain,
     std::vector<std::uint8_t> one(static_cast<std::size_t>(clusterBytes_));
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         std::uint64_t c = clusters[i];
-        if (!visited_.insert(c).second) break;
-        if (source_.readAt(clusterOffset(c), one.data(), one.size()) != static_cast<ssize_t>(one.size())) break;
+        if (visited_.size() >= kMostDirectoryClusters || !visited_.insert(c).second) break;
         // Every directory but the root begins with its "." entry, which names its
         // own cluster: a cluster that does not is no directory (an entry in old
         // bytes can point anywhere), and is not read further.
-        if (i == 0 && !continuation && c != rootCluster_ && !BeginsDirectory(one.data(), c, bits_ == 32)) return;
+        if (i == 0 && !continuation && c != rootCluster_) {
+            std::uint8_t dot[32];
+            if (source_.readAt(clusterOffset(c), dot, sizeof dot) != static_cast<ssize_t>(sizeof dot) ||
+                !BeginsDirectory(dot, c, bits_ == 32))
+                return;
+        }
+        if (source_.readAt(clusterOffset(c), one.data(), one.size()) != static_cast<ssize_t>(one.size())) break;
         if (i > 0 && !followChain && !LooksLikeDirectoryEntries(one.data(), one.size())) break;
         bytes.insert(bytes.end(), one.begin(), one.end());
         // Without a chain: on to the next cluster while this one has no end mark.
@@ -402,7 +411,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
         std::uint64_t cluster = le16(e + 26);
         if (bits_ == 32) cluster |= static_cast<std::uint64_t>(le16(e + 20)) << 16;
         if ((e[11] & kDirectoryAttribute) != 0) {
-            if (clusterInRange(cluster) && visited_.count(cluster) == 0)
+            if (clusterInRange(cluster) && visited_.count(cluster) == 0 && queue_.size() < kMostQueued)
                 queue_.push_back({cluster, deleted || deletedDirectory});
             continue;
         }

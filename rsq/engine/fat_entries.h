@@ -42,6 +42,7 @@ public:
         if (!usable_ || unit.size() < 64 || unit[0] == 0 || offset < dataStart_ ||
             ((offset - dataStart_) & (clusterBytes_ - 1)) != 0)
             return;
+        if (spotted_.size() + continued_.size() >= kMostSpotted) return;
         if (unit[0] == '.' && unit[32] == '.' && unit[33] == '.' && (unit[11] & 0x10) != 0 && (unit[43] & 0x10) != 0)
             spotted_.push_back(offset);
         else if (LooksLikeDirectoryEntries(unit.data(), unit.size()))
@@ -55,6 +56,7 @@ public:
     std::vector<SurvivingEntry> take() { return std::move(entries_); }
 
 private:
+    static constexpr std::size_t kMostSpotted = 1u << 20;  // directory clusters noted at most
     std::uint64_t clusterOffset(std::uint64_t cluster) const;
     bool clusterInRange(std::uint64_t cluster) const { return cluster >= 2 && cluster < clusterCount_ + 2; }
     std::uint64_t next(std::uint64_t cluster) const;

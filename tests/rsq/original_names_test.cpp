@@ -195,6 +195,11 @@ TEST_F(OriginalNamesTest, HostileEntriesStayInTheFolder)
     root.entry("CTRL~1  JPG", 0x20, 30, static_cast<std::uint32_t>(picture(3).size()),
                std::u16string{u'a', u'\x01', static_cast<char16_t>(0xD800), u'.', u'J', u'P', u'G'});
     card.place(30, picture(3));
+    // Long-name parts whose checksum is not the short name's belong to another
+    // entry: the short name is used.
+    root.entry("BADSUM  JPG", 0x20, 34, static_cast<std::uint32_t>(picture(9).size()), u"Wrong name.JPG");
+    root.at[-32 - 32 + 13] ^= 0x5A;
+    card.place(34, picture(9));
     root.entry("FAR     JPG", 0x20, 60000, 5000);
     root.entry("CHAIN   JPG", 0x20, 70, static_cast<std::uint32_t>(picture(4).size()));
     card.place(70, picture(4));
@@ -234,10 +239,11 @@ TEST_F(OriginalNamesTest, HostileEntriesStayInTheFolder)
         EXPECT_TRUE(fs::exists(file)) << file;
         names.insert(fs::path(file).filename().string());
     }
-    for (const char* expected : {"card_Zee foto.JPG", "card__.._x_evil.JPG", "card_a_\xef\xbf\xbd.JPG",
-                                 "card_CHAIN.JPG", "card_LOOP.JPG", "card_MORE.JPG", "card_SPLIT.JPG"})
+    for (const char* expected :
+         {"card_Zee foto.JPG", "card__.._x_evil.JPG", "card_a_\xef\xbf\xbd.JPG", "card_CHAIN.JPG", "card_LOOP.JPG",
+          "card_MORE.JPG", "card_SPLIT.JPG", "card_BADSUM.JPG"})
         EXPECT_EQ(names.count(expected), 1u) << expected;
-    EXPECT_EQ(outcome.originalNames, 7u);
+    EXPECT_EQ(outcome.originalNames, 8u);
     // Nothing but the recovered files, all in the destination folder.
     std::size_t inDir = 0;
     for (const auto& e : fs::recursive_directory_iterator(dir)) inDir += e.is_regular_file() ? 1 : 0;

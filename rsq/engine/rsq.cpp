@@ -216,6 +216,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     }
     bool entriesUsed = false;
     std::vector<const SurvivingEntry*> runEntries;  // per picture of the run
+    std::vector<bool> soleEntry;                    // per picture: the only entry at its start
     auto matchRunEntries = [&] {
         if (fatReader) {
             fatReader->readSpotted();
@@ -223,7 +224,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             fatReader.reset();
             entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         }
-        if (runEntries.size() != pictures.size()) runEntries = matchEntries(entries, pictures);
+        if (runEntries.size() != pictures.size()) runEntries = matchEntries(entries, pictures, &soleEntry);
     };
 
     auto finish = [&](SearchStatus status) {
@@ -353,7 +354,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             matchRunEntries();
             if (Status placed = placeFromEntries(pictures, runEntries, outcome); !placed) return fail(placed);
         }
-        if (Status mended = mendBrokenPictures(plan, pictures, outcome); !mended) return fail(mended);
+        if (Status mended = mendBrokenPictures(plan, pictures, outcome, runEntries, soleEntry); !mended)
+            return fail(mended);
         if (StopReco.load()) {
             listener_->RecoCanceled();
             return finish(SearchStatus::Stopped);
@@ -363,7 +365,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     return finish(SearchStatus::Finished);
 }
 
-Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome)
+Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
+                               const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole)
 {
     RawSource& source = *volume.source();
     for (std::size_t k = 0; k < pictures.size(); ++k) {
@@ -431,6 +434,11 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             ++outcome.incomplete;
             continue;
         }
+        // The size of the one entry that begins where the picture does bounds it:
+        // no continuation may make it take more clusters. (With several, an
+        // older file's size may be the one that matched.)
+        const std::uint64_t entrySize =
+            k < entries.size() && k < sole.size() && sole[k] && entries[k] ? entries[k]->size : 0;
         auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
             // Another picture's start is where the data broke off. Bytes that
             // broke the structure lie in the first foreign cluster or, rarely,
@@ -443,10 +451,13 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
                 breaks.push_back(at);
                 if (at >= picture.start + 2 * clusters.bytes) breaks.push_back(at - clusters.bytes);
             }
+            std::uint64_t mostBytes = MaxFileSize;
+            if (entrySize != 0)
+                mostBytes = std::min(mostBytes, (entrySize + clusters.bytes - 1) / clusters.bytes * clusters.bytes);
             for (std::uint64_t breakAt : breaks) {
                 if (breakAt <= picture.start) continue;
                 auto found =
-                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, MaxFileSize);
+                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, mostBytes);
                 if (found) return found;
             }
             return std::nullopt;
@@ -487,8 +498,10 @@ Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std:
 }
 
 std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<SurvivingEntry>& entries,
-                                                     const std::vector<RunPicture>& pictures) const
+                                                     const std::vector<RunPicture>& pictures,
+                                                     std::vector<bool>* sole) const
 {
+    if (sole) sole->assign(pictures.size(), false);
     std::vector<const SurvivingEntry*> byStart;
     byStart.reserve(entries.size());
     for (const SurvivingEntry& e : entries) byStart.push_back(&e);
@@ -501,24 +514,29 @@ std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<Surviving
         probe.firstByte = picture.start;
         auto [from, to] = std::equal_range(byStart.begin(), byStart.end(), &probe, earlier);
         // Several entries can name the same cluster (a file deleted, another
-        // written there later). A size that agrees with the picture's own end
-        // decides; a size too short for the picture rules an entry out; a live
-        // entry comes before a deleted one.
+        // written there later). The picture's own length rules out entries too
+        // short for it: the end its structure gives, or where another picture
+        // cut its data off. A size that agrees with the end decides; then a live
+        // entry comes before a deleted one, and the later file before the earlier
+        // (it was written over it).
+        std::uint64_t atLeast = 0;
+        if (picture.ending == Ending::Exact)
+            atLeast = picture.end - picture.start;
+        else if (picture.breakAt > picture.start)
+            atLeast = picture.breakAt - picture.start;
         const SurvivingEntry* best = nullptr;
         int bestRank = -1;
         for (auto it = from; it != to; ++it) {
             const SurvivingEntry& e = **it;
+            if (e.size < atLeast) continue;
             int rank = e.deleted ? 0 : 1;
-            if (picture.ending == Ending::Exact) {
-                const std::uint64_t length = picture.end - picture.start;
-                if (e.size < length) continue;
-                if (e.size == length) rank += 2;
-            }
-            if (rank > bestRank) {
+            if (picture.ending == Ending::Exact && e.size == atLeast) rank += 2;
+            if (rank > bestRank || (rank == bestRank && e.modified.value_or(0) > best->modified.value_or(0))) {
                 best = &e;
                 bestRank = rank;
             }
         }
+        if (sole) (*sole)[k] = best && to - from == 1;
         matched[k] = best;
     }
     return matched;

@@ -182,11 +182,16 @@ private:
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.
-    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome);
+    // entries: the surviving entry of each picture, when known; where it was the
+    // only one at the picture's start (sole), its size bounds the picture.
+    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
+                              const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole);
     Status rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-    // The surviving entry for each picture of the run (or none), by where it begins.
+    // The surviving entry for each picture of the run (or none), by where it
+    // begins; sole tells, per picture, whether it was the only entry there.
     std::vector<const SurvivingEntry*> matchEntries(const std::vector<SurvivingEntry>& entries,
-                                                    const std::vector<RunPicture>& pictures) const;
+                                                    const std::vector<RunPicture>& pictures,
+                                                    std::vector<bool>* sole = nullptr) const;
     // Pictures whose end the carving could not give: those whose entry places all
     // their bytes are rewritten from there; a contiguous one is cut to the
     // entry's size.

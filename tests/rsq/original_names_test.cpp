@@ -291,4 +291,27 @@ TEST_F(OriginalNamesTest, TakenNamesAreNumberedAndNumberedNamesStayOnRequest)
     EXPECT_EQ(outcome.originalNames, 0u);
 }
 
+// A picture closed at the size limit, its end not found: the entry's size says
+// where the file ended, and the file is cut there (the post-check then leaves it).
+TEST_F(OriginalNamesTest, AnEntrysSizeEndsAPictureWhoseEndWasNotFound)
+{
+    Card card;
+    std::vector<std::uint8_t> picture = CameraJpeg(20000, 5);
+    picture.resize(picture.size() - 2);  // no end marker: its structure never ends
+    DirectoryWriter root{card.data.data() + kRootSector * 512};
+    root.entry("LIMIT   JPG", 0x20, 10, 5000, {}, true);
+    card.place(10, picture);
+    engine.MaxFileSize = 4 * kClusterBytes;
+
+    SearchOutcome outcome = Search(card.data);
+    ASSERT_EQ(outcome.files.size(), 1u);
+    EXPECT_EQ(fs::path(outcome.files[0]).filename(), "card__IMIT.JPG");
+    EXPECT_EQ(ReadFile(outcome.files[0]), std::vector<std::uint8_t>(picture.begin(), picture.begin() + 5000));
+    EXPECT_EQ(outcome.exactEnds, 1u);
+    EXPECT_EQ(outcome.endNotFound, 0u);
+    cPostCheck check;
+    engine.PreparePostCheck(check);
+    EXPECT_TRUE(check.onlyFiles && check.onlyFiles->empty());
+}
+
 }  // namespace

@@ -183,9 +183,7 @@ private:
     std::uint32_t current_ = 0;
 };
 
-// The checksum over a whole entry set, leaving out the checksum field itself. A
-// deleted set is checked as it was while in use: deleting clears only the in-use
-// bit of each entry's type.
+// The checksum over a whole entry set, leaving out the checksum field itself.
 std::uint16_t SetChecksum(DirectoryStream& stream, std::size_t entries)
 {
     std::uint16_t sum = 0;
@@ -193,8 +191,7 @@ std::uint16_t SetChecksum(DirectoryStream& stream, std::size_t entries)
         const std::uint8_t* p = stream.entry(e);
         for (std::size_t i = 0; i < kEntrySize; ++i) {
             if (e == 0 && (i == 2 || i == 3)) continue;
-            const std::uint8_t byte = i == 0 ? static_cast<std::uint8_t>(p[0] | kInUse) : p[i];
-            sum = static_cast<std::uint16_t>(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + byte);
+            sum = static_cast<std::uint16_t>(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + p[i]);
         }
     }
     return sum;

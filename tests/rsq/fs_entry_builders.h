@@ -42,7 +42,7 @@ inline std::uint32_t ExfatStamp(int year, int month, int day, int hour, int minu
 }
 
 struct ExfatFile {
-    Bytes16 name;
+    Bytes16 name{};
     std::uint32_t firstCluster = 0;
     std::uint64_t length = 0;
     bool contiguous = true;
@@ -129,6 +129,100 @@ struct MiniExfat {
     void entry(std::uint32_t directoryCluster, std::size_t slot, const ExfatFile& f)
     {
         put(clusterOffset(directoryCluster) + 32 * slot, ExfatEntrySet(f));
+    }
+};
+
+// A small NTFS volume in memory: 512-byte clusters, 1024-byte records, the MFT of
+// 64 records from cluster 8. Records 16 and on hold the files added.
+struct MiniNtfs {
+    static constexpr std::uint64_t kMftCluster = 8;
+    static constexpr std::uint64_t kRecords = 64;
+    static constexpr std::uint64_t kClusters = 32768;  // 16 MiB
+    std::vector<std::uint8_t> image;
+
+    struct File {
+        Bytes16 name{};
+        int nameSpace = 1;    // Win32
+        Bytes16 shortName{};  // a DOS name written before the long one, when given
+        bool deleted = false;
+        std::vector<std::uint8_t> runs{};  // the encoded run list, end mark included
+        std::uint64_t realSize = 0;
+        std::uint64_t modified = 132000000000000000ull;  // 100-ns steps since 1601
+    };
+
+    MiniNtfs() : image((kMftCluster + kRecords * 2) * 512, 0)
+    {
+        std::memcpy(image.data() + 3, "NTFS    ", 8);
+        PutLe(image, 11, 512, 2);
+        image[13] = 1;
+        PutLe(image, 0x28, kClusters, 8);
+        PutLe(image, 0x30, kMftCluster, 8);
+        image[0x40] = 0xF6;  // 2^10-byte records
+        image[510] = 0x55;
+        image[511] = 0xAA;
+        // The MFT's own record: its data is the 128 clusters of the MFT.
+        put(0, {.name = Utf16("$MFT"), .runs = {0x12, 0x80, 0x00, 0x08, 0x00}, .realSize = kRecords * 1024});
+    }
+
+    // Writes the record of a file, with its update sequence applied.
+    void put(std::size_t number, const File& f)
+    {
+        std::vector<std::uint8_t> r(1024, 0);
+        std::memcpy(r.data(), "FILE", 4);
+        PutLe(r, 4, 0x30, 2);  // update sequence at 0x30, three entries
+        PutLe(r, 6, 3, 2);
+        PutLe(r, 0x10, 1, 2);
+        PutLe(r, 0x12, 1, 2);
+        PutLe(r, 0x14, 0x38, 2);
+        PutLe(r, 0x16, f.deleted ? 0 : 1, 2);
+        PutLe(r, 0x1C, 1024, 4);
+        std::size_t at = 0x38;
+        auto attribute = [&](std::uint32_t type, std::size_t length) {
+            length = (length + 7) / 8 * 8;
+            PutLe(r, at, type, 4);
+            PutLe(r, at + 4, length, 4);
+            const std::size_t start = at;
+            at += length;
+            return start;
+        };
+        std::size_t si = attribute(0x10, 0x18 + 0x30);
+        PutLe(r, si + 0x10, 0x30, 4);
+        PutLe(r, si + 0x14, 0x18, 2);
+        for (int i = 0; i < 4; ++i) PutLe(r, si + 0x18 + 8 * static_cast<std::size_t>(i), f.modified, 8);
+        auto fileName = [&](const Bytes16& name, int nameSpace) {
+            const std::size_t nameValue = 0x42 + 2 * name.size();
+            std::size_t fn = attribute(0x30, 0x18 + nameValue);
+            PutLe(r, fn + 0x10, nameValue, 4);
+            PutLe(r, fn + 0x14, 0x18, 2);
+            PutLe(r, fn + 0x18, 5, 8);  // parent: the root directory
+            PutLe(r, fn + 0x18 + 0x10, f.modified, 8);
+            r[fn + 0x18 + 0x40] = static_cast<std::uint8_t>(name.size());
+            r[fn + 0x18 + 0x41] = static_cast<std::uint8_t>(nameSpace);
+            for (std::size_t i = 0; i < name.size(); ++i) PutLe(r, fn + 0x18 + 0x42 + 2 * i, name[i], 2);
+        };
+        if (!f.shortName.empty()) fileName(f.shortName, 2);
+        fileName(f.name, f.nameSpace);
+        std::size_t data = attribute(0x80, 0x40 + f.runs.size());
+        r[data + 8] = 1;
+        const std::uint64_t clusters = (f.realSize + 511) / 512;
+        PutLe(r, data + 0x18, clusters == 0 ? 0 : clusters - 1, 8);
+        PutLe(r, data + 0x20, 0x40, 2);
+        PutLe(r, data + 0x28, clusters * 512, 8);
+        PutLe(r, data + 0x30, f.realSize, 8);
+        PutLe(r, data + 0x38, f.realSize, 8);
+        std::copy(f.runs.begin(), f.runs.end(), r.begin() + static_cast<std::ptrdiff_t>(data + 0x40));
+        PutLe(r, at, 0xFFFFFFFF, 4);
+        PutLe(r, 0x18, at + 8, 4);
+        // The update sequence: the last two bytes of each 512-byte block move into
+        // the array and the sequence number takes their place.
+        PutLe(r, 0x30, 1, 2);
+        for (std::size_t block = 1; block <= 2; ++block) {
+            r[0x30 + 2 * block] = r[block * 512 - 2];
+            r[0x30 + 2 * block + 1] = r[block * 512 - 1];
+            r[block * 512 - 2] = 1;
+            r[block * 512 - 1] = 0;
+        }
+        std::copy(r.begin(), r.end(), image.begin() + static_cast<std::ptrdiff_t>(kMftCluster * 512 + number * 1024));
     }
 };
 

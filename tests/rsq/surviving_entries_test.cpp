@@ -402,6 +402,51 @@ TEST(ExfatEntries, VolumeMadeByTheFormatTool)
     std::filesystem::remove_all(dir);
 }
 
+// ---- NTFS, on a small volume built in memory ----
+
+TEST(NtfsEntriesInMemory, LongNameWinsOverTheDosName)
+{
+    struct Case {
+        Bytes16 shortName;
+        Bytes16 name;
+        int nameSpace;
+        std::string expected;
+    } cases[] = {
+        {Utf16("IMG_00~1.JPG"), Utf16("IMG_0001 holiday.JPG"), 1, "IMG_0001 holiday.JPG"},
+        {Utf16("IMG_00~1.JPG"), Utf16("posix name.jpg"), 0, "posix name.jpg"},
+        {Utf16("IMG_0002.JPG"), Utf16("IMG_0002.JPG"), 3, "IMG_0002.JPG"},
+        {{}, Utf16("ONLY~1.JPG"), 2, "ONLY~1.JPG"},
+    };
+    for (const Case& c : cases) {
+        MiniNtfs v;
+        v.put(16, {.name = c.name,
+                   .nameSpace = c.nameSpace,
+                   .shortName = c.shortName,
+                   .runs = {0x11, 0x04, 0x64, 0x00},
+                   .realSize = 2000});
+        auto found = ReadNtfs(v.image);
+        ASSERT_EQ(found.size(), 1u) << c.expected;
+        EXPECT_EQ(found[0].name, c.expected);
+        EXPECT_EQ(found[0].firstByte, 100u * 512);
+        // 132000000000000000 steps of 100 ns since 1601 is 2019-04-17 18:40:00 UTC.
+        EXPECT_EQ(found[0].modified, std::optional<std::int64_t>(1555526400));
+    }
+}
+
+TEST(NtfsEntriesInMemory, RunsGiveTheExtentsCutToTheRealSize)
+{
+    MiniNtfs v;
+    // 3 clusters at 1000, then 2 at 1000 - 600 = 400 (a negative step), 2300 bytes in all.
+    v.put(16, {.name = Utf16("F"), .runs = {0x21, 0x03, 0xE8, 0x03, 0x21, 0x02, 0xA8, 0xFD, 0x00}, .realSize = 2300});
+    auto found = ReadNtfs(v.image);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].extents.size(), 2u);
+    EXPECT_EQ(found[0].extents[0].offset, 1000u * 512);
+    EXPECT_EQ(found[0].extents[0].length, 1536u);
+    EXPECT_EQ(found[0].extents[1].offset, 400u * 512);
+    EXPECT_EQ(found[0].extents[1].length, 764u);
+}
+
 // ---- NTFS, on a volume made by mkntfs with files copied on by ntfscp ----
 
 struct NtfsCard {

@@ -3,10 +3,12 @@
 // fields, whole reads from a source, UTF-16 names and calendar arithmetic.
 
 #include "rsq/engine/raw_source.h"
+#include "rsq/engine/surviving_entries.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace recovery::entries {
 
@@ -36,6 +38,18 @@ inline bool ReadFully(RawSource& source, std::uint64_t offset, std::uint8_t* buf
     }
     if (done < len) std::memset(buf + done, 0, len - done);
     return done == len;
+}
+
+// Extents that reach past the end of the source cannot be read back: a card image
+// cut short keeps its entries, but only their first byte.
+inline void DropUnreadableExtents(std::vector<FileExtent>& extents, std::uint64_t sourceSize)
+{
+    for (const FileExtent& x : extents) {
+        if (x.offset > sourceSize || x.length > sourceSize - x.offset) {
+            extents.clear();
+            return;
+        }
+    }
 }
 
 // Converts units UTF-16LE code units to UTF-8. A surrogate without its partner

@@ -343,6 +343,7 @@ private:
         // A deleted file with a FAT chain keeps only its first cluster: exFAT does
         // not promise the chain of a freed file survives, and its clusters may
         // already be linked into another file.
+        entries::DropUnreadableExtents(entry.extents, source_.sizeBytes());
         if (!keep_ || keep_(entry)) found_.push_back(std::move(entry));
         return total;
     }

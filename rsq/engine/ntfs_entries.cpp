@@ -367,6 +367,7 @@ std::vector<SurvivingEntry> ReadNtfsEntries(RawSource& source, const EntryFilter
             std::uint8_t* bytes = chunk.data() + r * g.recordSize;
             if (!ApplyFixups(bytes, g.recordSize)) continue;
             auto entry = ParseRecord(bytes, g.recordSize, g);
+            if (entry) entries::DropUnreadableExtents(entry->extents, source.sizeBytes());
             if (entry && (!keep || keep(*entry))) found.push_back(std::move(*entry));
         }
     }

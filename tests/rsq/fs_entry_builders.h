@@ -150,7 +150,7 @@ struct MiniNtfs {
         std::uint64_t modified = 132000000000000000ull;  // 100-ns steps since 1601
     };
 
-    MiniNtfs() : image((kMftCluster + kRecords * 2) * 512, 0)
+    MiniNtfs() : image(kClusters * 512, 0)
     {
         std::memcpy(image.data() + 3, "NTFS    ", 8);
         PutLe(image, 11, 512, 2);

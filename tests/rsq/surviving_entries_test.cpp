@@ -653,6 +653,20 @@ TEST_F(NtfsEntries, DamagedMftRecordOrBootSectorGivesNothing)
     }
 }
 
+TEST_F(NtfsEntries, ImageCutShortKeepsEntriesButNotExtentsPastItsEnd)
+{
+    const auto whole = ReadNtfs(card().image);
+    const SurvivingEntry* c = Find(whole, "C.JPG");
+    ASSERT_NE(c, nullptr);
+    std::vector<std::uint8_t> image = card().image;
+    image.resize(static_cast<std::size_t>(c->extents.front().offset + 100));
+    auto found = ReadNtfs(image);
+    const SurvivingEntry* cut = Find(found, "C.JPG");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->extents.empty());
+    EXPECT_FALSE(Find(found, "A.JPG")->extents.empty());
+}
+
 TEST_F(NtfsEntries, UnreadableMftSectorsLoseOnlyTheirRecords)
 {
     const std::uint64_t recordOfA = NtfsRecordOf(card().image, "A.JPG") / 512;

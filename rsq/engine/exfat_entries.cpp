@@ -29,9 +29,9 @@ constexpr std::uint16_t kDirectoryAttribute = 0x10;
 constexpr std::uint8_t kNoFatChain = 0x02;
 // A directory holds at most 256 MiB of entries.
 constexpr std::uint64_t kMaxDirectoryBytes = 256ull << 20;
-// Directory clusters read over the whole volume; a damaged volume whose
-// directories point everywhere ends here instead of reading the whole card.
-constexpr std::uint64_t kMaxDirectoryClusters = 1u << 20;
+// Directory bytes read over the whole volume; a damaged volume whose directories
+// point everywhere ends here instead of reading the whole card.
+constexpr std::uint64_t kMaxAllDirectoryBytes = 512ull << 20;
 // A file's cluster chain is given as extents only while it stays this short.
 constexpr std::size_t kMaxExtents = 4096;
 
@@ -273,13 +273,15 @@ private:
     // many entries to step over: the whole set when it holds together, else one.
     std::size_t entrySet(DirectoryStream& stream)
     {
-        const std::uint8_t* file = stream.entry(0);
-        const bool inUse = (file[0] & kInUse) != 0;
-        const std::size_t secondaries = file[1];
+        const std::size_t secondaries = stream.entry(0)[1];
         // A file, a stream extension and 1 to 17 name entries.
         if (secondaries < 2 || secondaries > 18) return 1;
         const std::size_t total = secondaries + 1;
+        // Making the whole set available may move the window: entries are looked
+        // up only after this.
         if (stream.available(total) < total) return 1;
+        const std::uint8_t* file = stream.entry(0);
+        const bool inUse = (file[0] & kInUse) != 0;
         // Every entry of a set shares the in-use state of its first one; a secondary
         // in use after a deleted file entry belongs to a newer set written over it.
         auto typeIs = [&](std::size_t index, std::uint8_t live) {
@@ -384,7 +386,7 @@ private:
     FatTable fat_;
     const EntryFilter& keep_;
     std::unordered_set<std::uint32_t> seen_;
-    std::uint64_t budget_ = kMaxDirectoryClusters;
+    std::uint64_t budget_ = kMaxAllDirectoryBytes / layout_.clusterSize;
     std::deque<DirectoryPlace> pending_;
     std::vector<SurvivingEntry> found_;
 };

@@ -274,8 +274,9 @@ private:
     std::size_t entrySet(DirectoryStream& stream)
     {
         const std::size_t secondaries = stream.entry(0)[1];
-        // A file, a stream extension and 1 to 17 name entries.
-        if (secondaries < 2 || secondaries > 18) return 1;
+        // A file entry is followed by a stream extension, 1 to 17 name entries and
+        // possibly entries of other kinds that this reader steps over.
+        if (secondaries < 2) return 1;
         const std::size_t total = secondaries + 1;
         // Making the whole set available may move the window: entries are looked
         // up only after this.

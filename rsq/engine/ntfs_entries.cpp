@@ -194,7 +194,9 @@ std::optional<SurvivingEntry> ParseRecord(const std::uint8_t* record, std::size_
         if (!nonResident) {
             valueLength = Le32(attribute + 0x10);
             const std::size_t valueOffset = Le16(attribute + 0x14);
-            if (valueOffset < header || valueOffset > length || valueLength > length - valueOffset) return std::nullopt;
+            if (valueOffset < header || valueOffset > length || valueLength > length - valueOffset ||
+                (nameLength > 0 && nameOffset + 2 * nameLength > valueOffset))
+                return std::nullopt;
             value = attribute + valueOffset;
         }
         if (type == kStandardInformation && value && valueLength >= 0x20) {

@@ -52,6 +52,7 @@ struct ExfatFile {
     std::uint8_t tenMs = 0;
     std::uint8_t utcOffset = 0x80;  // valid, UTC
     bool spoilChecksum = false;
+    std::size_t otherEntries = 0;  // secondary entries of a kind the reader does not know
 };
 
 // The entry set of one file: file entry, stream extension and name entries, with
@@ -59,9 +60,9 @@ struct ExfatFile {
 inline std::vector<std::uint8_t> ExfatEntrySet(const ExfatFile& f)
 {
     const std::size_t nameEntries = (f.name.size() + 14) / 15;
-    std::vector<std::uint8_t> set(32 * (2 + nameEntries), 0);
+    std::vector<std::uint8_t> set(32 * (2 + nameEntries + f.otherEntries), 0);
     set[0] = 0x85;
-    set[1] = static_cast<std::uint8_t>(1 + nameEntries);
+    set[1] = static_cast<std::uint8_t>(1 + nameEntries + f.otherEntries);
     PutLe(set, 4, f.directory ? 0x10 : 0x20, 2);
     PutLe(set, 8, f.modified, 4);
     PutLe(set, 12, f.modified, 4);
@@ -75,6 +76,7 @@ inline std::vector<std::uint8_t> ExfatEntrySet(const ExfatFile& f)
     PutLe(set, 52, f.firstCluster, 4);
     PutLe(set, 56, f.length, 8);
     for (std::size_t i = 0; i < nameEntries; ++i) set[64 + 32 * i] = 0xC1;
+    for (std::size_t i = 0; i < f.otherEntries; ++i) set[64 + 32 * (nameEntries + i)] = 0xE0;
     for (std::size_t i = 0; i < f.name.size(); ++i) PutLe(set, 64 + 32 * (i / 15) + 2 + 2 * (i % 15), f.name[i], 2);
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < set.size(); ++i) {

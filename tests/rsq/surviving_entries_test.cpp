@@ -110,6 +110,16 @@ TEST(ExfatEntries, EntrySetsInUseAndDeleted)
          true,
          true,
          {{100, 1300}}},
+        {"set with entries of other kinds after the name, 22 in all",
+         [](MiniExfat& v) {
+             v.link(2, 3);  // the set needs a second cluster of the root
+             v.link(3, 0xFFFFFFFF);
+             v.entry(2, 0,
+                     {.name = Utf16(std::string(255, 'n')), .firstCluster = 100, .length = 1300, .otherEntries = 3});
+         },
+         true,
+         false,
+         {{100, 1300}}},
         {"set in use with a wrong checksum",
          [](MiniExfat& v) {
              v.entry(2, 0, {.name = Utf16("F"), .firstCluster = 100, .length = 1300, .spoilChecksum = true});

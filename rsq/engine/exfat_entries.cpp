@@ -302,6 +302,9 @@ private:
         // the only trace of the file, and the picture found at its first cluster
         // confirms or refutes it.
         if (inUse && SetChecksum(stream, total) != Le16(file + 2)) return 1;
+        // A set in use is stepped over whole. Of a deleted set only the entries
+        // checked above are certain: a newer set may have taken the slots after them.
+        const std::size_t span = inUse ? total : 2 + nameEntries;
 
         std::array<std::uint8_t, 255 * 2> units{};
         for (std::size_t i = 0; i < nameLength; ++i) {
@@ -317,7 +320,7 @@ private:
                           layout_.clustersFor(dataLength) <= layout_.clusterCount - (firstCluster - 2);
 
         if (attributes & kDirectoryAttribute) {
-            if (!fits) return total;
+            if (!fits) return span;
             DirectoryPlace place{firstCluster, contiguous,
                                  layout_.clustersFor(std::min(dataLength, kMaxDirectoryBytes))};
             // A chained directory is followed to the end of its chain (some cameras
@@ -325,9 +328,9 @@ private:
             // its first cluster is certain.
             if (!contiguous) place.clusters = inUse ? kMaxDirectoryBytes / layout_.clusterSize : 1;
             pending_.push_back(place);
-            return total;
+            return span;
         }
-        if (!fits) return total;
+        if (!fits) return span;
 
         SurvivingEntry entry;
         entry.name = entries::Utf16ToUtf8(units.data(), nameLength);
@@ -348,7 +351,7 @@ private:
         // already be linked into another file.
         entries::DropUnreadableExtents(entry.extents, source_.sizeBytes());
         if (!keep_ || keep_(entry)) found_.push_back(std::move(entry));
-        return total;
+        return span;
     }
 
     // The extents of a file that follows its FAT chain, or none when the chain

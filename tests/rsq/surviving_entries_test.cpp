@@ -252,6 +252,17 @@ TEST(ExfatEntries, DirectoriesAreWalkedOnceWhateverTheirChainsClaim)
     EXPECT_EQ(names, (std::vector<std::string>{"ACROSS.JPG", "IMG_0001.JPG", "IN_LOOP.JPG", "ROOTFILE"}));
 }
 
+TEST(ExfatEntries, DeletedSetDoesNotHideANewerSetInItsLastSlots)
+{
+    MiniExfat v;
+    v.entry(2, 0, {.name = Utf16("OLD.JPG"), .firstCluster = 100, .length = 10, .deleted = true, .otherEntries = 3});
+    v.entry(2, 3, {.name = Utf16("NEW.JPG"), .firstCluster = 101, .length = 10});
+    auto found = ReadExfat(v.image);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "OLD.JPG");
+    EXPECT_EQ(found[1].name, "NEW.JPG");
+}
+
 TEST(ExfatEntries, ModificationTimesWithTheirZone)
 {
     struct Case {

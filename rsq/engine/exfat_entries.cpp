@@ -317,6 +317,7 @@ private:
         const std::uint32_t firstCluster = Le32(streamExt + 20);
         const std::uint64_t dataLength = Le64(streamExt + 24);
         const bool fits = layout_.validCluster(firstCluster) && dataLength > 0 &&
+                          dataLength <= static_cast<std::uint64_t>(layout_.clusterCount) * layout_.clusterSize &&
                           layout_.clustersFor(dataLength) <= layout_.clusterCount - (firstCluster - 2);
 
         if (attributes & kDirectoryAttribute) {

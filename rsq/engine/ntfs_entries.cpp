@@ -239,6 +239,8 @@ std::optional<SurvivingEntry> ParseRecord(const std::uint8_t* record, std::size_
         at += length;
     }
     if (name.empty() || !data.present || data.resident || !data.usable || data.realSize == 0) return std::nullopt;
+    // A file larger than the volume is a damaged record.
+    if (data.realSize > g.totalClusters * g.clusterSize) return std::nullopt;
 
     SurvivingEntry entry;
     entry.name = std::move(name);

@@ -150,6 +150,11 @@ TEST(ExfatEntries, EntrySetsInUseAndDeleted)
          false,
          false,
          {}},
+        {"length that wraps around when counted in clusters",
+         [](MiniExfat& v) { v.entry(2, 0, {.name = Utf16("F"), .firstCluster = 100, .length = ~0ull - 10}); },
+         false,
+         false,
+         {}},
         {"fragmented chain in use",
          [](MiniExfat& v) {
              v.entry(2, 0, {.name = Utf16("F"), .firstCluster = 100, .length = 1300, .contiguous = false});
@@ -621,6 +626,8 @@ TEST_F(NtfsEntries, HostileRecords)
              r.set(at + 1, 74);
              r.set(at + 2, 0);
          },
+         false, false, ""},
+        {"real size beyond the volume", [](NtfsRecordEdit& r) { r.setLe(r.attribute(0x80) + 0x30, ~0ull - 100, 8); },
          false, false, ""},
         {"data attribute longer than the record", [](NtfsRecordEdit& r) { r.setLe(r.attribute(0x80) + 4, 0x10000, 4); },
          false, false, ""},

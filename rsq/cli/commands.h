@@ -27,7 +27,8 @@ struct ScanOptions {
     bool no = false;
     std::string formatList;  // empty: the installed list
     bool noPostcheck = false;
-    bool plain = false;  // plain carving: no file is closed at the end its structure gives
+    bool plain = false;              // plain carving: no file is closed at the end its structure gives
+    std::string names = "original";  // "original": names and dates from the source's file system; "numbered"
 };
 
 int RunScan(const ScanOptions& options);

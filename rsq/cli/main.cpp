@@ -46,6 +46,13 @@ int main(int argc, char** argv)
                       "Plain carving: each file runs from its start to the next start or the size limit,\n"
                       "instead of ending where the picture's own structure ends (also plainCarving=1 in rsq.conf)");
 
+    scanCmd
+        ->add_option("--names", scan.names,
+                     "original: a picture whose file the source's file system still lists takes that file's\n"
+                     "name (after the base name, e.g. card_IMG_1234.JPG) and date; numbered: card1.jpg, ...")
+        ->check(CLI::IsMember({"original", "numbered"}))
+        ->capture_default_str();
+
     std::string source;
     CLI::App* mediaCmd = app.add_subcommand("mediacheck", "Count the empty sectors and the sectors holding data");
     mediaCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();

@@ -111,6 +111,7 @@ void RSQ_UI::startPictureSearch()
     LockUI();
     RSQ.PrepareRun();
     RSQ.MaxFileSize = options_->maxFileSizeBytes();
+    RSQ.originalNames = options_->originalNames();
     startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch, std::move(candidates));
 }
 
@@ -177,12 +178,19 @@ void RSQ_UI::runEnded()
     using recovery::SearchStatus;
     bool searched = result.job != RunJob::MediaCheck &&
                     (result.search.status == SearchStatus::Finished || result.search.status == SearchStatus::Stopped);
-    if (searched && !RSQ.plainCarving)
-        lblEnds->setText(ToQString(texts.endsSummary)
-                             .arg(result.search.exactEnds)
-                             .arg(result.search.reassembled)
-                             .arg(result.search.incomplete)
-                             .arg(result.search.endNotFound));
+    if (searched) {
+        QStringList parts;
+        if (!RSQ.plainCarving)
+            parts << ToQString(texts.endsSummary)
+                         .arg(result.search.exactEnds)
+                         .arg(result.search.reassembled)
+                         .arg(result.search.incomplete)
+                         .arg(result.search.endNotFound);
+        if (RSQ.originalNames)
+            parts << ToQString(parts.isEmpty() ? texts.namesSummaryAlone : texts.namesSummary)
+                         .arg(result.search.originalNames);
+        if (!parts.isEmpty()) lblEnds->setText(parts.join(QStringLiteral(" · ")));
+    }
     afterRun(searched);
 }
 
@@ -190,7 +198,11 @@ void RSQ_UI::runEnded()
 // nothing of this run in the destination folder.
 void RSQ_UI::afterRun(bool postCheckWanted)
 {
-    if (postCheckWanted) postCheckRunFiles();
+    if (postCheckWanted) {
+        postCheckRunFiles();
+        // Last, as the post-check rewrites the files it cuts.
+        RSQ.SetRecoveredFileTimes();
+    }
     UnlockUI();
     emit runFinished();
 }

@@ -420,6 +420,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
 
         SurvivingEntry entry;
         entry.name = longName.empty() ? ShortName(e, firstByte) : longName;
+        if (entry.name.empty()) continue;  // a short name of spaces only: nothing to name a file by
         entry.firstByte = clusterOffset(cluster);
         entry.size = size;
         entry.modified = FatTime(le16(e + 24), le16(e + 22));

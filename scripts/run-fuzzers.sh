@@ -39,4 +39,7 @@ run boot_sector_fuzzer rsq_boot_sector_fuzz_seeds || status=1
 run jpeg_walker_fuzzer rsq_jpeg_fuzz_seeds || status=1
 run settings_reader_fuzzer tiltor_settings_fuzz_seeds || status=1
 run picture_end_fuzzer rsq_picture_fuzz_seeds || status=1
+run fs_entries_fuzzer rsq_fs_entries_fuzz_seeds || status=1
+# The FAT reader starts from the boot sectors; it finds its directories itself.
+run fat_entries_fuzzer rsq_boot_sector_fuzz_seeds || status=1
 exit $status

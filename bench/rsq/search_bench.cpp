@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ namespace {
 
 constexpr int kSpc = 32;  // 16 KiB clusters
 
-// A FAT16 boot sector for a volume of `sectors` sectors with 32 sectors per cluster.
+// A FAT16 boot sector for a volume of `sectors` sectors with 32 sectors per
+// cluster, 128 above 1 GiB (FAT16 counts fewer than 65525 clusters).
 std::vector<std::uint8_t> bootSector(std::uint64_t sectors)
 {
+    const int spc = sectors > (1ull << 21) ? 4 * kSpc : kSpc;
     std::vector<std::uint8_t> b(512, 0);
     b[0] = 0xEB;
     b[1] = 0x3C;
@@ -41,10 +44,10 @@ std::vector<std::uint8_t> bootSector(std::uint64_t sectors)
         b[at] = static_cast<std::uint8_t>(v);
         b[at + 1] = static_cast<std::uint8_t>(v >> 8);
     };
-    std::uint32_t clusters = static_cast<std::uint32_t>(sectors / kSpc);
+    std::uint32_t clusters = static_cast<std::uint32_t>(sectors / static_cast<std::uint64_t>(spc));
     std::uint32_t fatSectors = (clusters * 2 + 511) / 512;
     put16(11, 512);
-    b[13] = kSpc;
+    b[13] = static_cast<std::uint8_t>(spc);
     put16(14, 1);
     b[16] = 2;
     put16(17, 512);
@@ -57,8 +60,8 @@ std::vector<std::uint8_t> bootSector(std::uint64_t sectors)
 
 const std::string& image(std::uint64_t bytes)
 {
-    static std::string paths[2];
-    std::string& path = paths[bytes > (512ull << 20) ? 1 : 0];
+    static std::map<std::uint64_t, std::string> paths;
+    std::string& path = paths[bytes];
     if (!path.empty()) return path;
     path = TmpFolder() + "/rsq-bench-" + std::to_string(bytes >> 20) + "M.img";
     if (!fs::exists(path) || fs::file_size(path) != bytes) {
@@ -128,8 +131,46 @@ void BM_FastSearch(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 
+// The searches with the card's own names read (the FAT and its directories at
+// the start, each unit looked at for directory entries) against without.
+// Arguments: image MiB, intensive (0 or 1), names (0 or 1).
+void BM_SearchNames(benchmark::State& state)
+{
+    const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
+    const bool intensive = state.range(1) != 0;
+    fs::path out = fs::path(TmpFolder()) / "rsq-bench-names";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        struct StopOnHandOver : SearchListener {
+            rsq* engine = nullptr;
+            void inform(SearchNotice) override { engine->StopReco = true; }
+        } listener;
+        rsq engine(&listener);
+        listener.engine = &engine;
+        static_cast<void>(engine.ApplyFormatList(kBenchList));
+        static_cast<void>(engine.OpenVolume(path));
+        engine.destination = (out / "bench").string();
+        engine.originalNames = state.range(2) != 0;
+        engine.PrepareRun();
+        SearchOutcome result =
+            intensive ? engine.SectorSearch(engine.CandidateNames()) : engine.ClusterSearch(engine.CandidateNames());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 20));
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+
 }  // namespace
 
+BENCHMARK(BM_SearchNames)
+    ->ArgsProduct({{2048}, {0, 1}, {0, 1}})
+    ->ArgNames({"MiB", "intensive", "names"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SequentialRead)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FastSearch)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 

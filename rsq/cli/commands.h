@@ -27,8 +27,9 @@ struct ScanOptions {
     bool no = false;
     std::string formatList;  // empty: the installed list
     bool noPostcheck = false;
-    bool plain = false;  // plain carving: no file is closed at the end its structure gives
-    bool sheet = false;  // a page with a preview of every recovered file, beside them
+    bool plain = false;              // plain carving: no file is closed at the end its structure gives
+    std::string names = "original";  // "original": names and dates from the source's file system; "numbered"
+    bool sheet = false;              // a page with a preview of every recovered file, beside them
 };
 
 int RunScan(const ScanOptions& options);

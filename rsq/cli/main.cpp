@@ -49,6 +49,13 @@ int main(int argc, char** argv)
                       "After the run, write index.html beside the recovered files: a page showing a preview,\n"
                       "the name, size and state of each (index-2.html, ... when index.html exists)");
 
+    scanCmd
+        ->add_option("--names", scan.names,
+                     "original: a picture whose file the source's file system still lists takes that file's\n"
+                     "name (after the base name, e.g. card_IMG_1234.JPG) and date; numbered: card1.jpg, ...")
+        ->check(CLI::IsMember({"original", "numbered"}))
+        ->capture_default_str();
+
     std::string source;
     CLI::App* mediaCmd = app.add_subcommand("mediacheck", "Count the empty sectors and the sectors holding data");
     mediaCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();

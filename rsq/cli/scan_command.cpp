@@ -170,6 +170,7 @@ SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool p
     engine.thumbnails = thumbnails;
     engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
     engine.plainCarving = plainCarving;
+    engine.originalNames = o.names != "numbered";
     engine.PrepareRun();
     StopOnInterrupt interrupt(engine.StopReco);
     auto candidates = engine.CandidateNames();
@@ -178,7 +179,7 @@ SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool p
 
 // Prints the summary, runs the post-check the picture type asks for and gives
 // the exit code.
-int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out)
+int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
 {
     std::string fileSystem = engine.volume.GetFileSystemName();
     std::cout << "Source: " << o.source << " (" << (fileSystem.empty() ? "no file system recognised" : fileSystem)
@@ -193,6 +194,7 @@ int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out
         std::cout << "Incomplete (fragments missing, written as found): " << out.incomplete << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";
     }
+    if (engine.originalNames) std::cout << "Original name and date: " << out.originalNames << "\n";
     if (!out.files.empty()) std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
@@ -207,6 +209,8 @@ int reportScan(const ScanOptions& o, const rsq& engine, const SearchOutcome& out
         std::cout
             << "Post-check skipped after the failure; run \"rsq-cli postcheck\" on the folder to cut the files.\n";
     }
+    // Last, as the post-check rewrites the files it cuts.
+    engine.SetRecoveredFileTimes();
     switch (out.status) {
         case SearchStatus::Finished:
             return postCheckStopped ? kInterrupted : kOk;

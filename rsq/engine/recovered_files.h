@@ -19,6 +19,21 @@ std::string RecoveredFileName(const std::string& destination, std::uint64_t n, c
 // replaces a file it did not write.
 std::uint64_t HighestRecoveredNumber(const std::string& destination);
 
+// The name a recovered file takes from the name its file had on the card: the
+// destination (folder and base name), "_", the card's name made safe for the
+// destination, and for the nth file that would take that name "-n" before the
+// extension ("/media/rescued/card_IMG_1234-2.JPG"). The card's name loses what
+// could lead elsewhere or hide the file: '/', backslash, control characters and
+// bytes that are not UTF-8 become '_', leading and trailing dots and spaces go;
+// its extension is kept (ext is added when it has none) and the whole name stays
+// within 255 bytes. Empty when nothing usable is left of the card's name.
+std::string OriginalFileName(const std::string& destination, const std::string& cardName, const std::string& ext,
+                             std::uint64_t n);
+
+// Renames from to to unless something exists at to: 0 when done, EEXIST when the
+// name is taken, another errno value when the rename failed otherwise.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // The file being filled. The searches write through this interface so that tests
 // can make writes fail (a full disk) without a real full disk.
 class RecoveredFileWriter {

@@ -1,15 +1,24 @@
 #include "rsq/engine/rsq.h"
 
+#include "rsq/engine/exfat_entries.h"
+#include "rsq/engine/fat_entries.h"
 #include "rsq/engine/format_cipher.h"
 #include "rsq/engine/fragment_mend.h"
 #include "rsq/engine/jpeg_decode_check.h"
+#include "rsq/engine/ntfs_entries.h"
 #include "rsq/engine/picture_end.h"
 #include "rsq/engine/size_format.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace recovery {
 
@@ -169,6 +178,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     outcome.method = plan.method;
     runFiles_.clear();
     runExact_.clear();
+    runTimes_.clear();
     // Nothing past the end of the source is data, whatever the boot sector claims.
     const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
     const std::uint64_t endSector = std::min(plan.endSector, (sourceBytes + plan.sectorBytes - 1) / plan.sectorBytes);
@@ -186,16 +196,53 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     std::unique_ptr<PictureEndFinder> finder;
     std::vector<RunPicture> pictures;  // per file of the run, in order
 
+    // What survives of the file system: the fixed structures are read now, the
+    // FAT directory clusters nothing points to any more as the pass meets them.
+    std::vector<SurvivingEntry> entries;
+    std::unique_ptr<FatEntryReader> fatReader;
+    if (originalNames && volume.source()) {
+        const BootSectorInfo& boot = volume.bootSector();
+        if (boot.fileSystem == "exFAT") {
+            entries = ReadExfatEntries(*volume.source(), pictureEntryFilter());
+        } else if (boot.fileSystem == "NTFS") {
+            entries = ReadNtfsEntries(*volume.source(), pictureEntryFilter());
+        } else if (boot.recognised()) {
+            fatReader = std::make_unique<FatEntryReader>(*volume.source(), boot, pictureEntryFilter());
+            if (fatReader->usable())
+                fatReader->readTree();
+            else
+                fatReader.reset();
+        }
+    }
+    bool entriesUsed = false;
+    std::vector<const SurvivingEntry*> runEntries;  // per picture of the run
+    std::vector<bool> soleEntry;                    // per picture: the only entry at its start
+    auto matchRunEntries = [&] {
+        if (fatReader) {
+            fatReader->readSpotted();
+            std::vector<SurvivingEntry> found = fatReader->take();
+            fatReader.reset();
+            entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        }
+        if (runEntries.size() != pictures.size()) runEntries = matchEntries(entries, pictures, &soleEntry);
+    };
+
     auto finish = [&](SearchStatus status) {
         // Every file of the run ended where its structure ends, was put back
         // together, was left incomplete, or its end was not found.
         if (!plainCarving)
             outcome.endNotFound = outcome.files.size() - outcome.exactEnds - outcome.reassembled - outcome.incomplete;
-        runFiles_ = outcome.files;
         if (Status closed = file->close(); !closed && status != SearchStatus::Failed) {
             status = SearchStatus::Failed;
             outcome.error = closed.error;
         }
+        runTimes_.assign(outcome.files.size(), std::nullopt);
+        if (originalNames && status != SearchStatus::Failed && !entriesUsed) {
+            entriesUsed = true;
+            matchRunEntries();
+            nameFromEntries(runEntries, outcome);
+        }
+        runFiles_ = outcome.files;
         outcome.status = status;
         outcome.readErrors = volume.readErrorCount();
         return outcome;
@@ -265,6 +312,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             // end, or at the size limit) it cannot: it is a picture of its own.
             if (!start && matched && !fileOpen && !plainCarving) start = true;
             const std::uint64_t unitOffset = s * plan.sectorBytes + p;
+            if (fatReader) fatReader->look(unit, unitOffset);
             if (start) {
                 // A JPEG still in its data when another picture begins lost its
                 // continuation to the file system's allocation.
@@ -304,7 +352,12 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         pictures.back().ending = Ending::CutOff;
     if (!plainCarving) {
         if (Status closed = file->close(); !closed) return fail(closed);
-        if (Status mended = mendBrokenPictures(plan, pictures, outcome); !mended) return fail(mended);
+        if (originalNames) {
+            matchRunEntries();
+            if (Status placed = placeFromEntries(pictures, runEntries, outcome); !placed) return fail(placed);
+        }
+        if (Status mended = mendBrokenPictures(plan, pictures, outcome, runEntries, soleEntry); !mended)
+            return fail(mended);
         if (StopReco.load()) {
             listener_->RecoCanceled();
             return finish(SearchStatus::Stopped);
@@ -314,7 +367,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     return finish(SearchStatus::Finished);
 }
 
-Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome)
+Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
+                               const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole)
 {
     RawSource& source = *volume.source();
     for (std::size_t k = 0; k < pictures.size(); ++k) {
@@ -387,6 +441,11 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             outcome.states[k] = FileState::Incomplete;
             continue;
         }
+        // The size of the one entry that begins where the picture does bounds it:
+        // no continuation may make it take more clusters. (With several, an
+        // older file's size may be the one that matched.)
+        const std::uint64_t entrySize =
+            k < entries.size() && k < sole.size() && sole[k] && entries[k] ? entries[k]->size : 0;
         auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
             // Another picture's start is where the data broke off. Bytes that
             // broke the structure lie in the first foreign cluster or, rarely,
@@ -399,10 +458,13 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
                 breaks.push_back(at);
                 if (at >= picture.start + 2 * clusters.bytes) breaks.push_back(at - clusters.bytes);
             }
+            std::uint64_t mostBytes = MaxFileSize;
+            if (entrySize != 0)
+                mostBytes = std::min(mostBytes, (entrySize + clusters.bytes - 1) / clusters.bytes * clusters.bytes);
             for (std::uint64_t breakAt : breaks) {
                 if (breakAt <= picture.start) continue;
                 auto found =
-                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, MaxFileSize);
+                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, mostBytes);
                 if (found) return found;
             }
             return std::nullopt;
@@ -442,6 +504,167 @@ Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std:
     }
     if (!written) std::filesystem::remove(whole, ec);
     return written;
+}
+
+std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<SurvivingEntry>& entries,
+                                                     const std::vector<RunPicture>& pictures,
+                                                     std::vector<bool>* sole) const
+{
+    if (sole) sole->assign(pictures.size(), false);
+    std::vector<const SurvivingEntry*> byStart;
+    byStart.reserve(entries.size());
+    for (const SurvivingEntry& e : entries) byStart.push_back(&e);
+    auto earlier = [](const SurvivingEntry* a, const SurvivingEntry* b) { return a->firstByte < b->firstByte; };
+    std::stable_sort(byStart.begin(), byStart.end(), earlier);
+    std::vector<const SurvivingEntry*> matched(pictures.size(), nullptr);
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        const RunPicture& picture = pictures[k];
+        SurvivingEntry probe;
+        probe.firstByte = picture.start;
+        auto [from, to] = std::equal_range(byStart.begin(), byStart.end(), &probe, earlier);
+        // Several entries can name the same cluster (a file deleted, another
+        // written there later). The picture's own length rules out entries too
+        // short for it: the end its structure gives, or where another picture
+        // cut its data off. A size that agrees with the end decides; then a live
+        // entry comes before a deleted one, and the later file before the earlier
+        // (it was written over it).
+        std::uint64_t atLeast = 0;
+        if (picture.ending == Ending::Exact)
+            atLeast = picture.end - picture.start;
+        else if (picture.breakAt > picture.start)
+            atLeast = picture.breakAt - picture.start;
+        const SurvivingEntry* best = nullptr;
+        int bestRank = -1;
+        for (auto it = from; it != to; ++it) {
+            const SurvivingEntry& e = **it;
+            if (e.size < atLeast) continue;
+            int rank = e.deleted ? 0 : 1;
+            if (picture.ending == Ending::Exact && e.size == atLeast) rank += 2;
+            if (rank > bestRank || (rank == bestRank && e.modified.value_or(0) > best->modified.value_or(0))) {
+                best = &e;
+                bestRank = rank;
+            }
+        }
+        if (sole) (*sole)[k] = best && to - from == 1;
+        matched[k] = best;
+    }
+    return matched;
+}
+
+Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vector<const SurvivingEntry*>& matched,
+                             SearchOutcome& outcome)
+{
+    RawSource& source = *volume.source();
+    const std::uint64_t sourceBytes = source.sizeBytes();
+    for (std::size_t k = 0; k < pictures.size() && k < matched.size(); ++k) {
+        RunPicture& picture = pictures[k];
+        const SurvivingEntry* e = matched[k];
+        if (!e || picture.ending == Ending::Exact || e->size == 0 || e->size > MaxFileSize) continue;
+        if (!e->extents.empty()) {
+            // Every byte where the entry says: the extents must begin at the
+            // picture, add up to its size and lie on the source.
+            std::uint64_t total = 0;
+            bool onSource = e->extents.front().offset == picture.start;
+            for (const FileExtent& x : e->extents) {
+                onSource = onSource && x.length != 0 && x.offset < sourceBytes && x.length <= sourceBytes - x.offset;
+                total += x.length;
+            }
+            if (!onSource || total != e->size) continue;
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(e->size));
+            std::size_t at = 0;
+            for (const FileExtent& x : e->extents) {
+                if (source.readAt(x.offset, bytes.data() + at, static_cast<std::size_t>(x.length)) !=
+                    static_cast<ssize_t>(x.length)) {
+                    onSource = false;
+                    break;
+                }
+                at += static_cast<std::size_t>(x.length);
+            }
+            if (!onSource) continue;
+            if (Status rewritten = rewriteRecoveredFile(outcome.files[k], bytes); !rewritten) return rewritten;
+            if (e->extents.size() > 1)
+                ++outcome.reassembled;
+            else
+                ++outcome.exactEnds;
+        } else if (picture.ending == Ending::Open && picture.breakAt == 0 && picture.failedAt == 0) {
+            // Written in one piece up to the next start or the size limit: the
+            // entry's size says where the file really ended.
+            std::error_code ec;
+            std::uint64_t written = std::filesystem::file_size(outcome.files[k], ec);
+            if (ec || written <= e->size) continue;
+            std::filesystem::resize_file(outcome.files[k], e->size, ec);
+            if (ec) return Status::Failure("Cannot shorten " + outcome.files[k] + ": " + ec.message());
+            ++outcome.exactEnds;
+        } else {
+            continue;
+        }
+        picture.ending = Ending::Exact;
+        picture.end = picture.start + e->size;
+        picture.breakAt = picture.failedAt = picture.uniformAt = 0;
+        runExact_[k] = true;
+    }
+    return Status::Success();
+}
+
+void rsq::nameFromEntries(const std::vector<const SurvivingEntry*>& matched, SearchOutcome& outcome)
+{
+    // Collisions are numbered on; a name that stays taken this often is given up.
+    constexpr std::uint64_t kMostTries = 1000;
+    for (std::size_t k = 0; k < outcome.files.size() && k < matched.size(); ++k) {
+        const SurvivingEntry* e = matched[k];
+        if (!e) continue;
+        const std::string from = outcome.files[k];
+        std::string ext = std::filesystem::path(from).extension().string();
+        if (!ext.empty()) ext.erase(0, 1);
+        for (std::uint64_t n = 1; n <= kMostTries; ++n) {
+            std::string to = OriginalFileName(destination, e->name, ext, n);
+            if (to.empty()) break;
+            int error = RenameWithoutReplacing(from, to);
+            if (error == 0) {
+                outcome.files[k] = to;
+                runTimes_[k] = e->modified;
+                ++outcome.originalNames;
+                break;
+            }
+            if (error != EEXIST) break;
+        }
+    }
+}
+
+EntryFilter rsq::pictureEntryFilter() const
+{
+    // Only entries named like pictures can match one: the extensions of the
+    // format list, and the usual longer spellings.
+    std::vector<std::string> extensions = {"jpeg", "tiff"};
+    for (const FormatRecord& r : list_.records) {
+        std::string ext = r.ext;
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!ext.empty()) extensions.push_back(ext);
+    }
+    const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
+    return [extensions, sourceBytes](const SurvivingEntry& e) {
+        if (e.firstByte >= sourceBytes || e.size == 0) return false;
+        std::size_t dot = e.name.rfind('.');
+        if (dot == std::string::npos) return false;
+        std::string ext = e.name.substr(dot + 1);
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    };
+}
+
+void rsq::SetRecoveredFileTimes()
+{
+    for (std::size_t k = 0; k < runFiles_.size() && k < runTimes_.size(); ++k) {
+        if (!runTimes_[k]) continue;
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(*runTimes_[k]);
+        times[1].tv_nsec = 0;
+        ::utimensat(AT_FDCWD, runFiles_[k].c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 MediaCheckOutcome rsq::MediaCheck()

@@ -9,6 +9,7 @@
 #include "rsq/engine/recovered_files.h"
 #include "rsq/engine/search_listener.h"
 #include "rsq/engine/status.h"
+#include "rsq/engine/surviving_entries.h"
 #include "rsq/engine/volume.h"
 
 #include <atomic>
@@ -58,6 +59,9 @@ struct SearchOutcome {
     std::uint64_t incomplete = 0;
     std::uint64_t endNotFound = 0;
     std::vector<FileState> states;  // per entry of files
+    // Files that took their original name (and date, when the card kept one)
+    // from what survives of the source's file system.
+    std::uint64_t originalNames = 0;
 };
 
 class rsq {
@@ -91,6 +95,10 @@ public:
     // and nothing after it is written, and a JPEG whose data breaks off is put
     // back together from the clusters that continue it, once the pass is done.
     bool plainCarving = false;
+    // Recovered pictures take the name, date and placement their file had on the
+    // source when its file system still holds an entry for them; otherwise, or
+    // when false, they keep their numbered names.
+    bool originalNames = true;
 
     // Set from any thread to end the search or the media check at its next chunk
     // of sectors; what was written so far is kept.
@@ -116,6 +124,10 @@ public:
     // search numbers its files on after the highest number already in the
     // destination for the base name, so it never replaces a file it did not write.
     const std::vector<std::string>& RunFiles() const { return runFiles_; }
+    // Gives the files of the last search that took an original name their
+    // original modification time. Call after the post-check, which rewrites
+    // files; what cannot be set is passed over.
+    void SetRecoveredFileTimes();
 
     MatchState match;  // the signature matching's state, carried from one unit to the next
     const FormatRecord& CurrentFormat() const { return match.CurrentFormat; }
@@ -180,8 +192,24 @@ private:
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.
-    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome);
+    // entries: the surviving entry of each picture, when known; where it was the
+    // only one at the picture's start (sole), its size bounds the picture.
+    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
+                              const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole);
     Status rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // The surviving entry for each picture of the run (or none), by where it
+    // begins; sole tells, per picture, whether it was the only entry there.
+    std::vector<const SurvivingEntry*> matchEntries(const std::vector<SurvivingEntry>& entries,
+                                                    const std::vector<RunPicture>& pictures,
+                                                    std::vector<bool>* sole = nullptr) const;
+    // Pictures whose end the carving could not give: those whose entry places all
+    // their bytes are rewritten from there; a contiguous one is cut to the
+    // entry's size.
+    Status placeFromEntries(std::vector<RunPicture>& pictures, const std::vector<const SurvivingEntry*>& matched,
+                            SearchOutcome& outcome);
+    // Renames the files that have an entry to the entry's name, in place in outcome.files.
+    void nameFromEntries(const std::vector<const SurvivingEntry*>& matched, SearchOutcome& outcome);
+    EntryFilter pictureEntryFilter() const;
 
     SearchListener silent_;
     SearchListener* listener_;
@@ -190,6 +218,8 @@ private:
     FormatList list_;
     std::vector<std::string> runFiles_;
     std::vector<bool> runExact_;  // per entry of runFiles_: closed at its structure's end
+    // Per entry of runFiles_: the modification time its surviving entry gives.
+    std::vector<std::optional<std::int64_t>> runTimes_;
     std::function<std::unique_ptr<RecoveredFileWriter>()> writerFactory_;
 };
 

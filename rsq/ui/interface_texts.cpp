@@ -41,6 +41,8 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
     t.endsSummary =
         "Afgesloten bij hun echte einde: %1 · weer samengevoegd uit delen: %2 · onvolledig: %3 · "
         "einde niet gevonden: %4";
+    t.namesSummary = "met hun oorspronkelijke naam en datum: %1";
+    t.namesSummaryAlone = "Met hun oorspronkelijke naam en datum: %1";
     return t;
 }
 

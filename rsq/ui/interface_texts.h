@@ -22,6 +22,10 @@ struct InterfaceTexts {
     // together from their parts, pictures left incomplete, files whose end was
     // not found; %1 to %4 stand for the four numbers.
     std::string endsSummary;
+    // The pictures that took their name and date from the card, after the ends
+    // summary, or alone after plain carving.
+    std::string namesSummary;
+    std::string namesSummaryAlone;
 };
 
 // The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.

@@ -3,6 +3,7 @@
 #include "rsq/ui/panel_style.h"
 #include "rsq/ui/user_dialogs.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,10 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     size->addLayout(row);
     inner->addWidget(frmMaxFileSize);
 
+    chkOriginalNames = new QCheckBox(QStringLiteral("Oorspronkelijke bestandsnamen herstellen"));
+    chkOriginalNames->setChecked(acceptedNames_);
+    inner->addWidget(chkOriginalNames);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     cmdSelect = new QPushButton(QStringLiteral("OK"));
@@ -101,6 +106,7 @@ void fomOptions::cmdSelect_Click()
         *mb = kDefaultMaxFileSizeMb;
     }
     acceptedMb_ = *mb;
+    acceptedNames_ = chkOriginalNames->isChecked();
     hide();
 }
 
@@ -109,6 +115,7 @@ void fomOptions::cmdSelect_Click()
 void fomOptions::reject()
 {
     txtMaxFileSize->setText(QLocale().toString(acceptedMb_));
+    chkOriginalNames->setChecked(acceptedNames_);
     QDialog::reject();
 }
 

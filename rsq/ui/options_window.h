@@ -1,10 +1,12 @@
 #pragma once
-// The options window: the search method and the largest size of one recovered
-// file. The settings last while the program runs; nothing is stored.
+// The options window: the search method, the largest size of one recovered
+// file and whether the pictures take their names from the card. The settings last while the program runs; nothing is
+// stored.
 
 #include <QDialog>
 #include <optional>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,7 @@ public:
     QLineEdit* txtMaxFileSize;
     QLabel* lblMaxFileSize;
     QLabel* lblMB;
+    QCheckBox* chkOriginalNames;
     QPushButton* cmdSelect;
 
     QString titleText;        // title of the error box
@@ -46,6 +49,9 @@ public:
     // the nearest byte: the engine's MaxFileSize.
     std::uint64_t maxFileSizeBytes() const;
     bool intensive() const;
+    // Recovered pictures take their name and date from the card where it still
+    // lists them (the check box as last accepted; on at the start).
+    bool originalNames() const { return acceptedNames_; }
 
     // Escape or the close button: the settings last confirmed stay.
     void reject() override;
@@ -61,4 +67,5 @@ private:
 
     UserDialogs& dialogs_;
     double acceptedMb_ = kDefaultMaxFileSizeMb;
+    bool acceptedNames_ = true;
 };

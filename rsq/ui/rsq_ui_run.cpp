@@ -112,6 +112,7 @@ void RSQ_UI::startPictureSearch()
     LockUI();
     RSQ.PrepareRun();
     RSQ.MaxFileSize = options_->maxFileSizeBytes();
+    RSQ.originalNames = options_->originalNames();
     startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch, std::move(candidates));
 }
 
@@ -194,13 +195,18 @@ void RSQ_UI::runEnded()
         lastRunFiles_ = result.search.files;
         lastRunStates_ = result.search.states;
         lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.destination));
+        QStringList parts;
+        if (!RSQ.plainCarving)
+            parts << ToQString(texts.endsSummary)
+                         .arg(result.search.exactEnds)
+                         .arg(result.search.reassembled)
+                         .arg(result.search.incomplete)
+                         .arg(result.search.endNotFound);
+        if (RSQ.originalNames)
+            parts << ToQString(parts.isEmpty() ? texts.namesSummaryAlone : texts.namesSummary)
+                         .arg(result.search.originalNames);
+        if (!parts.isEmpty()) lblEnds->setText(parts.join(QStringLiteral(" · ")));
     }
-    if (searched && !RSQ.plainCarving)
-        lblEnds->setText(ToQString(texts.endsSummary)
-                             .arg(result.search.exactEnds)
-                             .arg(result.search.reassembled)
-                             .arg(result.search.incomplete)
-                             .arg(result.search.endNotFound));
     afterRun(searched);
 }
 
@@ -208,7 +214,11 @@ void RSQ_UI::runEnded()
 // nothing of this run in the destination folder.
 void RSQ_UI::afterRun(bool postCheckWanted)
 {
-    if (postCheckWanted) postCheckRunFiles();
+    if (postCheckWanted) {
+        postCheckRunFiles();
+        // Last, as the post-check rewrites the files it cuts.
+        RSQ.SetRecoveredFileTimes();
+    }
     // After the post-check, so that the previews show the files as they stay.
     mnuGallery->setEnabled(!lastRunFiles_.empty());
     UnlockUI();

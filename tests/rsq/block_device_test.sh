@@ -25,7 +25,7 @@ cat "$work/info.txt"
 grep -q "^File system: *FAT16" "$work/info.txt"
 grep -q "^Bytes per sector: *512" "$work/info.txt"
 
-"$bin/rsq-cli" scan "$device" --dest "$work/out/rec" --method fast --no
+"$bin/rsq-cli" scan "$device" --dest "$work/out/rec" --names numbered --method fast --no
 recovered=("$work"/out/rec*.jpg)
 [ ${#recovered[@]} -eq 4 ] || { echo "expected 4 files, got ${#recovered[@]}"; exit 1; }
 for k in 1 2 3 4; do

@@ -87,20 +87,20 @@ check_recovered() {
   echo "$label: all $got pictures recovered byte for byte"
 }
 
-"$bin/rsq-cli" scan "$image" --dest "$work/intensive/rec" --method intensive > "$work/intensive.txt"
+"$bin/rsq-cli" scan "$image" --dest "$work/intensive/rec" --names numbered --method intensive > "$work/intensive.txt"
 cat "$work/intensive.txt"
 grep -q "Search: intensive" "$work/intensive.txt"
 check_recovered "$work/intensive" "$kind, intensive"
 
 if [ "$kind" = fat32 ] || [ "$kind" = ntfs ]; then
   status=0
-  "$bin/rsq-cli" scan "$image" --dest "$work/declined/rec" --method fast --no > "$work/declined.txt" 2>&1 || status=$?
+  "$bin/rsq-cli" scan "$image" --dest "$work/declined/rec" --names numbered --method fast --no > "$work/declined.txt" 2>&1 || status=$?
   [ $status -eq 4 ] || { cat "$work/declined.txt"; echo "Cancel should end with exit code 4, got $status"; exit 1; }
   if [ "$kind" = ntfs ]; then grep -q "not available for NTFS" "$work/declined.txt"
   else grep -q "too damaged for the fast search" "$work/declined.txt"; fi
   if compgen -G "$work/declined/rec*" >/dev/null; then echo "Cancel wrote files"; exit 1; fi
 
-  "$bin/rsq-cli" scan "$image" --dest "$work/handover/rec" --method fast --yes > "$work/handover.txt" 2>&1
+  "$bin/rsq-cli" scan "$image" --dest "$work/handover/rec" --names numbered --method fast --yes > "$work/handover.txt" 2>&1
   grep -q "Search: intensive" "$work/handover.txt"
   check_recovered "$work/handover" "$kind, fast search handed over"
 fi
@@ -132,7 +132,7 @@ if [ "$kind" = none ]; then
   mkdir "$work/same"
   ln "$image" "$work/same/rec9.img"
   status=0
-  "$bin/rsq-cli" scan "$work/same/rec9.img" --dest "$work/same/rec" --method intensive > "$work/same.txt" 2>&1 || status=$?
+  "$bin/rsq-cli" scan "$work/same/rec9.img" --dest "$work/same/rec" --names numbered --method intensive > "$work/same.txt" 2>&1 || status=$?
   [ $status -eq 2 ] && grep -q "The destination lies on the source" "$work/same.txt" ||
     { cat "$work/same.txt"; echo "a destination over the image was not refused"; exit 1; }
   cmp "$image" "$work/same/rec9.img"

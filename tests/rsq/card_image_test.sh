@@ -16,7 +16,7 @@ if ! mdir -i "$work/card.img" ::/DCIM/100PHOTO 2>/dev/null | grep -q "File not f
   fi
 fi
 
-"$bin/rsq-cli" scan "$work/card.img" --dest "$work/out/rec" --method fast --no > "$work/summary.txt"
+"$bin/rsq-cli" scan "$work/card.img" --dest "$work/out/rec" --names numbered --method fast --no > "$work/summary.txt"
 cat "$work/summary.txt"
 grep -q "Search: fast" "$work/summary.txt"
 

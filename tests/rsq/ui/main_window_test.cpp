@@ -10,6 +10,7 @@
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -106,6 +107,14 @@ void MainWindowTest::initTestCase()
                 dir_.filePath(QStringLiteral("originals")), QStringLiteral(RSQ_BIN_DIR), QStringLiteral("3")});
     QVERIFY(make.waitForFinished(120000));
     if (make.exitCode() != 0) QSKIP(qPrintable("cannot make the card image: " + make.readAllStandardError()));
+}
+
+// Numbered names, for the tests about numbering and folders: the card's own
+// names are switched off in the options window.
+static void NumberedNames(RSQ_UI& w)
+{
+    w.options()->chkOriginalNames->setChecked(false);
+    w.options()->cmdSelect->click();
 }
 
 std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QString& programFolder)
@@ -318,6 +327,7 @@ void MainWindowTest::missingFoldersAreCreated()
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
+    NumberedNames(*w);
     ui.txtPath()->setText(dir_.filePath(QStringLiteral("new/sub/kaart")));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
@@ -373,6 +383,7 @@ void MainWindowTest::enterInDestinationStartsTheRun()
         auto w = window(card_);
         QVERIFY(w);
         RsqWindowProbe ui(*w);
+        NumberedNames(*w);
         if (!c.readableSource) w->chooseSource(dir_.filePath(QStringLiteral("no-such.img")));
         QString dest = *c.destination ? dir_.filePath(QLatin1String(c.destination)) : QString();
         if (!dest.isEmpty()) QDir().mkpath(QFileInfo(dest).path());
@@ -399,6 +410,7 @@ void MainWindowTest::destinationWithoutFolder()
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
+    NumberedNames(*w);
     ui.txtPath()->setText(QStringLiteral("VELMOR"));
     dialogs_.answers.enqueue(true);
     QVERIFY(runToEnd(*w));
@@ -427,13 +439,14 @@ void MainWindowTest::wholeRunOnCardImage()
     QCOMPARE(ui.lblReadErrors()->text(), QStringLiteral("0"));
     QCOMPARE(ui.lblEnds()->text(),
              QStringLiteral("Afgesloten bij hun echte einde: 3 · weer samengevoegd uit delen: 0 · "
-                            "onvolledig: 0 · einde niet gevonden: 0"));
+                            "onvolledig: 0 · einde niet gevonden: 0 · met hun oorspronkelijke naam en datum: 3"));
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QVERIFY(w->conditioning()->lastShownMs() >= 500);
     QVERIFY(!w->conditioning()->isVisible());
-    // Each recovered file is the original picture: closed where its structure ends.
+    // Each recovered file is the original picture, closed where its structure
+    // ends, under the name the card kept (its first character lost to the deletion).
     for (int k = 1; k <= 3; ++k) {
-        QFile rec(dest + QString::number(k) + QStringLiteral(".jpg"));
+        QFile rec(dest + QStringLiteral("__MG_%1.JPG").arg(k, 4, 10, QLatin1Char('0')));
         QFile orig(dir_.filePath(QStringLiteral("originals/IMG_%1.JPG").arg(k, 4, 10, QLatin1Char('0'))));
         QVERIFY(rec.open(QIODevice::ReadOnly) && orig.open(QIODevice::ReadOnly));
         QCOMPARE(rec.readAll(), orig.readAll());
@@ -517,6 +530,7 @@ void MainWindowTest::filesAlreadyInTheDestinationAreKept()
     auto w = window(card_);
     QVERIFY(w);
     RsqWindowProbe ui(*w);
+    NumberedNames(*w);
     QDir(dir_.path()).mkpath(QStringLiteral("keep"));
     QString dest = dir_.filePath(QStringLiteral("keep/kaart"));
     const QByteArray mine = SmallJpeg() + QByteArray("after the end of my own picture");

@@ -5,6 +5,7 @@
 
 #include "scripted_dialogs.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -16,6 +17,7 @@ private slots:
     void sizeEntry_data();
     void sizeEntry();
     void closingWithoutOkKeepsLastConfirmedSize();
+    void originalNamesOnUntilConfirmedOff();
 };
 
 void OptionsWindowTest::sizeEntry_data()
@@ -83,6 +85,25 @@ void OptionsWindowTest::closingWithoutOkKeepsLastConfirmedSize()
     options.reject();
     QCOMPARE(options.txtMaxFileSize->text(), QStringLiteral("3"));
     QCOMPARE(qulonglong(options.maxFileSizeBytes()), 3ull * 1024 * 1024);
+}
+
+// The check box starts checked; a change counts only once confirmed with OK.
+void OptionsWindowTest::originalNamesOnUntilConfirmedOff()
+{
+    ScriptedDialogs dialogs;
+    fomOptions options(dialogs);
+    QCOMPARE(options.chkOriginalNames->text(), QStringLiteral("Oorspronkelijke bestandsnamen herstellen"));
+    QVERIFY(options.chkOriginalNames->isChecked());
+    QVERIFY(options.originalNames());
+    options.show();
+    options.chkOriginalNames->setChecked(false);
+    options.reject();
+    QVERIFY(options.originalNames());
+    QVERIFY(options.chkOriginalNames->isChecked());
+    options.show();
+    options.chkOriginalNames->setChecked(false);
+    options.cmdSelect->click();
+    QVERIFY(!options.originalNames());
 }
 
 QTEST_MAIN(OptionsWindowTest)

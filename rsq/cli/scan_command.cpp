@@ -232,8 +232,15 @@ int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
 // leaves nothing of it.
 int writeSheet(const rsq& engine, const SearchOutcome& out)
 {
-    SheetRun run{out.files,      out.states,      out.exactEnds,      out.reassembled,
-                 out.incomplete, out.endNotFound, engine.plainCarving};
+    SheetRun run;
+    run.files = out.files;
+    run.states = out.states;
+    run.exactEnds = out.exactEnds;
+    run.reassembled = out.reassembled;
+    run.incomplete = out.incomplete;
+    run.endNotFound = out.endNotFound;
+    run.plainCarving = engine.plainCarving;
+    if (engine.originalNames) run.originalNames = out.originalNames;
     std::atomic<bool> stop{false};
     Result<SheetWritten> written;
     {

@@ -96,10 +96,12 @@ std::string Number(std::uint64_t n)
 std::string CountsLine(const SheetRun& run)
 {
     std::string line = Number(run.files.size()) + " file(s) recovered";
-    if (run.plainCarving) return line + " by plain carving: their ends were not checked.";
+    const std::string names =
+        run.originalNames ? " · original name and date: " + Number(*run.originalNames) : std::string();
+    if (run.plainCarving) return line + " by plain carving: their ends were not checked" + names + ".";
     return line + " · ended at their true end: " + Number(run.exactEnds) +
            " · put back together from fragments: " + Number(run.reassembled) +
-           " · incomplete: " + Number(run.incomplete) + " · end not found: " + Number(run.endNotFound);
+           " · incomplete: " + Number(run.incomplete) + " · end not found: " + Number(run.endNotFound) + names;
 }
 
 Status WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)

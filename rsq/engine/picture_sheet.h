@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct SheetRun {
     std::vector<FileState> states;   // per file; missing entries count as unchecked
     std::uint64_t exactEnds = 0, reassembled = 0, incomplete = 0, endNotFound = 0;
     bool plainCarving = false;
+    // Files that took their name and date from the source's file system; unset when
+    // the run kept numbered names.
+    std::optional<std::uint64_t> originalNames;
 };
 
 struct SheetWritten {

@@ -582,10 +582,13 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
             }
             if (!onSource) continue;
             if (Status rewritten = rewriteRecoveredFile(outcome.files[k], bytes); !rewritten) return rewritten;
-            if (e->extents.size() > 1)
+            if (e->extents.size() > 1) {
                 ++outcome.reassembled;
-            else
+                outcome.states[k] = FileState::Reassembled;
+            } else {
                 ++outcome.exactEnds;
+                outcome.states[k] = FileState::Whole;
+            }
         } else if (picture.ending == Ending::Open && picture.breakAt == 0 && picture.failedAt == 0) {
             // Written in one piece up to the next start or the size limit: the
             // entry's size says where the file really ended.
@@ -595,6 +598,7 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
             std::filesystem::resize_file(outcome.files[k], e->size, ec);
             if (ec) return Status::Failure("Cannot shorten " + outcome.files[k] + ": " + ec.message());
             ++outcome.exactEnds;
+            outcome.states[k] = FileState::Whole;
         } else {
             continue;
         }

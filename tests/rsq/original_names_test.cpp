@@ -251,6 +251,13 @@ TEST_F(OriginalNamesTest, HostileEntriesStayInTheFolder)
 
     EXPECT_EQ(ReadFile(out / "card_SPLIT.JPG"), split);
     EXPECT_EQ(outcome.reassembled, 1u);
+    // Each file's state agrees with the counts.
+    ASSERT_EQ(outcome.states.size(), outcome.files.size());
+    for (std::size_t k = 0; k < outcome.files.size(); ++k) {
+        if (fs::path(outcome.files[k]).filename() == "card_SPLIT.JPG") {
+            EXPECT_EQ(outcome.states[k], FileState::Reassembled);
+        }
+    }
     EXPECT_EQ(ReadFile(out / "card_Zee foto.JPG"), picture(1));
 
     std::tm tm{};
@@ -309,6 +316,7 @@ TEST_F(OriginalNamesTest, AnEntrysSizeEndsAPictureWhoseEndWasNotFound)
     EXPECT_EQ(ReadFile(outcome.files[0]), std::vector<std::uint8_t>(picture.begin(), picture.begin() + 5000));
     EXPECT_EQ(outcome.exactEnds, 1u);
     EXPECT_EQ(outcome.endNotFound, 0u);
+    EXPECT_EQ(outcome.states, std::vector<FileState>{FileState::Whole});
     cPostCheck check;
     engine.PreparePostCheck(check);
     EXPECT_TRUE(check.onlyFiles && check.onlyFiles->empty());

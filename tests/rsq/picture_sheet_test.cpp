@@ -72,6 +72,7 @@ TEST(PictureSheet, ShowsEveryFileAndKeepsTheUsersPage)
     run.exactEnds = 2;
     run.incomplete = 1;
     run.endNotFound = 1;
+    run.originalNames = 1;
     Result<SheetWritten> written = WritePictureSheet(dir.string(), run);
     ASSERT_TRUE(written.ok) << written.error;
     EXPECT_EQ(fs::path(written.value.page), dir / "index-2.html");
@@ -93,7 +94,8 @@ TEST(PictureSheet, ShowsEveryFileAndKeepsTheUsersPage)
              "<li class=\"tile nopreview\"><a class=\"preview\" href=\"kaart3.png\"><span>no preview</span>",
              "<li class=\"tile broken\"><a class=\"preview\" href=\"gone.jpg\"><span>missing</span>",
              ">incomplete</span>",
-             "ended at their true end: 2 · put back together from fragments: 0 · incomplete: 1 · end not found: 1",
+             "ended at their true end: 2 · put back together from fragments: 0 · incomplete: 1 · end not found: 1"
+             " · original name and date: 1",
          })
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
     EXPECT_EQ(page.find("<b>"), std::string::npos);

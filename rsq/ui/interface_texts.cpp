@@ -38,11 +38,11 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
     t.formatOffer =
         "De grootte van de media kan niet bepaald worden.\nOm een beter resultaat bij het reconstrueren te "
         "krijgen,\nzou u de media formateren.\n\nWilt u die nu formateren?";
-    t.endsSummary =
-        "Afgesloten bij hun echte einde: %1 · weer samengevoegd uit delen: %2 · onvolledig: %3 · "
-        "einde niet gevonden: %4";
-    t.namesSummary = "met hun oorspronkelijke naam en datum: %1";
-    t.namesSummaryAlone = "Met hun oorspronkelijke naam en datum: %1";
+    // Short enough for the two lines under the progress bar; the words match the
+    // states of the window of found pictures.
+    t.endsSummary = "Volledig: %1 · weer samengevoegd: %2 · onvolledig: %3 · einde niet gevonden: %4";
+    t.namesSummary = "met oorspronkelijke naam en datum: %1";
+    t.namesSummaryAlone = "Met oorspronkelijke naam en datum: %1";
     return t;
 }
 

@@ -240,6 +240,9 @@ QWidget* RSQ_UI::buildProgressPanel()
     grid->addWidget(pgbStatus, row++, 0, 1, 2);
     lblEnds = new QLabel;
     lblEnds->setWordWrap(true);
+    // Room for the two lines of the end-of-run counts from the start, so that they
+    // are not squeezed into the height of an empty label.
+    lblEnds->setMinimumHeight(2 * lblEnds->fontMetrics().lineSpacing());
     grid->addWidget(lblEnds, row, 0, 1, 2);
     return makePanel(kProgressPanel, grid);
 }

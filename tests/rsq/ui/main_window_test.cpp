@@ -438,8 +438,8 @@ void MainWindowTest::wholeRunOnCardImage()
     QCOMPARE(ui.pgbStatus()->value(), 100);
     QCOMPARE(ui.lblReadErrors()->text(), QStringLiteral("0"));
     QCOMPARE(ui.lblEnds()->text(),
-             QStringLiteral("Afgesloten bij hun echte einde: 3 · weer samengevoegd uit delen: 0 · "
-                            "onvolledig: 0 · einde niet gevonden: 0 · met hun oorspronkelijke naam en datum: 3"));
+             QStringLiteral("Volledig: 3 · weer samengevoegd: 0 · onvolledig: 0 · einde niet gevonden: 0 · "
+                            "met oorspronkelijke naam en datum: 3"));
     QCOMPARE(w->conditioning()->timesShown(), shown + 1);
     QVERIFY(w->conditioning()->lastShownMs() >= 500);
     QVERIFY(!w->conditioning()->isVisible());

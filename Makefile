@@ -41,7 +41,8 @@ test-asan: deps
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The fuzzers (clang, libFuzzer) of the picture files, the settings file and of the recovery engine's
-# boot-sector parser, JPEG walker and picture end finders, each for FUZZ_SECONDS from its seeds.
+# boot-sector parser, JPEG walker, picture end finders and file-system entry readers, each for
+# FUZZ_SECONDS from its seeds.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz: deps
@@ -51,7 +52,7 @@ fuzz: deps
 	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds settings_reader_fuzzer tiltor_settings_fuzz_seeds \
 	  png_reader_fuzzer tiltor_png_fuzz_seeds heif_reader_fuzzer tiltor_heif_fuzz_seeds \
 	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds \
-	  picture_end_fuzzer rsq_picture_fuzz_seeds
+	  picture_end_fuzzer rsq_picture_fuzz_seeds fs_entries_fuzzer rsq_fs_entries_fuzz_seeds fat_entries_fuzzer
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 demo: build

@@ -3,6 +3,8 @@
 #include "tiltor/engine/pixel_index.h"
 #include "tiltor/imaging/picture_loader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,6 +39,14 @@ std::string Reason(const heif_error& error)
 // claims more than 16384 pixels per byte of the whole file is refused before libheif
 // decodes anything.
 constexpr std::int64_t kMaxPixelsPerFileByte = 16384;
+
+// The longest side libheif may decode for a file of this size: the side of a square
+// of the most pixels the file can hold, between 64 and libheif's own limit of 32768.
+int MaximumSide(std::size_t fileBytes)
+{
+    const double pixels = static_cast<double>(fileBytes) * static_cast<double>(kMaxPixelsPerFileByte);
+    return static_cast<int>(std::clamp(std::sqrt(pixels), 64.0, 32768.0));
+}
 
 // Bytes libheif holds beside the picture while it decodes: the decoded planes (up to two
 // bytes per sample at high bit depths, three samples per pixel) and the converted
@@ -78,6 +88,10 @@ Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, Pic
 {
     std::unique_ptr<heif_context, ContextFree> heif(heif_context_alloc());
     if (!heif) return Status::Failure("not enough memory to read it.");
+    // Overlay and grid pictures carry a canvas size of their own that the primary
+    // picture's size does not show; libheif allocates that canvas while decoding. The
+    // limit on each side keeps it within what the file's size can plausibly hold.
+    heif_context_set_maximum_image_size_limit(heif.get(), MaximumSide(file.size()));
     heif_error error = heif_context_read_from_memory_without_copy(heif.get(), file.data(), file.size(), nullptr);
     if (error.code != heif_error_Ok) return Status::Failure(Reason(error));
     heif_image_handle* rawHandle = nullptr;

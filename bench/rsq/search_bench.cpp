@@ -97,6 +97,25 @@ void BM_SequentialRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
+// One search of the image into out with the bench format list. With nothing
+// found the fast search hands over to the sector search; the listener stops that
+// at once so only the fast search is measured.
+SearchOutcome RunSearch(const std::string& path, const fs::path& out, bool intensive, bool originalNames)
+{
+    struct StopOnHandOver : SearchListener {
+        rsq* engine = nullptr;
+        void inform(SearchNotice) override { engine->StopReco = true; }
+    } listener;
+    rsq engine(&listener);
+    listener.engine = &engine;
+    static_cast<void>(engine.ApplyFormatList(kBenchList));
+    static_cast<void>(engine.OpenVolume(path));
+    engine.destination = (out / "bench").string();
+    engine.originalNames = originalNames;
+    engine.PrepareRun();
+    return intensive ? engine.SectorSearch(engine.CandidateNames()) : engine.ClusterSearch(engine.CandidateNames());
+}
+
 void BM_FastSearch(benchmark::State& state)
 {
     const std::string& path = image(static_cast<std::uint64_t>(state.range(0)) << 20);
@@ -110,19 +129,7 @@ void BM_FastSearch(benchmark::State& state)
         fs::remove_all(out);
         fs::create_directories(out);
         state.ResumeTiming();
-        // With nothing found the fast search hands over to the sector search; the
-        // listener stops that at once so only the fast search is measured.
-        struct StopOnHandOver : SearchListener {
-            rsq* engine = nullptr;
-            void inform(SearchNotice) override { engine->StopReco = true; }
-        } listener;
-        rsq engine(&listener);
-        listener.engine = &engine;
-        static_cast<void>(engine.ApplyFormatList(kBenchList));
-        static_cast<void>(engine.OpenVolume(path));
-        engine.destination = (out / "bench").string();
-        engine.PrepareRun();
-        SearchOutcome result = engine.ClusterSearch(engine.CandidateNames());
+        SearchOutcome result = RunSearch(path, out, false, true);  // names on, as by default
         found += result.found;
         benchmark::DoNotOptimize(result);
     }
@@ -144,19 +151,7 @@ void BM_SearchNames(benchmark::State& state)
         fs::remove_all(out);
         fs::create_directories(out);
         state.ResumeTiming();
-        struct StopOnHandOver : SearchListener {
-            rsq* engine = nullptr;
-            void inform(SearchNotice) override { engine->StopReco = true; }
-        } listener;
-        rsq engine(&listener);
-        listener.engine = &engine;
-        static_cast<void>(engine.ApplyFormatList(kBenchList));
-        static_cast<void>(engine.OpenVolume(path));
-        engine.destination = (out / "bench").string();
-        engine.originalNames = state.range(2) != 0;
-        engine.PrepareRun();
-        SearchOutcome result =
-            intensive ? engine.SectorSearch(engine.CandidateNames()) : engine.ClusterSearch(engine.CandidateNames());
+        SearchOutcome result = RunSearch(path, out, intensive, state.range(2) != 0);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (state.range(0) << 20));

@@ -15,6 +15,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <openssl/crypto.h>
+
 bool IsConnected()
 {
     for (const QNetworkInterface& networkInterface : QNetworkInterface::allInterfaces()) {
@@ -64,7 +66,13 @@ void fomUpdate::showEvent(QShowEvent* event)
         accept();
     });
     UpdateSettings s = settings;
-    watcher->setFuture(QtConcurrent::run([s] { return RunFormatListUpdate(s); }));
+    watcher->setFuture(QtConcurrent::run([s] {
+        UpdateOutcome outcome = RunFormatListUpdate(s);
+        // The pool thread outlives this job, possibly past the library's own clean-up at exit;
+        // its per-thread crypto state is released now rather than left to the thread's end.
+        OPENSSL_thread_stop();
+        return outcome;
+    }));
 }
 
 void fomUpdate::report(const UpdateOutcome& outcome)

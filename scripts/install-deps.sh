@@ -21,9 +21,9 @@ packages=(
 
 # Only the benchmarks need these (install-deps.sh --bench): OpenCV's Python module measures
 # how upright the corrected buildings stand and runs the pipeline the file-to-file speed is
-# compared with; the building photographs come from opencv-doc.
+# compared with; the building photographs come from opencv-doc, palapeli-data and lifeograph.
 bench_packages=(
-  python3-opencv opencv-doc
+  python3-opencv opencv-doc palapeli-data lifeograph
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=("${bench_packages[@]}")

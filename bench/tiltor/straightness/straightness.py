@@ -1,16 +1,25 @@
 #!/usr/bin/python3
 """How upright tiltor-cli leaves the verticals of real buildings.
 
-Builds a set of building scenes from photographs that Debian's opencv-doc package ships
-(licence of the package's data: Apache-2.0 AND BSD-3-Clause, see
-/usr/share/doc/opencv-doc/copyright), each as taken and narrowed at the top by 4 % and 8 %
-of its width (a camera tilted upwards), corrects every picture with tiltor-cli with and
-without --no-refine, and measures the residual tilt: the median absolute angle from
-vertical of the long, nearly vertical segments that OpenCV's line segment detector finds
-in the corrected picture. Half of the scenes serve for tuning, the other half for the report.
+Builds a set of building scenes from freely licensed photographs that Debian packages ship
+(opencv-doc: Apache-2.0 AND BSD-3-Clause, see /usr/share/doc/opencv-doc/copyright;
+palapeli-data: the castle by Eric Pouhier under the GFDL, see the .desktop file beside the
+picture; lifeograph: the street under the GPL-3+, see /usr/share/doc/lifeograph/copyright), each as taken and narrowed at
+the top by 4 % and 8 % of its width (a camera tilted upwards), corrects every picture with
+tiltor-cli with and without --no-refine, and measures the residual tilt: the median
+absolute angle from vertical of the long, nearly vertical segments that OpenCV's line
+segment detector finds in the corrected picture. It is measured twice, with "long" meaning
+at least 5 % and at least 8 % of the picture's height: on pictures of a few hundred pixels,
+a segment of 5 % of the height is 20 to 50 px long, and the detector's end points alone
+make its angle uncertain by about a degree. Half of the scenes serve for tuning, the other
+half for the report.
 
-Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR] [--half tune|report] [--no-timing]
-Needs python3-opencv and opencv-doc (scripts/install-deps.sh --bench).
+With --floor, each refined picture is also turned by -0.6° to +0.6° in steps of 0.05°, and
+the least residual of those turns is printed: what the measure gives for a correction that
+it finds better by chance, which is how far it can resolve a correction on these pictures.
+
+Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR] [--half tune|report] [--no-timing] [--floor]
+Needs python3-opencv, opencv-doc, palapeli-data and lifeograph (scripts/install-deps.sh --bench).
 """
 import json
 import resource
@@ -25,23 +34,28 @@ import time
 import cv2
 import numpy as np
 
-SAMPLES = "/usr/share/doc/opencv-doc/examples"
+OPENCV = "/usr/share/doc/opencv-doc/examples"
+PUZZLES = "/usr/share/palapeli/collection"
 # (name, file, half): "tune" scenes were used to choose the refinement's constants,
-# "report" scenes only to measure it.
+# "report" scenes only to measure it. Every scene is at least 400 px high: the two smaller
+# building photographs of opencv-doc (reg/home.png, 256 x 256, and data/home.jpg,
+# 512 x 384) give a handful of segments of 13 to 40 px, whose angles say more about the
+# detector than about the correction. The bridge of the puzzle collection is left out too:
+# the faces of its towers lean inwards as built, so they are no verticals to measure.
 SCENES = [
-    ("hotel", "data/building.jpg", "tune"),
-    ("beguinage-a", "data/leuvenA.jpg", "tune"),
-    ("pub", "text/scenetext06.jpg", "tune"),
-    ("brick-house", "reg/home.png", "tune"),
-    ("beguinage-b", "data/leuvenB.jpg", "report"),
-    ("palace", "data/home.jpg", "report"),
-    ("arcade", "text/scenetext03.jpg", "report"),
-    ("yard", "text/scenetext04.jpg", "report"),
+    ("hotel", f"{OPENCV}/data/building.jpg", "tune"),
+    ("beguinage-a", f"{OPENCV}/data/leuvenA.jpg", "tune"),
+    ("pub", f"{OPENCV}/text/scenetext06.jpg", "tune"),
+    ("street", "/usr/share/net.sourceforge.Lifeograph/backgrounds/street.jpg", "tune"),
+    ("beguinage-b", f"{OPENCV}/data/leuvenB.jpg", "report"),
+    ("arcade", f"{OPENCV}/text/scenetext03.jpg", "report"),
+    ("yard", f"{OPENCV}/text/scenetext04.jpg", "report"),
+    ("castle", f"{PUZZLES}/castle-maintenon.jpg", "report"),
 ]
 # Narrowing of the top row, as a fraction of the width.
 KEYSTONES = [0.0, 0.04, 0.08]
-# Segments count when at least this fraction of the picture's height long ...
-LEAST_SEGMENT_FRACTION = 0.05
+# Segments count when at least this fraction of the picture's height long (two measures) ...
+LEAST_SEGMENT_FRACTIONS = (0.05, 0.08)
 # ... and within this many degrees of vertical.
 NEARLY_VERTICAL_DEGREES = 10.0
 # The corrected picture's edges, where the renderer fills the corners, are left out.
@@ -65,26 +79,23 @@ def keystoned(picture, narrowing):
 
 
 def residual_degrees(picture):
-    """Median absolute angle from vertical of the long, nearly vertical LSD segments; None
-    when there are none."""
+    """For each length of LEAST_SEGMENT_FRACTIONS: the median absolute angle from vertical
+    of the nearly vertical LSD segments at least that long (None when there are none), and
+    how many there are."""
     h, w = picture.shape[:2]
     dx, dy = int(w * SIDE_MARGIN), int(h * TOP_BOTTOM_MARGIN)
     gray = cv2.cvtColor(picture[dy:h - dy, dx:w - dx], cv2.COLOR_BGR2GRAY)
     lines = cv2.createLineSegmentDetector().detect(gray)[0]
-    if lines is None:
-        return None, 0
-    least = LEAST_SEGMENT_FRACTION * h
-    angles = []
-    for x1, y1, x2, y2 in lines[:, 0, :]:
-        length = np.hypot(x2 - x1, y2 - y1)
-        if length < least:
-            continue
+    segments = []  # (length, angle)
+    for x1, y1, x2, y2 in (lines[:, 0, :] if lines is not None else []):
         angle = np.degrees(np.arctan2(abs(x2 - x1), abs(y2 - y1)))
         if angle <= NEARLY_VERTICAL_DEGREES:
-            angles.append(angle)
-    if not angles:
-        return None, 0
-    return float(np.median(angles)), len(angles)
+            segments.append((np.hypot(x2 - x1, y2 - y1), angle))
+    measures = []
+    for fraction in LEAST_SEGMENT_FRACTIONS:
+        angles = [angle for length, angle in segments if length >= fraction * h]
+        measures.append((float(np.median(angles)) if angles else None, len(angles)))
+    return measures
 
 
 def correct(cli, picture, folder, refine):
@@ -119,7 +130,7 @@ def time_refinement(cli, work, runs=3):
     # with as many lines as a detailed photograph of a building has.
     tiles = []
     for i in range(12):
-        photo = cv2.imread(os.path.join(SAMPLES, SCENES[i % len(SCENES)][1]))
+        photo = cv2.imread(SCENES[i % len(SCENES)][1])
         tiles.append(cv2.resize(keystoned(photo, 0.04), (1060, 944), interpolation=cv2.INTER_CUBIC))
     mosaic = np.vstack([np.hstack(tiles[row * 4:row * 4 + 4]) for row in range(3)])
     picture = os.path.join(work, "twelve-megapixels.jpg")
@@ -135,6 +146,27 @@ def time_refinement(cli, work, runs=3):
           f"with {refined:.2f} s, added {refined - plain:+.2f} s ({(refined - plain) / refined * 100:+.1f} %), {lines} usable lines")
 
 
+def print_floor(rows, work):
+    """The least residual, for each measure, of every refined picture turned by small angles."""
+    print("least residual of the refined picture turned by up to 0.6 degrees either way (the measure's floor)")
+    print(f"{'scene':<13}{'half':<8}{'top':>5}  " + "  ".join(f"{f'{f * 100:.0f} %':>15}" for f in LEAST_SEGMENT_FRACTIONS))
+    for row in rows:
+        picture = cv2.imread(os.path.join(work, f"{row['scene']}-{int(row['narrowing'] * 100)}", "refined",
+                                          f"{row['scene']}.jpg"))
+        if picture is None:
+            continue
+        h, w = picture.shape[:2]
+        least = [(None, 0.0)] * len(LEAST_SEGMENT_FRACTIONS)
+        for degrees in np.arange(-0.6, 0.6001, 0.05):
+            turn = cv2.getRotationMatrix2D((w / 2, h / 2), float(degrees), 1.0)
+            turned = cv2.warpAffine(picture, turn, (w, h), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
+            for i, (value, _) in enumerate(residual_degrees(turned)):
+                if value is not None and (least[i][0] is None or value < least[i][0]):
+                    least[i] = (value, float(degrees))
+        cells = [f"{v:6.3f} at {d:+.2f}" if v is not None else f"{'-':>15}" for v, d in least]
+        print(f"{row['scene']:<13}{row['half']:<8}{int(row['narrowing'] * 100):>4}%  " + "  ".join(cells))
+
+
 def main():
     args = sys.argv[1:]
     keep = None
@@ -145,7 +177,7 @@ def main():
     if "--half" in args:
         only = args[args.index("--half") + 1]
         del args[args.index("--half"):args.index("--half") + 2]
-    args = [a for a in args if a != "--no-timing"]
+    args = [a for a in args if a not in ("--no-timing", "--floor")]
     build = args[0] if args else "build"
     cli = os.path.join(build, "bin", "tiltor-cli")
     if not os.access(cli, os.X_OK):
@@ -155,41 +187,48 @@ def main():
     for name, file, half in SCENES:
         if only and half != only:
             continue
-        path = os.path.join(SAMPLES, file)
-        photo = cv2.imread(path)
+        photo = cv2.imread(file)
         if photo is None:
-            sys.exit(f"{path} is missing: install opencv-doc")
+            sys.exit(f"{file} is missing: install opencv-doc, palapeli-data and lifeograph")
         for narrowing in KEYSTONES:
             folder = os.path.join(work, f"{name}-{int(narrowing * 100)}")
             os.makedirs(folder, exist_ok=True)
             picture = os.path.join(folder, f"{name}.png")
             scene = keystoned(photo, narrowing)
             cv2.imwrite(picture, scene)
-            before, _ = residual_degrees(scene)
             estimated, _, _ = correct(cli, picture, folder, refine=False)
             refined, record, _ = correct(cli, picture, folder, refine=True)
+            measured = {"before": residual_degrees(scene)}
+            for column, corrected in (("estimated", estimated), ("refined", refined)):
+                measured[column] = residual_degrees(corrected) if corrected is not None else None
             rows.append({
-                "scene": name, "half": half, "narrowing": narrowing, "before": before,
-                "estimated": residual_degrees(estimated)[0] if estimated is not None else None,
-                "refined": residual_degrees(refined)[0] if refined is not None else None,
-                "segments": residual_degrees(refined)[1] if refined is not None else 0,
+                "scene": name, "half": half, "narrowing": narrowing, "measured": measured,
                 "lineEstimate": record.get("lineEstimate"), "refinedEstimate": record.get("refinedEstimate"),
             })
 
     def text(value):
         return "   -  " if value is None else f"{value:6.3f}"
 
-    print("residual tilt in degrees (median |angle from vertical| of long, nearly vertical LSD segments)")
-    print(f"{'scene':<13}{'half':<8}{'top':>5}  {'taken':>6}  {'estim.':>6}  {'refined':>7}  segments")
-    for row in rows:
-        print(f"{row['scene']:<13}{row['half']:<8}{int(row['narrowing'] * 100):>4}%  {text(row['before'])}  "
-              f"{text(row['estimated'])}  {text(row['refined']):>7}  {row['segments']:>5}")
-    for half in ("tune", "report"):
-        for column in ("estimated", "refined"):
-            values = [r[column] for r in rows if r["half"] == half and r[column] is not None]
-            if values:
-                print(f"{half:<7} {column:<10} median {statistics.median(values):.3f}  worst {max(values):.3f}"
-                      f"  ({len(values)} pictures)")
+    def residual(row, column, measure):
+        found = row["measured"][column]
+        return found[measure][0] if found else None
+
+    for measure, fraction in enumerate(LEAST_SEGMENT_FRACTIONS):
+        print(f"residual tilt in degrees (median |angle from vertical| of nearly vertical LSD segments "
+              f"at least {fraction * 100:.0f} % of the height long)")
+        print(f"{'scene':<13}{'half':<8}{'top':>5}  {'taken':>6}  {'estim.':>6}  {'refined':>7}  segments")
+        for row in rows:
+            refined = row["measured"]["refined"]
+            print(f"{row['scene']:<13}{row['half']:<8}{int(row['narrowing'] * 100):>4}%  "
+                  f"{text(residual(row, 'before', measure))}  {text(residual(row, 'estimated', measure))}  "
+                  f"{text(residual(row, 'refined', measure)):>7}  {refined[measure][1] if refined else 0:>5}")
+        for half in ("tune", "report"):
+            for column in ("estimated", "refined"):
+                values = [residual(r, column, measure) for r in rows if r["half"] == half]
+                values = [v for v in values if v is not None]
+                if values:
+                    print(f"{half:<7} {column:<10} median {statistics.median(values):.3f}  worst {max(values):.3f}"
+                          f"  ({len(values)} pictures)")
 
     # The keystone a narrowing adds is known: a top narrowed by n needs a keystone larger by
     # -ln(1 - n) than the picture as taken, and the rotation stays. The error of that
@@ -215,6 +254,8 @@ def main():
               + "  ".join(text(c[0]) + " " for c in cells) + "  " + "  ".join(text(c[1]) + " " for c in cells))
     for (half, column), values in sorted(errors.items()):
         print(f"{half:<7} {column:<10} keystone error: mean {statistics.mean(values):.4f}  worst {max(values):.4f}")
+    if "--floor" in sys.argv:
+        print_floor(rows, work)
     if "--no-timing" not in sys.argv:
         time_refinement(cli, work)
     if not keep:

@@ -1,13 +1,11 @@
 #include "rsq/engine/rsq.h"
 
-#include "rsq/engine/exfat_entries.h"
-#include "rsq/engine/fat_entries.h"
 #include "rsq/engine/format_cipher.h"
 #include "rsq/engine/fragment_mend.h"
 #include "rsq/engine/jpeg_decode_check.h"
-#include "rsq/engine/ntfs_entries.h"
 #include "rsq/engine/picture_end.h"
 #include "rsq/engine/size_format.h"
+#include "rsq/engine/volume_entries.h"
 
 #include <algorithm>
 #include <cctype>
@@ -199,30 +197,16 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     // What survives of the file system: the fixed structures are read now, the
     // FAT directory clusters nothing points to any more as the pass meets them.
     std::vector<SurvivingEntry> entries;
-    std::unique_ptr<FatEntryReader> fatReader;
-    if (originalNames && volume.source()) {
-        const BootSectorInfo& boot = volume.bootSector();
-        if (boot.fileSystem == "exFAT") {
-            entries = ReadExfatEntries(*volume.source(), pictureEntryFilter());
-        } else if (boot.fileSystem == "NTFS") {
-            entries = ReadNtfsEntries(*volume.source(), pictureEntryFilter());
-        } else if (boot.recognised()) {
-            fatReader = std::make_unique<FatEntryReader>(*volume.source(), boot, pictureEntryFilter());
-            if (fatReader->usable())
-                fatReader->readTree();
-            else
-                fatReader.reset();
-        }
-    }
+    std::unique_ptr<VolumeEntries> volumeEntries;
+    if (originalNames && volume.source())
+        volumeEntries = std::make_unique<VolumeEntries>(*volume.source(), volume.bootSector(), pictureEntryFilter());
     bool entriesUsed = false;
     std::vector<const SurvivingEntry*> runEntries;  // per picture of the run
     std::vector<bool> soleEntry;                    // per picture: the only entry at its start
     auto matchRunEntries = [&] {
-        if (fatReader) {
-            fatReader->readSpotted();
-            std::vector<SurvivingEntry> found = fatReader->take();
-            fatReader.reset();
-            entries.insert(entries.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        if (volumeEntries) {
+            entries = volumeEntries->take();
+            volumeEntries.reset();
         }
         if (runEntries.size() != pictures.size()) runEntries = matchEntries(entries, pictures, &soleEntry);
     };
@@ -312,7 +296,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             // end, or at the size limit) it cannot: it is a picture of its own.
             if (!start && matched && !fileOpen && !plainCarving) start = true;
             const std::uint64_t unitOffset = s * plan.sectorBytes + p;
-            if (fatReader) fatReader->look(unit, unitOffset);
+            if (volumeEntries) volumeEntries->look(unit, unitOffset);
             if (start) {
                 // A JPEG still in its data when another picture begins lost its
                 // continuation to the file system's allocation.

@@ -5,6 +5,7 @@
 #  - FAT16 and FAT32, the pictures deleted (one left in place);
 #  - a FAT16 card formatted again over the same image after the pictures were
 #    copied: only the old subdirectory's clusters still name them;
+#  - a partitioned card (MBR), deleted and formatted again;
 #  - --names numbered keeps the numbered names.
 #
 #   card_names_test.sh BIN_DIR
@@ -56,17 +57,34 @@ check_names() {
 }
 
 # A card of size_mb MiB of old random bytes, made with the given mkfs options,
-# with the first nine pictures in DCIM/100CAMERA and the rest in the root.
+# with the first nine pictures in DCIM/100CAMERA and the rest in the root. With
+# partitioned=1 the card is partitioned as cards come: an MBR, and the volume in
+# a partition from 1 MiB on; the mtools then address it as IMAGE@@1M.
+partitioned=0
 make_card() {
   local image=$1 size_mb=$2
   shift 2
   python3 -c "import random,sys; open(sys.argv[1],'wb').write(random.Random(7).randbytes($size_mb*1024*1024))" "$image"
+  if [ "$partitioned" = 1 ]; then
+    python3 - "$image" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as card:
+    card.seek(0, 2)
+    sectors = card.tell() // 512
+    table = bytes([0, 0, 0, 0, 0x0E, 0, 0, 0]) + struct.pack("<II", 2048, sectors - 2048) + bytes(48)
+    card.seek(446)
+    card.write(table + b"\x55\xaa")
+PY
+    set -- "$@" --offset 2048
+  fi
   mkfs.fat "$@" -n CARD "$image" >/dev/null
-  mmd -i "$image" ::DCIM ::DCIM/100CAMERA
+  local volume=$image
+  [ "$partitioned" = 1 ] && volume=$image@@1M
+  mmd -i "$volume" ::DCIM ::DCIM/100CAMERA
   for file in "${names[@]}"; do
     case $file in
-      Holiday*) mcopy -m -i "$image" "$originals/$file" "::DCIM/100CAMERA/$file" ;;
-      *) mcopy -m -i "$image" "$originals/$file" "::$file" ;;
+      Holiday*) mcopy -m -i "$volume" "$originals/$file" "::DCIM/100CAMERA/$file" ;;
+      *) mcopy -m -i "$volume" "$originals/$file" "::$file" ;;
     esac
   done
 }
@@ -99,6 +117,31 @@ names=()
 for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
 check_names "$work/again" "FAT16 formatted again"
 names=("${all[@]}")
+
+# A partitioned card (an MBR, the FAT16 volume from 1 MiB on), as a card read as
+# a whole device or saved whole to an image: the names come from the volume in
+# the partition, deleted and, after the card was formatted again, from the old
+# subdirectory's clusters the search passes.
+partitioned=1
+image=$work/partitioned.img
+make_card "$image" 32 -F 16 -s 4
+for file in "${names[@]}"; do
+  case $file in
+    *01.JPG | IMG_1240.JPG) ;;
+    Holiday*) mdel -i "$image@@1M" "::DCIM/100CAMERA/$file" ;;
+    *) mdel -i "$image@@1M" "::$file" ;;
+  esac
+done
+"$bin/rsq-cli" scan "$image" --dest "$work/partitioned/rec" --yes > "$work/partitioned.txt"
+grep -q "^Original name and date: ${#names[@]}$" "$work/partitioned.txt" || { cat "$work/partitioned.txt"; exit 1; }
+check_names "$work/partitioned" "FAT16 in a partition, deleted"
+mkfs.fat -F 16 -s 4 --offset 2048 -n CARD "$image" >/dev/null
+"$bin/rsq-cli" scan "$image" --dest "$work/partitioned-again/rec" --yes > /dev/null
+names=()
+for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
+check_names "$work/partitioned-again" "FAT16 in a partition, formatted again"
+names=("${all[@]}")
+partitioned=0
 
 # Plain carving names the pictures too.
 "$bin/rsq-cli" scan "$work/fat16.img" --dest "$work/plain/rec" --plain --yes > "$work/plain.txt"

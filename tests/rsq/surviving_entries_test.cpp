@@ -5,6 +5,7 @@
 #include "fs_entry_builders.h"
 #include "rsq/engine/exfat_entries.h"
 #include "rsq/engine/ntfs_entries.h"
+#include "rsq/engine/volume_entries.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -703,6 +704,53 @@ TEST_F(NtfsEntries, UnreadableMftSectorsLoseOnlyTheirRecords)
     EXPECT_EQ(Find(found, "A.JPG"), nullptr);
     EXPECT_NE(Find(found, "B.JPG"), nullptr);
     EXPECT_NE(Find(found, "C.JPG"), nullptr);
+}
+
+// ---- a whole disk: the volumes in its partitions ----
+
+TEST(WholeDiskEntries, VolumesInPartitionsGiveOffsetsFromTheDisksStart)
+{
+    MiniExfat exfat;
+    exfat.entry(2, 0, {.name = Utf16("IMG_0001.JPG"), .firstCluster = 100, .length = 5000});
+    MiniNtfs ntfs;
+    ntfs.put(16, {.name = Utf16("IMG_0002.JPG"),
+                  .runs = {0x21, 0x03, 0xE8, 0x03, 0x21, 0x02, 0xA8, 0xFD, 0x00},
+                  .realSize = 2300});
+    const std::vector<SurvivingEntry> alone[] = {ReadExfat(exfat.image), ReadNtfs(ntfs.image)};
+
+    // An MBR, the exFAT volume from sector 8 and the NTFS volume right after it.
+    const std::uint64_t exfatAt = 8 * 512;
+    const std::uint64_t ntfsAt = exfatAt + exfat.image.size();
+    std::vector<std::uint8_t> disk(exfatAt, 0);
+    auto partition = [&](int slot, std::uint64_t offset, std::size_t bytes, std::uint8_t type) {
+        const std::size_t at = 446 + 16 * static_cast<std::size_t>(slot);
+        disk[at + 4] = type;
+        PutLe(disk, at + 8, offset / 512, 4);
+        PutLe(disk, at + 12, bytes / 512, 4);
+    };
+    partition(0, exfatAt, exfat.image.size(), 0x07);
+    partition(1, ntfsAt, ntfs.image.size(), 0x07);
+    disk[510] = 0x55;
+    disk[511] = 0xAA;
+    disk.insert(disk.end(), exfat.image.begin(), exfat.image.end());
+    disk.insert(disk.end(), ntfs.image.begin(), ntfs.image.end());
+    MemorySource source(disk);
+    const std::vector<SurvivingEntry> found = VolumeEntries(source, BootSectorInfo{}, {}).take();
+
+    ASSERT_EQ(found.size(), 2u);
+    const std::uint64_t shifts[] = {exfatAt, ntfsAt};
+    for (int v = 0; v < 2; ++v) {
+        ASSERT_EQ(alone[v].size(), 1u);
+        const SurvivingEntry& own = alone[v][0];
+        const SurvivingEntry* onDisk = Find(found, own.name);
+        ASSERT_NE(onDisk, nullptr) << own.name;
+        EXPECT_EQ(onDisk->firstByte, own.firstByte + shifts[v]) << own.name;
+        ASSERT_EQ(onDisk->extents.size(), own.extents.size()) << own.name;
+        for (std::size_t i = 0; i < own.extents.size(); ++i) {
+            EXPECT_EQ(onDisk->extents[i].offset, own.extents[i].offset + shifts[v]) << own.name;
+            EXPECT_EQ(onDisk->extents[i].length, own.extents[i].length) << own.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writes a small seed corpus for the file-system entry fuzzer: an exFAT volume
 // with files in use and deleted, a chained and fragmented file and nested
-// directories, and an NTFS volume with files in one run, in two runs and deleted.
+// directories, an NTFS volume with files in one run, in two runs and deleted, and
+// a whole disk whose MBR holds the exFAT volume in a partition.
 // Each seed is cut after its last byte that is not zero; the fuzzer reads zeros
 // beyond the input.
 //
@@ -45,6 +46,17 @@ int main(int argc, char** argv)
     exfat.link(140, 0xFFFFFFFF);
     exfat.entry(10, 3, {.name = Utf16("a longer name across two entries.JPG"), .firstCluster = 150, .length = 10});
     bool ok = WriteSeed(dir + "/exfat", exfat.image);
+
+    // The partition starts at sector 8; the table's one entry says so.
+    std::vector<std::uint8_t> disk(8 * 512, 0);
+    disk[446] = 0x80;      // bootable
+    disk[446 + 4] = 0x07;  // the type byte exFAT and NTFS share
+    PutLe(disk, 446 + 8, 8, 4);
+    PutLe(disk, 446 + 12, exfat.image.size() / 512, 4);
+    disk[510] = 0x55;
+    disk[511] = 0xAA;
+    disk.insert(disk.end(), exfat.image.begin(), exfat.image.end());
+    ok = WriteSeed(dir + "/partitioned", disk) && ok;
 
     MiniNtfs ntfs;
     ntfs.put(16, {.name = Utf16("IMG_0001.JPG"), .runs = {0x21, 0x10, 0x00, 0x04, 0x00}, .realSize = 8000});

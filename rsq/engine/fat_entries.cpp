@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -349,12 +350,43 @@ void FatEntryReader::readDirectory(std::uint64_t firstCluster, bool followChain,
         if (!followChain && !ended && clusters.size() < mostClusters && clusterInRange(c + 1))
             clusters.push_back(c + 1);
     }
-    parseDirectory(bytes, deletedDirectory);
+    parseDirectory(bytes, deletedDirectory, continuation);
 }
 
-void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory)
+// A cluster of a directory whose chain is gone may end in the first parts of a
+// long name whose short entry (with the last parts) opens another cluster found on
+// its own. Those first parts are kept, and such a short entry takes them when
+// their checksum fits it: a live short entry's checksum must match; a deleted
+// one's, with its lost first character put back as the long name's first letter.
+std::vector<std::uint8_t>* FatEntryReader::danglingPartsFor(const std::uint8_t* shortEntry,
+                                                            const std::vector<const std::uint8_t*>& leading)
 {
-    std::vector<const std::uint8_t*> longParts;  // the long-name entries since the last short entry
+    const bool deleted = shortEntry[0] == kDeletedMark;
+    for (std::vector<std::uint8_t>& run : dangling_) {
+        if (run.empty()) continue;  // taken already
+        const std::uint8_t sum = run[run.size() - 32 + 13];
+        if (!leading.empty() && leading.front()[13] != sum) continue;
+        std::uint8_t name[11];
+        std::copy(shortEntry, shortEntry + 11, name);
+        if (deleted) {
+            // The name's first characters are in the part next to the short entry.
+            const std::uint8_t* opening = leading.empty() ? run.data() + run.size() - 32 : leading.back();
+            std::vector<std::uint16_t> units;
+            bool ended = false;
+            LongNameUnits(opening, units, ended);
+            if (units.empty() || units[0] > 0x7F) continue;
+            name[0] = static_cast<std::uint8_t>(std::toupper(units[0]));
+        }
+        if (ShortNameChecksum(name) == sum) return &run;
+    }
+    return nullptr;
+}
+
+void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory, bool continuation)
+{
+    std::vector<const std::uint8_t*> longParts;     // the long-name entries since the last short entry
+    bool first = continuation;                      // no short entry met yet in a continuing cluster
+    std::vector<std::vector<std::uint8_t>*> taken;  // dangling parts joined to a name here
     for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
         const std::uint8_t* e = bytes.data() + at;
         if (e[0] == 0) break;
@@ -365,6 +397,22 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
         }
         std::vector<const std::uint8_t*> parts;
         parts.swap(longParts);
+        if (first) {
+            // The parts this cluster opens with may be the end of a name begun elsewhere.
+            if (std::vector<std::uint8_t>* run = danglingPartsFor(e, parts)) {
+                std::vector<const std::uint8_t*> joined;
+                for (std::size_t i = 0; i < run->size(); i += 32) joined.push_back(run->data() + i);
+                joined.insert(joined.end(), parts.begin(), parts.end());
+                parts.swap(joined);
+                taken.push_back(run);
+            } else if (e[0] == kDeletedMark) {
+                // Without their beginning they would give a deleted file the first
+                // part of its name alone; its short name says more. (A live name's
+                // part numbers show a missing beginning by themselves.)
+                parts.clear();
+            }
+        }
+        first = false;
         if ((e[11] & kVolumeLabelAttribute) != 0 || e[0] == '.') continue;
         const bool deleted = e[0] == kDeletedMark;
 
@@ -445,6 +493,13 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
             }
         }
         entries_.push_back(std::move(entry));
+    }
+    for (std::vector<std::uint8_t>* run : taken) run->clear();
+    // Parts left at the end without their short entry: the name goes on elsewhere.
+    if (!longParts.empty() && dangling_.size() < kMostDangling) {
+        std::vector<std::uint8_t> run;
+        for (const std::uint8_t* part : longParts) run.insert(run.end(), part, part + 32);
+        dangling_.push_back(std::move(run));
     }
 }
 

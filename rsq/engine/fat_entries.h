@@ -57,13 +57,19 @@ public:
 
 private:
     static constexpr std::size_t kMostSpotted = 1u << 20;  // directory clusters noted at most
+    static constexpr std::size_t kMostDangling = 4096;     // names cut at a cluster's end kept at most
     std::uint64_t clusterOffset(std::uint64_t cluster) const;
     bool clusterInRange(std::uint64_t cluster) const { return cluster >= 2 && cluster < clusterCount_ + 2; }
     std::uint64_t next(std::uint64_t cluster) const;
     bool endOfChain(std::uint64_t value) const;
     std::vector<std::uint64_t> chain(std::uint64_t first, std::uint64_t most) const;
-    // Parses one directory's bytes; subdirectories found are queued.
-    void parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory);
+    // Parses one directory's bytes; subdirectories found are queued. continuation:
+    // the bytes are a later cluster of a directory, found on their own.
+    void parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory, bool continuation = false);
+    // Long-name parts left at the end of a directory cluster that fit the short
+    // entry opening another (after the parts leading there); null when none do.
+    std::vector<std::uint8_t>* danglingPartsFor(const std::uint8_t* shortEntry,
+                                                const std::vector<const std::uint8_t*>& leading);
     // continuation: a later cluster of a directory, found on its own (no "." entry).
     void readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory, bool continuation = false);
 
@@ -86,6 +92,7 @@ private:
     std::vector<std::uint64_t> spotted_;
     std::vector<std::uint64_t> continued_;
     std::vector<SurvivingEntry> entries_;
+    std::vector<std::vector<std::uint8_t>> dangling_;  // long-name parts without their short entry
 };
 
 // Convenience for tests and tools: the tree of the FAT volume at the start of

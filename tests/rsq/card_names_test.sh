@@ -71,7 +71,7 @@ import struct, sys
 with open(sys.argv[1], "r+b") as card:
     card.seek(0, 2)
     sectors = card.tell() // 512
-    table = bytes([0, 0, 0, 0, 0x0E, 0, 0, 0]) + struct.pack("<II", 2048, sectors - 2048) + bytes(48)
+    table = bytes([0, 0, 0, 0, 0x0C, 0, 0, 0]) + struct.pack("<II", 2048, sectors - 2048) + bytes(48)
     card.seek(446)
     card.write(table + b"\x55\xaa")
 PY
@@ -118,13 +118,15 @@ for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; do
 check_names "$work/again" "FAT16 formatted again"
 names=("${all[@]}")
 
-# A partitioned card (an MBR, the FAT16 volume from 1 MiB on), as a card read as
+# A partitioned card (an MBR, the FAT32 volume from 1 MiB on), as a card read as
 # a whole device or saved whole to an image: the names come from the volume in
 # the partition, deleted and, after the card was formatted again, from the old
-# subdirectory's clusters the search passes.
+# subdirectory's clusters the search passes. Its clusters are a sector each, so
+# the subdirectory spans clusters apart from each other, and some long names
+# begin in one and end in another.
 partitioned=1
 image=$work/partitioned.img
-make_card "$image" 32 -F 16 -s 4
+make_card "$image" 64 -F 32 -s 1
 for file in "${names[@]}"; do
   case $file in
     *01.JPG | IMG_1240.JPG) ;;
@@ -134,12 +136,12 @@ for file in "${names[@]}"; do
 done
 "$bin/rsq-cli" scan "$image" --dest "$work/partitioned/rec" --yes > "$work/partitioned.txt"
 grep -q "^Original name and date: ${#names[@]}$" "$work/partitioned.txt" || { cat "$work/partitioned.txt"; exit 1; }
-check_names "$work/partitioned" "FAT16 in a partition, deleted"
-mkfs.fat -F 16 -s 4 --offset 2048 -n CARD "$image" >/dev/null
+check_names "$work/partitioned" "FAT32 in a partition, deleted"
+mkfs.fat -F 32 -s 1 --offset 2048 -n CARD "$image" >/dev/null
 "$bin/rsq-cli" scan "$image" --dest "$work/partitioned-again/rec" --yes > /dev/null
 names=()
 for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
-check_names "$work/partitioned-again" "FAT16 in a partition, formatted again"
+check_names "$work/partitioned-again" "FAT32 in a partition, formatted again"
 names=("${all[@]}")
 partitioned=0
 

@@ -38,6 +38,11 @@ constexpr double kLargestSpread = 3.0 * std::numbers::pi / 180;
 // is the estimation's answer, and large jumps only follow a badly conditioned step.
 constexpr double kLargestRotationStep = std::numbers::pi / 180;
 constexpr double kLargestKeystoneStep = 0.05;
+// The fit may let the weighted median angle of all usable lines grow by at most a
+// quarter while its robust cost falls: the median alone still moves with a few lines
+// near the middle of the order, and a stricter bound turned down fits that measurably
+// brought the keystone closer to the truth (on a street of old houses).
+constexpr double kMedianGrowthAllowed = 1.25;
 // Damping added to the normal equations, relative to their diagonal, so that a picture
 // whose lines all stand near the centre column (where the keystone moves nothing) still
 // gives a finite step.
@@ -202,14 +207,16 @@ public:
         // The fit replaces the start only where it fits the lines better, judged twice:
         // by the robust cost with the cutoff of the start, and by the median angle of all
         // usable lines at their full weight, so that a fit that straightens a few lines
-        // (the ones it kept) at the expense of the others never makes the correction worse.
+        // (the ones it kept) at the expense of the others cannot make the correction
+        // much worse.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
         const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
         Angles(startRotation, startKeystone, angles);
         const double startCost = Cost(angles, startCutoff);
         const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
-        if (std::isfinite(refinedCost) && refinedCost < startCost && refinedMedian <= startMedian) {
+        if (std::isfinite(refinedCost) && refinedCost < startCost &&
+            refinedMedian <= kMedianGrowthAllowed * startMedian) {
             state.rotation = rotation;
             state.perspective = keystone;
         }

@@ -96,6 +96,16 @@ void LongNameUnits(const std::uint8_t* entry, std::vector<std::uint16_t>& out, b
     }
 }
 
+// Whether a long-name entry holds the name's end (its terminating zero). Only the
+// last part of a name of 13, 26, ... characters has none.
+bool EndsName(const std::uint8_t* entry)
+{
+    std::vector<std::uint16_t> units;
+    bool ended = false;
+    LongNameUnits(entry, units, ended);
+    return ended;
+}
+
 // The short name as text: base and extension without their padding, in lower
 // case where the entry's flags say so. Bytes outside ASCII (a code page this
 // reader does not know) become '_'.
@@ -405,10 +415,11 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
                 joined.insert(joined.end(), parts.begin(), parts.end());
                 parts.swap(joined);
                 taken.push_back(run);
-            } else if (e[0] == kDeletedMark) {
-                // Without their beginning they would give a deleted file the first
-                // part of its name alone; its short name says more. (A live name's
-                // part numbers show a missing beginning by themselves.)
+            } else if (e[0] == kDeletedMark && !parts.empty() && !EndsName(parts.front())) {
+                // The parts this cluster opens with do not hold the end of the name,
+                // so its beginning lies elsewhere: they would give a deleted file the
+                // first part of its name alone, and its short name says more. (A live
+                // name's part numbers show a missing beginning by themselves.)
                 parts.clear();
             }
         }

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -296,6 +297,76 @@ TEST_F(OriginalNamesTest, TakenNamesAreNumberedAndNumberedNamesStayOnRequest)
     ASSERT_EQ(outcome.files.size(), 1u);
     EXPECT_EQ(fs::path(outcome.files[0]).filename(), "card1.jpg");
     EXPECT_EQ(outcome.originalNames, 0u);
+}
+
+// Directories that a new format left without their chain: the clusters of one
+// lie apart, and long names run from the end of one cluster into another. Names
+// split there come back whole; a cluster that opens with a whole name keeps it;
+// one that opens with the end of a name begun nowhere to be found keeps the
+// short name rather than half a long one.
+TEST_F(OriginalNamesTest, LongNamesSplitAcrossOrphanDirectoryClusters)
+{
+    Card card;
+    for (unsigned c : {40u, 60u, 62u, 64u, 66u})  // directory clusters, zeroed when they were taken
+        std::fill(card.cluster(c), card.cluster(c) + kClusterBytes, 0);
+    std::mt19937 random(3);
+    for (unsigned c : {61u, 63u, 65u, 67u})  // not directory entries: the clusters after each
+        for (std::size_t i = 0; i < kClusterBytes; ++i) card.cluster(c)[i] = static_cast<std::uint8_t>(random());
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(CameraJpeg(3000, 20 + i));  // two clusters each, from cluster 41 on
+        card.place(41 + 2 * i, pictures.back());
+    }
+    const auto size = [&](int i) { return static_cast<std::uint32_t>(pictures[i].size()); };
+    // Entries written one after the other into a scratch run, then laid into
+    // clusters at chosen entry slots.
+    std::vector<std::uint8_t> scratch(64 * 32);
+    const auto write = [&](auto&& fill) {
+        std::fill(scratch.begin(), scratch.end(), 0);
+        DirectoryWriter w{scratch.data()};
+        fill(w);
+        return static_cast<std::size_t>(w.at - scratch.data()) / 32;  // entries written
+    };
+    const auto lay = [&](unsigned cluster, std::size_t slot, std::size_t from, std::size_t count) {
+        std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(from * 32),
+                  scratch.begin() + static_cast<std::ptrdiff_t>((from + count) * 32),
+                  card.cluster(cluster) + slot * 32);
+    };
+    const std::size_t perCluster = kClusterBytes / 32;
+    // The directory's first cluster: ".", "..", deleted files of no interest, and
+    // the two parts of a live long name whose short entry opens cluster 60.
+    std::size_t n = write([](DirectoryWriter& w) {
+        w.entry(".          ", 0x10, 40, 0);
+        w.entry("..         ", 0x10, 0, 0);
+    });
+    lay(40, 0, 0, n);
+    n = write([](DirectoryWriter& w) { w.entry("NOTES   TXT", 0x20, 3000, 100, {}, true); });
+    for (std::size_t slot = 2; slot < perCluster - 2; ++slot) lay(40, slot, 0, n);
+    n = write([&](DirectoryWriter& w) { w.entry("SPLITL~1JPG", 0x20, 41, size(0), u"Split live name.JPG"); });
+    lay(40, perCluster - 2, 0, 2);
+    lay(60, 0, 2, 1);
+    // Cluster 60 ends in the first of the two parts of a deleted name; its second
+    // part and short entry open cluster 62.
+    n = write([](DirectoryWriter& w) { w.entry("NOTES   TXT", 0x20, 3000, 100, {}, true); });
+    for (std::size_t slot = 1; slot < perCluster - 1; ++slot) lay(60, slot, 0, n);
+    n = write([&](DirectoryWriter& w) { w.entry("DELETE~1JPG", 0x20, 43, size(1), u"Deleted across here.JPG", true); });
+    lay(60, perCluster - 1, 0, 1);
+    lay(62, 0, 1, 2);
+    // A cluster that opens with a whole deleted name, and one that opens with the
+    // last part of a name whose beginning is nowhere.
+    n = write(
+        [&](DirectoryWriter& w) { w.entry("WHOLEI~1JPG", 0x20, 45, size(2), u"Whole in its cluster.JPG", true); });
+    lay(64, 0, 0, n);
+    n = write([&](DirectoryWriter& w) { w.entry("MIDDLE~1JPG", 0x20, 47, size(3), u"Middle of a name.JPG", true); });
+    lay(66, 0, 1, n - 1);
+
+    SearchOutcome outcome = Search(card.data);
+    std::vector<std::string> names;
+    for (const std::string& file : outcome.files) names.push_back(fs::path(file).filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"card_Split live name.JPG", "card_Deleted across here.JPG",
+                                               "card_Whole in its cluster.JPG", "card__IDDLE~1.JPG"}));
+    for (std::size_t i = 0; i < outcome.files.size() && i < pictures.size(); ++i)
+        EXPECT_EQ(ReadFile(outcome.files[i]), pictures[i]) << names[i];
 }
 
 // A picture closed at the size limit, its end not found: the entry's size says

@@ -1,6 +1,7 @@
 #pragma once
-// Small decoding helpers shared by the exFAT and NTFS entry readers: little-endian
-// fields, whole reads from a source, UTF-16 names and calendar arithmetic.
+// Small decoding helpers shared by the exFAT and NTFS entry readers and the
+// partition table reader: little-endian fields, whole reads from a source, UTF-16
+// names and calendar arithmetic.
 
 #include "rsq/engine/raw_source.h"
 #include "rsq/engine/surviving_entries.h"

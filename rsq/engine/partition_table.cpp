@@ -1,5 +1,7 @@
 #include "rsq/engine/partition_table.h"
 
+#include "rsq/engine/entry_decoding.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -11,27 +13,9 @@ namespace {
 constexpr std::uint32_t kMostGptEntries = 1024;
 constexpr std::uint8_t kProtectiveMbr = 0xEE;
 
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint64_t Le64(const std::uint8_t* p)
-{
-    return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
-}
-
-bool ReadFully(RawSource& source, std::uint64_t offset, std::uint8_t* into, std::size_t length)
-{
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t got = source.readAt(offset + done, into + done, length - done);
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
+using entries::Le32;
+using entries::Le64;
+using entries::ReadFully;
 
 bool IsExtended(std::uint8_t type)
 {

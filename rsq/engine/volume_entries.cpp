@@ -1,5 +1,6 @@
 #include "rsq/engine/volume_entries.h"
 
+#include "rsq/engine/entry_decoding.h"
 #include "rsq/engine/exfat_entries.h"
 #include "rsq/engine/ntfs_entries.h"
 
@@ -12,12 +13,7 @@ namespace {
 BootSectorInfo ReadBootSector(RawSource& source)
 {
     std::vector<std::uint8_t> sector(std::max<std::uint32_t>(source.sectorSize(), 512));
-    std::size_t done = 0;
-    while (done < sector.size()) {
-        ssize_t got = source.readAt(done, sector.data() + done, sector.size() - done);
-        if (got <= 0) return {};
-        done += static_cast<std::size_t>(got);
-    }
+    if (!entries::ReadFully(source, 0, sector.data(), sector.size())) return {};
     return ParseBootSector(sector);
 }
 

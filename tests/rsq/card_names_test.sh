@@ -89,20 +89,43 @@ PY
   done
 }
 
-for fat in 16 32; do
-  image=$work/fat$fat.img
-  if [ "$fat" = 16 ]; then make_card "$image" 32 -F 16 -s 4; else make_card "$image" 64 -F 32 -s 1; fi
-  # All deleted but one picture in each folder.
+# Deletes all pictures but one in each folder of the FAT volume the mtools
+# address as VOLUME.
+delete_pictures() {
+  local volume=$1
   for file in "${names[@]}"; do
     case $file in
       *01.JPG | IMG_1240.JPG) ;;
-      Holiday*) mdel -i "$image" "::DCIM/100CAMERA/$file" ;;
-      *) mdel -i "$image" "::$file" ;;
+      Holiday*) mdel -i "$volume" "::DCIM/100CAMERA/$file" ;;
+      *) mdel -i "$volume" "::$file" ;;
     esac
   done
-  "$bin/rsq-cli" scan "$image" --dest "$work/out$fat/rec" --yes > "$work/out$fat.txt"
-  grep -q "^Original name and date: ${#names[@]}$" "$work/out$fat.txt" || { cat "$work/out$fat.txt"; exit 1; }
-  check_names "$work/out$fat" "FAT$fat, deleted"
+}
+
+# Scans IMAGE into DEST/rec; every picture must come back named.
+scan_all_named() {
+  local image=$1 dest=$2 what=$3
+  "$bin/rsq-cli" scan "$image" --dest "$dest/rec" --yes > "$dest.txt"
+  grep -q "^Original name and date: ${#names[@]}$" "$dest.txt" || { cat "$dest.txt"; exit 1; }
+  check_names "$dest" "$what"
+}
+
+# Scans a card formatted again into DEST/rec: only the pictures of
+# DCIM/100CAMERA, whose old directory clusters are left, keep their names.
+scan_formatted_again() {
+  local image=$1 dest=$2 what=$3 all=("${names[@]}")
+  "$bin/rsq-cli" scan "$image" --dest "$dest/rec" --yes > "$dest.txt"
+  names=()
+  for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
+  check_names "$dest" "$what"
+  names=("${all[@]}")
+}
+
+for fat in 16 32; do
+  image=$work/fat$fat.img
+  if [ "$fat" = 16 ]; then make_card "$image" 32 -F 16 -s 4; else make_card "$image" 64 -F 32 -s 1; fi
+  delete_pictures "$image"
+  scan_all_named "$image" "$work/out$fat" "FAT$fat, deleted"
 done
 
 # Formatted again: new FATs and an empty root, the old subdirectory's clusters
@@ -111,12 +134,7 @@ done
 image=$work/again.img
 make_card "$image" 32 -F 16 -s 4
 mkfs.fat -F 16 -s 4 -n CARD "$image" >/dev/null
-"$bin/rsq-cli" scan "$image" --dest "$work/again/rec" --yes > "$work/again.txt"
-all=("${names[@]}")
-names=()
-for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
-check_names "$work/again" "FAT16 formatted again"
-names=("${all[@]}")
+scan_formatted_again "$image" "$work/again" "FAT16 formatted again"
 
 # A partitioned card (an MBR, the FAT32 volume from 1 MiB on), as a card read as
 # a whole device or saved whole to an image: the names come from the volume in
@@ -127,22 +145,10 @@ names=("${all[@]}")
 partitioned=1
 image=$work/partitioned.img
 make_card "$image" 64 -F 32 -s 1
-for file in "${names[@]}"; do
-  case $file in
-    *01.JPG | IMG_1240.JPG) ;;
-    Holiday*) mdel -i "$image@@1M" "::DCIM/100CAMERA/$file" ;;
-    *) mdel -i "$image@@1M" "::$file" ;;
-  esac
-done
-"$bin/rsq-cli" scan "$image" --dest "$work/partitioned/rec" --yes > "$work/partitioned.txt"
-grep -q "^Original name and date: ${#names[@]}$" "$work/partitioned.txt" || { cat "$work/partitioned.txt"; exit 1; }
-check_names "$work/partitioned" "FAT32 in a partition, deleted"
+delete_pictures "$image@@1M"
+scan_all_named "$image" "$work/partitioned" "FAT32 in a partition, deleted"
 mkfs.fat -F 32 -s 1 --offset 2048 -n CARD "$image" >/dev/null
-"$bin/rsq-cli" scan "$image" --dest "$work/partitioned-again/rec" --yes > /dev/null
-names=()
-for file in "${all[@]}"; do case $file in Holiday*) names+=("$file") ;; esac; done
-check_names "$work/partitioned-again" "FAT32 in a partition, formatted again"
-names=("${all[@]}")
+scan_formatted_again "$image" "$work/partitioned-again" "FAT32 in a partition, formatted again"
 partitioned=0
 
 # Plain carving names the pictures too.

@@ -5,6 +5,7 @@
 
 #include "rsq/engine/boot_sector.h"
 #include "rsq/engine/volume.h"
+#include "tests/rsq/fuzz/entry_fuzzing.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,27 +19,6 @@
 namespace {
 
 using namespace recovery;
-
-class BytesSource final : public RawSource {
-public:
-    BytesSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
-    {
-        if (offset >= size_) return 0;
-        len = static_cast<std::size_t>(std::min<std::uint64_t>(len, size_ - offset));
-        std::memcpy(buf, data_ + offset, len);
-        return static_cast<ssize_t>(len);
-    }
-    std::uint64_t sizeBytes() const override { return size_; }
-    std::uint32_t sectorSize() const override { return 512; }
-    bool isBlockDevice() const override { return false; }
-    dev_t deviceId() const override { return 0; }
-    ino_t inode() const override { return 0; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
 
 bool powerOfTwo(std::uint32_t v)
 {
@@ -59,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Volume volume;
-    volume.Attach(std::make_unique<BytesSource>(data, size), "fuzz");
+    volume.Attach(std::make_unique<fuzzing::PaddedSource>(data, size, size), "fuzz");
     ByteFigures figures = volume.byteFigures();
     // The volume reads a whole first sector, zeros after a shorter input.
     if (size >= 512 && figures.ok != info.recognised()) std::abort();

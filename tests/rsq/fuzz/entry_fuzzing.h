@@ -1,7 +1,7 @@
 #pragma once
-// What the entry-reader fuzzers share: a 16 MiB volume whose start is the
-// fuzzer's input and whose other bytes read as zeros, and the checks every
-// entry a reader gives must pass.
+// What the volume fuzzers share: a volume (16 MiB unless told) whose start is the
+// fuzzer's input and whose other bytes read as zeros, and the checks every entry
+// a reader gives must pass.
 
 #include "rsq/engine/raw_source.h"
 #include "rsq/engine/surviving_entries.h"
@@ -20,17 +20,20 @@ constexpr std::uint64_t kVolumeSize = 16ull << 20;
 
 class PaddedSource final : public RawSource {
 public:
-    PaddedSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    PaddedSource(const std::uint8_t* data, std::size_t size, std::uint64_t volumeSize = kVolumeSize)
+        : data_(data), size_(size), volumeSize_(volumeSize)
+    {
+    }
     ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
     {
-        if (offset >= kVolumeSize) return 0;
-        len = static_cast<std::size_t>(std::min<std::uint64_t>(len, kVolumeSize - offset));
+        if (offset >= volumeSize_) return 0;
+        len = static_cast<std::size_t>(std::min<std::uint64_t>(len, volumeSize_ - offset));
         auto* out = static_cast<std::uint8_t*>(buf);
         std::memset(out, 0, len);
         if (offset < size_) std::memcpy(out, data_ + offset, std::min<std::uint64_t>(len, size_ - offset));
         return static_cast<ssize_t>(len);
     }
-    std::uint64_t sizeBytes() const override { return kVolumeSize; }
+    std::uint64_t sizeBytes() const override { return volumeSize_; }
     std::uint32_t sectorSize() const override { return 512; }
     bool isBlockDevice() const override { return false; }
     dev_t deviceId() const override { return 0; }
@@ -39,6 +42,7 @@ public:
 private:
     const std::uint8_t* data_;
     std::size_t size_;
+    std::uint64_t volumeSize_;
 };
 
 inline bool ValidUtf8(const std::string& s)

@@ -14,9 +14,11 @@ a segment of 5 % of the height is 20 to 50 px long, and the detector's end point
 make its angle uncertain by about a degree. Half of the scenes serve for tuning, the other
 half for the report.
 
-With --floor, each refined picture is also turned by -0.6° to +0.6° in steps of 0.05°, and
-the least residual of those turns is printed: what the measure gives for a correction that
-it finds better by chance, which is how far it can resolve a correction on these pictures.
+With --floor, the script also searches, for each refined picture, the extra rotation (up to
+0.8° either way) and extra keystone (up to 4 % of narrowing either way) that give the
+segments found in it the least residual, and prints that least residual: the best any
+correction of the same kind (rotation and keystone) could score on the measure, found with
+the measure's own segments. Where it is above a target, no such correction meets it.
 
 Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR] [--half tune|report] [--no-timing] [--floor]
 Needs python3-opencv, opencv-doc, palapeli-data and lifeograph (scripts/install-deps.sh --bench).
@@ -78,23 +80,36 @@ def keystoned(picture, narrowing):
     return warped[:, left:w - left]
 
 
-def residual_degrees(picture):
-    """For each length of LEAST_SEGMENT_FRACTIONS: the median absolute angle from vertical
-    of the nearly vertical LSD segments at least that long (None when there are none), and
-    how many there are."""
+def nearly_vertical_segments(picture):
+    """The nearly vertical LSD segments inside the margins, as rows (x1, y1, x2, y2) in
+    pixels from the picture's centre, their lengths, and the picture's height."""
     h, w = picture.shape[:2]
     dx, dy = int(w * SIDE_MARGIN), int(h * TOP_BOTTOM_MARGIN)
     gray = cv2.cvtColor(picture[dy:h - dy, dx:w - dx], cv2.COLOR_BGR2GRAY)
     lines = cv2.createLineSegmentDetector().detect(gray)[0]
-    segments = []  # (length, angle)
-    for x1, y1, x2, y2 in (lines[:, 0, :] if lines is not None else []):
-        angle = np.degrees(np.arctan2(abs(x2 - x1), abs(y2 - y1)))
-        if angle <= NEARLY_VERTICAL_DEGREES:
-            segments.append((np.hypot(x2 - x1, y2 - y1), angle))
+    if lines is None:
+        return np.zeros((0, 4)), np.zeros(0), h
+    ends = lines[:, 0, :].astype(np.float64)
+    ends[:, [0, 2]] += dx - w / 2
+    ends[:, [1, 3]] += dy - h / 2
+    kept = angles_from_vertical(ends) <= NEARLY_VERTICAL_DEGREES
+    ends = ends[kept]
+    return ends, np.hypot(ends[:, 2] - ends[:, 0], ends[:, 3] - ends[:, 1]), h
+
+
+def angles_from_vertical(ends):
+    return np.degrees(np.arctan2(np.abs(ends[:, 2] - ends[:, 0]), np.abs(ends[:, 3] - ends[:, 1])))
+
+
+def residual_degrees(picture):
+    """For each length of LEAST_SEGMENT_FRACTIONS: the median absolute angle from vertical
+    of the nearly vertical LSD segments at least that long (None when there are none), and
+    how many there are."""
+    ends, lengths, h = nearly_vertical_segments(picture)
     measures = []
     for fraction in LEAST_SEGMENT_FRACTIONS:
-        angles = [angle for length, angle in segments if length >= fraction * h]
-        measures.append((float(np.median(angles)) if angles else None, len(angles)))
+        angles = angles_from_vertical(ends[lengths >= fraction * h])
+        measures.append((float(np.median(angles)) if len(angles) else None, len(angles)))
     return measures
 
 
@@ -102,6 +117,7 @@ def correct(cli, picture, folder, refine):
     settings = os.path.join(folder, "empty.ini")
     open(settings, "w").close()
     out = os.path.join(folder, "refined" if refine else "estimated")
+    shutil.rmtree(out, ignore_errors=True)  # the program keeps existing files; a rerun with --keep must not
     command = [cli, "--json", "--types", "jpg", "--suffix", "", "--jobs", "1", "--settings", settings, "--out", out]
     if not refine:
         command.append("--no-refine")
@@ -146,25 +162,62 @@ def time_refinement(cli, work, runs=3):
           f"with {refined:.2f} s, added {refined - plain:+.2f} s ({(refined - plain) / refined * 100:+.1f} %), {lines} usable lines")
 
 
+def corrected_further(ends, height, degrees, keystone):
+    """Segment ends (from the picture's centre) turned by `degrees` and then keystoned so
+    that the top row widens by about `keystone` of its width against the bottom row."""
+    turn = np.radians(degrees)
+    cos, sin = np.cos(turn), np.sin(turn)
+    moved = np.empty_like(ends)
+    for x, y in ((0, 1), (2, 3)):
+        turned_x = cos * ends[:, x] - sin * ends[:, y]
+        turned_y = sin * ends[:, x] + cos * ends[:, y]
+        scale = 1 + keystone * turned_y / height
+        moved[:, x], moved[:, y] = turned_x / scale, turned_y / scale
+    return moved
+
+
+def least_residuals(picture):
+    """For each measure: the least median of the segments' angles from vertical over extra
+    rotations and keystones, with the rotation and keystone that give it. The segments are
+    those found in the picture as it is, so that the search moves lines and does not pick
+    among them."""
+    ends, lengths, height = nearly_vertical_segments(picture)
+    least = []
+    for fraction in LEAST_SEGMENT_FRACTIONS:
+        long_ends = ends[lengths >= fraction * height]
+        best = (None, 0.0, 0.0)
+        if len(long_ends):
+            for degrees in np.arange(-0.8, 0.8001, 0.02):
+                for keystone in np.arange(-0.04, 0.04001, 0.002):
+                    value = float(np.median(angles_from_vertical(
+                        corrected_further(long_ends, height, degrees, keystone))))
+                    if best[0] is None or value < best[0]:
+                        best = (value, float(degrees), float(keystone))
+        least.append(best)
+    return least
+
+
 def print_floor(rows, work):
-    """The least residual, for each measure, of every refined picture turned by small angles."""
-    print("least residual of the refined picture turned by up to 0.6 degrees either way (the measure's floor)")
-    print(f"{'scene':<13}{'half':<8}{'top':>5}  " + "  ".join(f"{f'{f * 100:.0f} %':>15}" for f in LEAST_SEGMENT_FRACTIONS))
+    """The least residual of every refined picture under any extra rotation and keystone."""
+    print("least residual of the refined picture's segments under any extra rotation and keystone "
+          "(the best a correction of this kind can score)")
+    print(f"{'scene':<13}{'half':<8}{'top':>5}  "
+          + "  ".join(f"{f'{f * 100:.0f} %':>29}" for f in LEAST_SEGMENT_FRACTIONS))
+    floors = {}
     for row in rows:
         picture = cv2.imread(os.path.join(work, f"{row['scene']}-{int(row['narrowing'] * 100)}", "refined",
                                           f"{row['scene']}.jpg"))
         if picture is None:
             continue
-        h, w = picture.shape[:2]
-        least = [(None, 0.0)] * len(LEAST_SEGMENT_FRACTIONS)
-        for degrees in np.arange(-0.6, 0.6001, 0.05):
-            turn = cv2.getRotationMatrix2D((w / 2, h / 2), float(degrees), 1.0)
-            turned = cv2.warpAffine(picture, turn, (w, h), flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_REPLICATE)
-            for i, (value, _) in enumerate(residual_degrees(turned)):
-                if value is not None and (least[i][0] is None or value < least[i][0]):
-                    least[i] = (value, float(degrees))
-        cells = [f"{v:6.3f} at {d:+.2f}" if v is not None else f"{'-':>15}" for v, d in least]
+        least = least_residuals(picture)
+        for i, (value, _, _) in enumerate(least):
+            if value is not None:
+                floors.setdefault((row["half"], i), []).append(value)
+        cells = [f"{v:6.3f} at {d:+.2f}° {k * 100:+.1f} %" if v is not None else f"{'-':>29}" for v, d, k in least]
         print(f"{row['scene']:<13}{row['half']:<8}{int(row['narrowing'] * 100):>4}%  " + "  ".join(cells))
+    for (half, i), values in sorted(floors.items()):
+        print(f"{half:<7} least at {LEAST_SEGMENT_FRACTIONS[i] * 100:.0f} %: median {statistics.median(values):.3f}"
+              f"  worst {max(values):.3f}")
 
 
 def main():

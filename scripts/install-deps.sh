@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev libssl-dev libcurl4-openssl-dev
   libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n
-  liblensfun-data-v1
+  liblensfun-dev liblensfun-data-v1
   dosfstools mtools exfatprogs ntfs-3g
   clang libclang-rt-14-dev
   xvfb xauth

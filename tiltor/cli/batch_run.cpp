@@ -11,6 +11,15 @@ namespace tiltor::cli {
 
 namespace {
 
+LensReport LensReportOf(const TiltorSession& session)
+{
+    LensReport lens;
+    lens.name = session.lensName;
+    lens.database = session.lensDistortion;
+    lens.used = session.correction.currentDistortion;
+    return lens;
+}
+
 // Frees the gray, label, grow and extent planes of a picture that is only rendered from
 // now on.
 void ReleaseDetectionPlanes(WorkingImage& image)
@@ -105,8 +114,9 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     TiltorSession session;
     session.settings = settings;
     session.settings.threads = options.threads;
-    ApplySettingsRunValues(session);
     session.refineCorrection = options.refine;
+    session.useLensDistortion = options.lensDistortion;
+    ApplySettingsRunValues(session);
     if (options.memoryBudget) {
         session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
             if (memory.Bytes() >= bytes) return;
@@ -127,6 +137,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     report.focalSource = FocalSourceText(session.settings, source);
 
     const CorrectionOutcome outcome = OnAutomaticCorrection(session, progress);
+    report.lens = LensReportOf(session);
     report.lines = CountLines(session.image);
     report.rotation = session.correction.rotation;
     report.keystone = session.correction.perspective;
@@ -160,12 +171,14 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     return report;
 }
 
-InfoReport PictureInfo(const std::string& input, const Settings& settings, const imaging::MetadataContext& context)
+InfoReport PictureInfo(const std::string& input, const Settings& settings, bool lensDistortion,
+                       const imaging::MetadataContext& context)
 {
     InfoReport report;
     report.input = input;
     TiltorSession session;
     session.settings = settings;
+    session.useLensDistortion = lensDistortion;
     ApplySettingsRunValues(session);
     imaging::PictureSource source;
     NullProgress progress;
@@ -178,6 +191,8 @@ InfoReport PictureInfo(const std::string& input, const Settings& settings, const
     report.exifInfoText = source.exifInfoText;
     report.focalLength = session.settings.currentFocalLength;
     report.focalSource = FocalSourceText(session.settings, source);
+    report.lens = LensReportOf(session);
+    report.lens.used = session.DistortionForCorrection();
     return report;
 }
 

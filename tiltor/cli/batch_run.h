@@ -8,10 +8,19 @@
 #include "tiltor/imaging/picture_loader.h"
 #include "tiltor/imaging/render_result.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tiltor::cli {
+
+// The picture's lens as the lens database knows it, and the radial distortion the
+// correction used.
+struct LensReport {
+    std::string name;                // empty when the database does not know the lens
+    std::optional<double> database;  // the database's coefficient for the lens
+    double used = 0;                 // the coefficient in force (the settings' or the lens's)
+};
 
 struct LineCounts {
     int usable = 0;
@@ -37,6 +46,7 @@ struct PictureReport {
     bool refined = false;
     int focalLength = 0;      // used by the correction
     std::string focalSource;  // "default" or the metadata source
+    LensReport lens;
     LineCounts lines;
     int outputWidth = 0;
     int outputHeight = 0;
@@ -54,6 +64,8 @@ struct BatchOptions {
     bool overwrite = false;
     // The line estimation is followed by the refinement that fits the lines directly.
     bool refine = true;
+    // The lens database's distortion stands in while the settings give none.
+    bool lensDistortion = true;
     // Shared by the pictures of a run that are corrected side by side; none: no limit.
     MemoryBudget* memoryBudget = nullptr;
 };
@@ -77,9 +89,11 @@ struct InfoReport {
     std::string exifInfoText;
     int focalLength = 0;
     std::string focalSource;
+    LensReport lens;
 };
 
-InfoReport PictureInfo(const std::string& input, const Settings& settings,
+// `lensDistortion`: whether the lens database's distortion would stand in (BatchOptions).
+InfoReport PictureInfo(const std::string& input, const Settings& settings, bool lensDistortion = true,
                        const imaging::MetadataContext& context = {});
 
 }  // namespace tiltor::cli

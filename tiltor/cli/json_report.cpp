@@ -141,6 +141,20 @@ std::string InputBytes(const std::string& path)
 
 }  // namespace
 
+namespace {
+
+// The lens the database knows (null when none) and the radial distortion in force.
+std::string LensJson(const LensReport& lens)
+{
+    std::string json = ",\"lens\":";
+    json += lens.database ? "{\"name\":" + JsonString(lens.name, InvalidBytes::Latin1) +
+                                ",\"distortion\":" + JsonNumber(*lens.database) + "}"
+                          : std::string("null");
+    return json + ",\"radialDistortion\":" + JsonNumber(lens.used);
+}
+
+}  // namespace
+
 std::string PictureReportJson(const PictureReport& report)
 {
     std::string json = "{\"input\":" + JsonString(report.input) + InputBytes(report.input);
@@ -172,6 +186,7 @@ std::string PictureReportJson(const PictureReport& report)
         }
         json += ",\"focalLength\":" + std::to_string(report.focalLength);
         json += ",\"focalSource\":" + JsonString(report.focalSource);
+        json += LensJson(report.lens);
         const LineCounts& l = report.lines;
         json += ",\"lines\":{\"usable\":" + std::to_string(l.usable) + ",\"rejected\":" + std::to_string(l.rejected) +
                 ",\"short\":" + std::to_string(l.shortLines) + ",\"oblique\":" + std::to_string(l.oblique) +
@@ -198,6 +213,7 @@ std::string InfoReportJson(const InfoReport& report)
         json += ",\"metadata\":" + JsonString(report.exifInfoText, InvalidBytes::Latin1);
         json += ",\"focalLength\":" + std::to_string(report.focalLength);
         json += ",\"focalSource\":" + JsonString(report.focalSource);
+        json += LensJson(report.lens);
     }
     if (!report.error.empty()) json += ",\"error\":" + JsonString(report.error);
     return json + "}";

@@ -88,6 +88,15 @@ void PrintLine(const std::string& text)
     std::fflush(stdout);
 }
 
+// The lens the database knows and the distortion it gives, with the one in force when they differ.
+std::string LensText(const cli::LensReport& lens)
+{
+    if (lens.name.empty()) return "not in the lens database; radial distortion " + cli::JsonNumber(lens.used);
+    std::string text = lens.name + " (radial distortion " + cli::JsonNumber(*lens.database);
+    if (lens.used != *lens.database) text += "; " + cli::JsonNumber(lens.used) + " in force";
+    return text + ")";
+}
+
 std::string HumanReport(const cli::PictureReport& report)
 {
     if (!report.loaded && report.writeFailed) return report.input + ": nothing written: " + report.error;
@@ -99,6 +108,7 @@ std::string HumanReport(const cli::PictureReport& report)
     }
     text += "rotation " + cli::JsonNumber(report.rotation) + " rad, keystone " + cli::JsonNumber(report.keystone) +
             ", focal length " + std::to_string(report.focalLength) + " mm (" + report.focalSource + "), " +
+            (report.lens.name.empty() ? "" : "lens " + LensText(report.lens) + ", ") +
             std::to_string(report.lines.usable) + " usable lines, " + std::to_string(report.outputWidth) + " x " +
             std::to_string(report.outputHeight);
     for (const imaging::WrittenFile& file : report.outputs) {
@@ -122,6 +132,7 @@ struct Invocation {
     bool info = false;
     bool overwrite = false;
     bool noRefine = false;
+    bool noLens = false;
 };
 
 // Reads the command line into `invocation`. Returns the exit code when the program ends
@@ -154,6 +165,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
     app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
     app.add_flag("--no-refine", invocation.noRefine,
                  "Keep the line estimation's rotation and keystone; skip the refinement that fits them to the lines");
+    app.add_flag("--no-lens", invocation.noLens,
+                 "Leave out the radial distortion the lens database gives for the picture's lens (it stands in "
+                 "while the settings give no distortion)");
     app.add_flag("--overwrite", invocation.overwrite,
                  "With an empty suffix, replace a file of the output name that is not the picture itself "
                  "(without it such a picture is not written)");
@@ -220,7 +234,8 @@ std::string HumanInfoReport(const cli::InfoReport& report)
 {
     if (!report.loaded) return report.input + ": not loaded: " + report.error;
     return report.input + ":\n" + (report.exifInfoText.empty() ? "(no metadata)\n" : report.exifInfoText) +
-           "Focal length used: " + std::to_string(report.focalLength) + " mm (" + report.focalSource + ")\n";
+           "Focal length used: " + std::to_string(report.focalLength) + " mm (" + report.focalSource + ")\n" +
+           "Lens: " + LensText(report.lens) + "\n";
 }
 
 // --info: the metadata and focal length of every picture; nothing is corrected.
@@ -228,7 +243,7 @@ int RunInfo(const Invocation& invocation, const Settings& settings)
 {
     bool failed = false;
     for (const std::string& picture : invocation.pictures) {
-        const cli::InfoReport report = cli::PictureInfo(picture, settings);
+        const cli::InfoReport report = cli::PictureInfo(picture, settings, !invocation.noLens);
         failed = failed || !report.loaded;
         PrintLine(invocation.json ? cli::InfoReportJson(report) : HumanInfoReport(report));
     }
@@ -247,6 +262,7 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     options.threads = std::max(1, invocation.threads / std::max(1, workers));
     options.overwrite = invocation.overwrite;
     options.refine = !invocation.noRefine;
+    options.lensDistortion = !invocation.noLens;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
     const std::vector<std::string> baseNames =

@@ -26,7 +26,6 @@ RunValues ComputeRunValues(const Settings& settings, int width, int height)
     values.minLineLength = EffectiveMinLineLength(settings.minLineLength, width, height);
     values.minRegionSize = tuning::kRegionPixelsPerLineLength * values.minLineLength;
     values.progressStride = PreviewStride(width);
-    values.distortion = settings.distortion;
     return values;
 }
 
@@ -99,7 +98,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     const RunValues run = ComputeRunValues(settings, image.width, image.height);
     settings.effectiveMinLineLength = run.minLineLength;
     settings.minRegionSize = run.minRegionSize;
-    session.correction.currentDistortion = run.distortion;
+    session.correction.currentDistortion = session.DistortionForCorrection();
 
     progress.Open(AutomaticCorrectionSteps(image.width, preview));
     progress.SetPhase(CorrectionPhase::Labelling);
@@ -130,7 +129,7 @@ CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Previ
         return OnAutomaticCorrection(session, progress, preview);
     }
     progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));
-    session.correction.currentDistortion = session.settings.distortion;
+    session.correction.currentDistortion = session.DistortionForCorrection();
     Estimate(session, progress, AnnouncePhase::No, preview);
     progress.Close();
     return CorrectionOutcome::Corrected;
@@ -226,6 +225,7 @@ ParameterValues ParameterDialogValues(const TiltorSession& session)
     v.correctRotations = s.correctRotations;
     v.useExifOrientation = s.useExifOrientation;
     v.refineCorrection = session.refineCorrection ? 1 : 0;
+    v.useLensDistortion = session.useLensDistortion ? 1 : 0;
     return v;
 }
 
@@ -264,12 +264,13 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
     s.correctionAmount = v.correctionPercent * 0.01;
     s.horizontalParameter = v.horizontalParameter;
     s.distortion = v.distortion;
-    session.correction.currentDistortion = v.distortion;
     s.currentFocalLength = v.focalLength;
     if (!s.focalFromExif) s.defaultFocalLength = v.focalLength;
     s.correctRotations = v.correctRotations;
     s.useExifOrientation = v.useExifOrientation;
     session.refineCorrection = v.refineCorrection != 0;
+    session.useLensDistortion = v.useLensDistortion != 0;
+    session.correction.currentDistortion = session.DistortionForCorrection();
     if (session.pictureLoaded) {
         s.effectiveMinLineLength = EffectiveMinLineLength(s.minLineLength, session.image.width, session.image.height);
     } else {

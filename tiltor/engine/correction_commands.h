@@ -12,7 +12,6 @@ struct RunValues {
     int minLineLength = 3;   // effectiveMinLineLength: the shortest usable line, in pixels
     int minRegionSize = 6;   // fewest region and border pixels of a line, twice minLineLength
     int progressStride = 1;  // columns of the preview per progress step (PreviewStride)
-    double distortion = 0;   // radial distortion coefficient, copied from the settings
 };
 
 // The shortest usable line in pixels: the configured minimum, or with the configured 0 a
@@ -89,6 +88,9 @@ struct ParameterValues {
     // The refinement after the line estimation (a per-user choice, kept apart from the
     // settings file).
     int refineCorrection = 1;
+    // Whether the lens database's distortion for the picture's lens stands in while the
+    // radial distortion above is 0 (a per-user choice too).
+    int useLensDistortion = 1;
 };
 
 ParameterValues ParameterDialogValues(const TiltorSession& session);

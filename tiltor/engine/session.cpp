@@ -20,9 +20,15 @@ RadialDistortion TiltorSession::Distortion() const
     return RadialDistortion::Make(correction.currentDistortion, image.width, image.height);
 }
 
+double TiltorSession::DistortionForCorrection() const
+{
+    if (settings.distortion != 0) return settings.distortion;
+    return useLensDistortion && lensDistortion ? *lensDistortion : 0.0;
+}
+
 void ApplySettingsRunValues(TiltorSession& session)
 {
-    session.correction.currentDistortion = session.settings.distortion;
+    session.correction.currentDistortion = session.DistortionForCorrection();
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
 }
 
@@ -55,6 +61,8 @@ void ReleaseWorkingImage(TiltorSession& session)
     session.correction.perspective = 0;
     session.estimatedRotation = 0;
     session.estimatedPerspective = 0;
+    session.lensDistortion.reset();
+    session.lensName.clear();
     session.selectionResetPending = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tiltor {
@@ -35,6 +36,15 @@ struct TiltorSession {
     double estimatedRotation = 0.0;
     double estimatedPerspective = 0.0;
 
+    // The radial distortion coefficient the lens database gives for the loaded picture's
+    // lens, and the lens's name; set by the loader, nothing when the picture names no lens
+    // the database describes.
+    std::optional<double> lensDistortion;
+    std::string lensName;
+    // Whether that coefficient stands in for the settings' distortion while the settings
+    // leave it at 0 (their "none known"). A choice of the user's, like refineCorrection.
+    bool useLensDistortion = true;
+
     // Called before a picture's buffers are allocated with the bytes they will take
     // (BeginPictureLoad: PictureMemoryBytes; a reader with buffers of its own calls it
     // earlier with their size added). A batch run takes the picture's share of a memory
@@ -44,10 +54,13 @@ struct TiltorSession {
 
     ModelInputs Model() const;
     RadialDistortion Distortion() const;
+    // The coefficient a correction starts from: the settings' value when it is not 0, else
+    // the lens's when there is one and it is wanted, else 0.
+    double DistortionForCorrection() const;
 };
 
-// Sets the run-time values that follow the settings: currentDistortion from distortion and
-// currentFocalLength from defaultFocalLength.
+// Sets the run-time values that follow the settings: currentDistortion from distortion (or
+// the lens's, see DistortionForCorrection) and currentFocalLength from defaultFocalLength.
 void ApplySettingsRunValues(TiltorSession& session);
 
 // First half of a load: releases the previous picture and allocates a zero-filled working

@@ -16,6 +16,8 @@ struct ExifInfo {
     std::string cameraMake;   // up to 31 characters
     std::string cameraModel;  // up to 39 characters, not trimmed
     std::string dateTime;     // up to 19 characters
+    std::string lensMake;     // up to 63 characters, trailing blanks removed
+    std::string lensModel;    // up to 63 characters, trailing blanks removed
     int height = 0;
     int width = 0;
     bool isColor = false;

@@ -30,6 +30,7 @@ constexpr std::size_t kMaxEntriesPerBlock = 8192;
 
 constexpr std::size_t kMaxMake = 31;
 constexpr std::size_t kMaxModel = 39;
+constexpr std::size_t kMaxLensName = 63;
 constexpr std::size_t kDateLength = 19;
 constexpr std::size_t kMaxUserComment = 199;
 constexpr std::size_t kMaxComment = 2000;
@@ -87,6 +88,8 @@ enum Tag : unsigned {
     kTagWhiteBalance = 0xA403,
     kTagDigitalZoomRatio = 0xA404,
     kTagFocalLengthIn35mmFilm = 0xA405,
+    kTagLensMake = 0xA433,
+    kTagLensModel = 0xA434,
 };
 
 struct Entry {
@@ -124,6 +127,8 @@ private:
     std::uint64_t get64(std::size_t pos) const;
     double convert(std::size_t pos, int format);
     std::string text(std::size_t pos, std::size_t count) const;
+    // The text without the blanks some cameras pad their fields with.
+    std::string trimmedText(std::size_t pos, std::size_t count) const;
 
     bool takeEntryBudget();
     std::optional<Entry> readEntry(std::size_t pos);
@@ -246,6 +251,13 @@ std::string ExifBlockParser::text(std::size_t pos, std::size_t count) const
     const std::uint8_t* begin = block_.data() + pos;
     const std::uint8_t* end = begin + std::min(count, length_ - pos);
     return std::string(begin, std::find(begin, end, std::uint8_t{0}));
+}
+
+std::string ExifBlockParser::trimmedText(std::size_t pos, std::size_t count) const
+{
+    std::string value = text(pos, count);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
 }
 
 void ExifBlockParser::parse()
@@ -452,6 +464,10 @@ const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
                       int) { p.info_.cameraMake = p.text(e.value, std::min(e.byteCount, kMaxMake)); }},
         {kTagModel, [](ExifBlockParser& p, const Entry& e,
                        int) { p.info_.cameraModel = p.text(e.value, std::min(e.byteCount, kMaxModel)); }},
+        {kTagLensMake, [](ExifBlockParser& p, const Entry& e,
+                          int) { p.info_.lensMake = p.trimmedText(e.value, std::min(e.byteCount, kMaxLensName)); }},
+        {kTagLensModel, [](ExifBlockParser& p, const Entry& e,
+                           int) { p.info_.lensModel = p.trimmedText(e.value, std::min(e.byteCount, kMaxLensName)); }},
         {kTagOrientation, [](ExifBlockParser& p, const Entry& e, int) { p.takeOrientation(e); }},
         {kTagDateTimeOriginal,
          [](ExifBlockParser& p, const Entry& e, int) {

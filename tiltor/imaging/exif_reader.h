@@ -15,11 +15,15 @@
 
 namespace tiltor::imaging {
 
+class LensDatabase;
+
 // What a metadata run needs besides the file. Each run uses its own copy, so
 // pictures can be read on several threads at once.
 struct MetadataContext {
     const CameraTable* cameraTable = &CameraTable::standard();
     DiagnosticSink sink = standardErrorSink();
+    // Where a picture's lens is looked up; none: the system's database, read on first use.
+    const LensDatabase* lensDatabase = nullptr;
 };
 
 // Where the first Orientation value of the last EXIF block lies, for rewriting it.

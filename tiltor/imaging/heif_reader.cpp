@@ -140,9 +140,7 @@ Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, Pic
         // file's rotation properties have turned the picture already.
         const PictureMetadata metadata =
             readExifSegmentMetadata(source.exifSegment, name, width, height, true, context);
-        source.exifInfoText = metadata.exifInfoText;
-        source.exifFocal35 = metadata.exifFocal35;
-        source.focalOrigin = metadata.info.focal35Origin;
+        KeepMetadata(source, metadata);
     }
     source.orientationApplied = true;
     KeepProfile(handle.get(), source);

@@ -277,9 +277,7 @@ Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& sourc
     }
     source.sourceIsJpeg = true;
     const PictureMetadata metadata = readPictureMetadata(path, context);
-    source.exifInfoText = metadata.exifInfoText;
-    source.exifFocal35 = metadata.exifFocal35;
-    source.focalOrigin = metadata.info.focal35Origin;
+    KeepMetadata(source, metadata);
     int orientation = metadata.loadOrientation;
     if (orientation < 1 || orientation > 8 || !applyOrientation) orientation = 1;
     source.loadOrientation = orientation;

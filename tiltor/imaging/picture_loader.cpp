@@ -54,9 +54,22 @@ void ResetPictureSource(PictureSource& source)
     source.exifInfoText.clear();
     source.exifFocal35 = 0;
     source.focalOrigin = 0;
+    source.lens = LensFacts{};
     source.damaged = false;
     std::vector<std::uint8_t>().swap(source.exifSegment);
     source.orientationApplied = false;
+}
+
+void KeepMetadata(PictureSource& source, const PictureMetadata& metadata)
+{
+    source.exifInfoText = metadata.exifInfoText;
+    source.exifFocal35 = metadata.exifFocal35;
+    source.focalOrigin = metadata.info.focal35Origin;
+    source.lens.cameraMake = metadata.info.cameraMake;
+    source.lens.cameraModel = metadata.info.cameraModel;
+    source.lens.lensMake = metadata.info.lensMake;
+    source.lens.lensModel = metadata.info.lensModel;
+    source.lens.focalLength = metadata.info.focalLength;
 }
 
 Position OrientedPosition(int orientation, int x, int t, int width, int height)
@@ -145,6 +158,18 @@ Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, 
                            "and HEIF files can be loaded.");
 }
 
+// The lens database's distortion for the picture's lens, when the metadata names a camera
+// and a focal length (the database is only read for such pictures).
+void LookUpLens(TiltorSession& session, const LensFacts& facts, const MetadataContext& context)
+{
+    if (facts.cameraModel.empty() || !(facts.focalLength > 0)) return;
+    const LensDatabase& database = context.lensDatabase ? *context.lensDatabase : LensDatabase::standard();
+    const std::optional<LensDistortion> found = database.Distortion(facts, session.image.width, session.image.height);
+    if (!found) return;
+    session.lensDistortion = found->coefficient;
+    session.lensName = found->lensName;
+}
+
 }  // namespace
 
 Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source,
@@ -178,6 +203,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
         const FocalChoice focal = chooseFocalLength(source.exifFocal35, session.settings.defaultFocalLength);
         session.settings.currentFocalLength = focal.currentFocalLength;
         session.settings.focalFromExif = focal.focalFromExif;
+        LookUpLens(session, source.lens, context);
     } else {
         ResetPictureSource(source);
     }

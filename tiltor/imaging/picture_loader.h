@@ -8,6 +8,7 @@
 #include "tiltor/engine/session.h"
 #include "tiltor/engine/status.h"
 #include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/lens_database.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@ struct PictureSource {
     std::string exifInfoText;  // metadata summary for the view; empty without
     int exifFocal35 = 0;       // 35-mm focal length from the metadata, 0 = unknown
     int focalOrigin = 0;       // a FocalOrigin value: which metadata source gave it
+    LensFacts lens;            // camera, lens and focal length as the metadata names them
     bool damaged = false;      // the file broke off or its picture data was corrupt:
                                // the picture loaded, but part of it is filler
     // The EXIF block of a PNG or HEIF source as an APP1 segment (two length bytes,
@@ -39,6 +41,10 @@ struct PictureSource {
 
 // Clears the per-picture values as every load does first.
 void ResetPictureSource(PictureSource& source);
+
+// Keeps what a picture's metadata tells the correction: its summary, the 35-mm focal length
+// and where it came from, and the camera and lens.
+void KeepMetadata(PictureSource& source, const PictureMetadata& metadata);
 
 enum class PictureFormat { None, Bmp, Jpeg, Tiff, Png, Heif };
 

@@ -207,9 +207,7 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
     const auto readExif = [&] {
         const PictureMetadata metadata = readExifSegmentMetadata(
             source.exifSegment, name, static_cast<int>(sourceWidth), static_cast<int>(sourceHeight), true, context);
-        source.exifInfoText = metadata.exifInfoText;
-        source.exifFocal35 = metadata.exifFocal35;
-        source.focalOrigin = metadata.info.focal35Origin;
+        KeepMetadata(source, metadata);
         return metadata.loadOrientation;
     };
     if (!source.exifSegment.empty()) {

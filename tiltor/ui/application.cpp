@@ -26,16 +26,36 @@ int StoredSaveButtonMode()
     return ok && value == 0 ? 0 : 1;
 }
 
-bool StoredRefinement()
+namespace {
+
+// A choice that is on unless the profile holds a 0 for it.
+bool StoredSwitch(const QString& key)
 {
     bool ok = false;
-    const int value = QSettings().value(QStringLiteral("Refine/REFINE")).toInt(&ok);
+    const int value = QSettings().value(key).toInt(&ok);
     return !(ok && value == 0);
+}
+
+}  // namespace
+
+bool StoredRefinement()
+{
+    return StoredSwitch(QStringLiteral("Refine/REFINE"));
 }
 
 void StoreRefinement(bool refine)
 {
     QSettings().setValue(QStringLiteral("Refine/REFINE"), refine ? 1 : 0);
+}
+
+bool StoredLensDistortion()
+{
+    return StoredSwitch(QStringLiteral("Lens/LENS"));
+}
+
+void StoreLensDistortion(bool use)
+{
+    QSettings().setValue(QStringLiteral("Lens/LENS"), use ? 1 : 0);
 }
 
 void ApplyQtTranslation(int language)
@@ -67,6 +87,7 @@ int RunTiltor(QApplication& app)
     document.settings().language = StoredLanguage();
     document.settings().saveButtonMode = StoredSaveButtonMode();
     document.session.refineCorrection = StoredRefinement();
+    document.session.useLensDistortion = StoredLensDistortion();
     const int language = document.language();
     ApplyQtTranslation(language);
     QGuiApplication::setWindowIcon(QIcon(ProgramIcon(256)));

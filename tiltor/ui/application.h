@@ -19,6 +19,10 @@ int StoredSaveButtonMode();
 // "Refine" (0 the line estimation alone, otherwise refined; absent refined) and its writing.
 bool StoredRefinement();
 void StoreRefinement(bool refine);
+// "Lens" (0 the settings' distortion alone, otherwise the lens database's stands in while
+// the settings give none; absent the latter) and its writing.
+bool StoredLensDistortion();
+void StoreLensDistortion(bool use);
 
 // Installs Qt's own German texts (standard buttons, file dialogs) when German is chosen
 // and removes them for English.

@@ -150,6 +150,9 @@ ParamDlg::ParamDlg(const ParameterValues& values, int language, QWidget* parent)
     form->addRow(exifOrientation_);
     refine_ = LeftTextCheck(Text(Txt::ParamRefine, language), group);
     form->addRow(refine_);
+    lensDistortion_ = LeftTextCheck(Text(Txt::ParamLensDistortion, language), group);
+    lensDistortion_->setToolTip(Text(Txt::ParamLensDistortionTip, language));
+    form->addRow(lensDistortion_);
 
     auto* buttons = OkCancel(this, language);
     buttons->setOrientation(Qt::Vertical);
@@ -178,6 +181,7 @@ void ParamDlg::Show(const ParameterValues& v)
     rotations_->setChecked(v.correctRotations != 0);
     exifOrientation_->setChecked(v.useExifOrientation != 0);
     refine_->setChecked(v.refineCorrection != 0);
+    lensDistortion_->setChecked(v.useLensDistortion != 0);
 }
 
 void ParamDlg::accept()
@@ -213,6 +217,7 @@ void ParamDlg::accept()
     entered.correctRotations = rotations_->isChecked() ? 1 : 0;
     entered.useExifOrientation = exifOrientation_->isChecked() ? 1 : 0;
     entered.refineCorrection = refine_->isChecked() ? 1 : 0;
+    entered.useLensDistortion = lensDistortion_->isChecked() ? 1 : 0;
     values_ = entered;
     QDialog::accept();
 }

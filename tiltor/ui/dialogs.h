@@ -48,6 +48,7 @@ private:
     QCheckBox* rotations_;
     QCheckBox* exifOrientation_;
     QCheckBox* refine_;
+    QCheckBox* lensDistortion_;
 };
 
 class AdjustDlg : public QDialog {

@@ -116,6 +116,13 @@ constexpr Pair kTexts[] = {
     {Txt::ParamRotations, "Try to correct rotations automatically  ", "Drehungen automatisch ausgleichen  "},
     {Txt::ParamExifOrientation, "Rely on EXIF orientation tag  ", "EXIF-Orientierungsangaben auswerten  "},
     {Txt::ParamRefine, "Refine the correction on the lines  ", "Korrektur an den Linien verfeinern  "},
+    {Txt::ParamLensDistortion, "Radial distortion of the lens from the lens database  ",
+     "Radiale Verzeichnung des Objektivs aus der Objektivdatenbank  "},
+    {Txt::ParamLensDistortionTip,
+     "When the picture names a lens the lens database describes, its distortion is used while the radial "
+     "distortion above is 0.",
+     "Nennt das Bild ein Objektiv, das die Objektivdatenbank beschreibt, wird dessen Verzeichnung verwendet, "
+     "solange die radiale Verzeichnung oben 0 ist."},
     {Txt::ParamReset, "Reset", "Standard"},
     {Txt::RangeInteger, "Please enter an integer between %1 and %2.", "Geben Sie eine ganze Zahl zwischen %1 und %2 ein."},
     {Txt::RangeReal, "Please enter a number between %1 and %2.", "Geben Sie eine Zahl zwischen %1 und %2 ein."},

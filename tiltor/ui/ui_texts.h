@@ -121,6 +121,8 @@ enum class Txt {
     ParamRotations,
     ParamExifOrientation,
     ParamRefine,
+    ParamLensDistortion,
+    ParamLensDistortionTip,
     ParamReset,
     RangeInteger,
     RangeReal,

@@ -88,6 +88,7 @@ void CTiltorView::OnParameters()
     if (dialog.exec() != QDialog::Accepted) return;
     const ParameterValues values = dialog.Values();
     StoreRefinement(values.refineCorrection != 0);
+    StoreLensDistortion(values.useLensDistortion != 0);
     if (!document_.session.correctionValid) {
         NullProgress progress;
         std::string error;

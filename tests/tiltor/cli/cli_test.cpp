@@ -1,3 +1,4 @@
+#include "lens_fixtures.h"
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
@@ -5,6 +6,7 @@
 #include "tiltor/cli/json_report.h"
 #include "tiltor/cli/stderr_progress.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +77,54 @@ TEST(CorrectPicture, ProgressNamesThePhasesInEnglish)
     }
     EXPECT_LT(lines.find("Computation of gradients"), lines.find("Line detection"));
     EXPECT_LT(lines.find("Line detection"), lines.find("Homography estimation"));
+}
+
+// A facade taken through a lens with barrel distortion: the lens database's distortion
+// stands in while the settings give none, is reported, and brings the correction close to
+// the truth, which the bent edges keep it from otherwise.
+TEST(CorrectPicture, LensDistortionFromTheDatabase)
+{
+    ScratchDir dir;
+    const struct {
+        double rotation, keystone;
+    } cases[] = {{0.03, 0.2}, {-0.02, 0.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + ", keystone " + std::to_string(c.keystone));
+        const std::string input = dir.file("bent.jpg");
+        const RawPicture bent = ThroughTestZoom(SoftFacadePicture(1200, 800, c.rotation, c.keystone), 18);
+        const Bytes exif = LensExif("Testmaker", "Testmaker Body 1", "Testmaker 18-55mm f/3.5-5.6", 18);
+        ASSERT_TRUE(writeFile(input, EncodeJpeg(bent, 92, {{0xE1, exif}})));
+        Settings settings;
+        settings.resultTypes = 2;
+        NullProgress progress;
+        CollectedReports reports;
+        imaging::MetadataContext context = reports.context();
+        context.lensDatabase = &TestLensDatabase();
+        BatchOptions options{dir.path(), 2};
+        const PictureReport withLens = CorrectPicture(input, settings, options, progress, context);
+        options.lensDistortion = false;
+        const PictureReport without = CorrectPicture(input, settings, options, progress, context);
+        for (const PictureReport* report : {&withLens, &without}) {
+            ASSERT_TRUE(report->corrected) << report->error;
+            EXPECT_EQ(report->lens.name, "Testmaker 18-55mm f/3.5-5.6");
+            ASSERT_TRUE(report->lens.database);
+        }
+        EXPECT_GT(withLens.lens.used, 0) << "barrel";
+        EXPECT_EQ(withLens.lens.used, *withLens.lens.database);
+        EXPECT_EQ(without.lens.used, 0.0);
+
+        const double keystoneError = std::fabs(withLens.keystone - c.keystone);
+        EXPECT_LT(keystoneError, 0.005);
+        EXPECT_LT(5 * keystoneError, std::fabs(without.keystone - c.keystone));
+        EXPECT_LT(std::fabs(withLens.rotation - c.rotation), 0.002);
+
+        const std::string json = PictureReportJson(withLens);
+        EXPECT_NE(json.find("\"lens\":{\"name\":\"Testmaker 18-55mm f/3.5-5.6\",\"distortion\":" +
+                            JsonNumber(withLens.lens.used) + "},\"radialDistortion\":" + JsonNumber(withLens.lens.used)),
+                  std::string::npos)
+            << json;
+        EXPECT_NE(PictureReportJson(without).find("\"radialDistortion\":0,"), std::string::npos);
+    }
 }
 
 TEST(CorrectPicture, PlainPictureIsNotCorrectedAndWrittenNowhere)

@@ -78,7 +78,9 @@ std::shared_ptr<Ifd> cameraIfd()
         .shortValue(0xA402, 1)
         .shortValue(0xA403, 1)
         .rational(0xA404, 2, 1)
-        .shortValue(0xA405, 45);
+        .shortValue(0xA405, 45)
+        .ascii(0xA433, "Canon")
+        .ascii(0xA434, "Canon Zoom Lens 3x  ");
     // The maker note is an undefined-format value that holds a directory.
     exif->entries[12].format = testing::kUndefined;
     exif->entries[12].count = 64;
@@ -151,6 +153,8 @@ TEST_P(ByteOrderTest, ReadsEveryTagOfACameraBlock)
     ExifInfo& info = result.parsed.info;
     EXPECT_EQ(info.orientation, 6);
     EXPECT_EQ(info.focalLength35mm, 44) << "the camera table wins over FocalLengthIn35mmFilm";
+    EXPECT_EQ(info.lensMake, "Canon");
+    EXPECT_EQ(info.lensModel, "Canon Zoom Lens 3x") << "without the blanks it is padded with";
     EXPECT_EQ(info.dateFieldOffsets.size(), 3u);
     EXPECT_EQ(info.thumbnailOffset, 8);
     EXPECT_EQ(static_cast<std::size_t>(info.thumbnailSize), result.list.sections[0].data.size() - 16)

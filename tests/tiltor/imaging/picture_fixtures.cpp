@@ -168,4 +168,23 @@ RawPicture FacadePicture(int width, int height, double rotation, double perspect
     return picture;
 }
 
+RawPicture SoftFacadePicture(int width, int height, double rotation, double perspective, int focalLength)
+{
+    constexpr int kScale = 3;
+    const RawPicture large = FacadePicture(width * kScale, height * kScale, rotation, perspective, focalLength);
+    RawPicture picture = MakeRaw(width, height, 3);
+    for (int t = 0; t < height; ++t) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int j = 0; j < kScale; ++j) {
+                    for (int i = 0; i < kScale; ++i) sum += large.At(x * kScale + i, t * kScale + j)[c];
+                }
+                picture.At(x, t)[c] = static_cast<std::uint8_t>((sum + kScale * kScale / 2) / (kScale * kScale));
+            }
+        }
+    }
+    return picture;
+}
+
 }  // namespace tiltor::imaging::testing

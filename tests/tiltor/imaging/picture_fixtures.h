@@ -19,6 +19,10 @@ struct RawPicture {
     Bytes samples;
 
     std::uint8_t* At(int x, int t) { return samples.data() + (static_cast<std::size_t>(t) * width + x) * components; }
+    const std::uint8_t* At(int x, int t) const
+    {
+        return samples.data() + (static_cast<std::size_t>(t) * width + x) * components;
+    }
 };
 
 RawPicture MakeRaw(int width, int height, int components);
@@ -47,5 +51,9 @@ bool WriteTiffFile(const std::string& path, const RawPicture& picture);
 // (radians) as the correction model defines them: the correction with these values
 // makes its vertical edges upright again.
 RawPicture FacadePicture(int width, int height, double rotation, double perspective, int focalLength = 28);
+// The same facade drawn three times as large and averaged down, so that its edges are soft
+// as a camera's: hard edges that lean by less than a pixel over their length show as
+// exactly upright runs of pixels, which no line finder can tell from upright edges.
+RawPicture SoftFacadePicture(int width, int height, double rotation, double perspective, int focalLength = 28);
 
 }  // namespace tiltor::imaging::testing

@@ -1,0 +1,22 @@
+#pragma once
+// A small lens database for tests, and pictures taken through one of its lenses.
+
+#include "picture_fixtures.h"
+#include "tiltor/imaging/lens_database.h"
+
+namespace tiltor::imaging::testing {
+
+// A body with interchangeable lenses ("Testmaker Body 1"), a compact camera with its fixed
+// lens ("Testmaker Compact 2"), a zoom ("Testmaker 18-55mm f/3.5-5.6": barrel at 18 mm,
+// pincushion at 55 mm), a fisheye and a lens without distortion data.
+extern const char kTestLensDatabase[];
+const LensDatabase& TestLensDatabase();
+
+// The picture as the body and the zoom of the test database would have taken it at `focal`
+// mm: every pixel fetched (bilinearly) from where the lens bends it away from.
+RawPicture ThroughTestZoom(const RawPicture& ideal, float focal);
+
+// An EXIF block (APP1 payload) naming the camera, the lens and the focal length in mm.
+Bytes LensExif(const char* cameraMake, const char* cameraModel, const char* lensModel, int focal);
+
+}  // namespace tiltor::imaging::testing

@@ -116,8 +116,8 @@ constexpr Pair kTexts[] = {
     {Txt::ParamRotations, "Try to correct rotations automatically  ", "Drehungen automatisch ausgleichen  "},
     {Txt::ParamExifOrientation, "Rely on EXIF orientation tag  ", "EXIF-Orientierungsangaben auswerten  "},
     {Txt::ParamRefine, "Refine the correction on the lines  ", "Korrektur an den Linien verfeinern  "},
-    {Txt::ParamLensDistortion, "Radial distortion of the lens from the lens database  ",
-     "Radiale Verzeichnung des Objektivs aus der Objektivdatenbank  "},
+    {Txt::ParamLensDistortion, "Lens distortion from the lens database  ",
+     "Objektivverzeichnung aus der Datenbank  "},
     {Txt::ParamLensDistortionTip,
      "When the picture names a lens the lens database describes, its distortion is used while the radial "
      "distortion above is 0.",

@@ -1,4 +1,5 @@
-// The refinement check box of the Parameter dialog and its place in the user's profile.
+// The per-user check boxes of the Parameter dialog (refinement, lens distortion) and their
+// place in the user's profile.
 #include "tiltor/engine/correction_commands.h"
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/dialogs.h"
@@ -15,7 +16,25 @@ using namespace tiltor::ui;
 
 namespace {
 
-QCheckBox* RefineCheck(const ParamDlg& dialog, const QString& text)
+// One per-user switch: its profile key, its check box text, its dialog value and its
+// place in the session.
+struct Switch {
+    const char* key;
+    Txt text;
+    int ParameterValues::*value;
+    bool TiltorSession::*inSession;
+    bool (*stored)();
+    void (*store)(bool);
+};
+
+const Switch kSwitches[] = {
+    {"Refine/REFINE", Txt::ParamRefine, &ParameterValues::refineCorrection, &TiltorSession::refineCorrection,
+     StoredRefinement, StoreRefinement},
+    {"Lens/LENS", Txt::ParamLensDistortion, &ParameterValues::useLensDistortion, &TiltorSession::useLensDistortion,
+     StoredLensDistortion, StoreLensDistortion},
+};
+
+QCheckBox* CheckBox(const ParamDlg& dialog, const QString& text)
 {
     for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
         if (box->text() == text) return box;
@@ -43,14 +62,16 @@ private slots:
 
     void ProfileKeepsTheChoiceAndDefaultsToOn()
     {
-        QVERIFY(StoredRefinement());
-        StoreRefinement(false);
-        QVERIFY(!StoredRefinement());
-        QCOMPARE(QSettings().value(QStringLiteral("Refine/REFINE")).toInt(), 0);
-        StoreRefinement(true);
-        QVERIFY(StoredRefinement());
-        QSettings().setValue(QStringLiteral("Refine/REFINE"), QStringLiteral("garbage"));
-        QVERIFY(StoredRefinement());
+        for (const Switch& s : kSwitches) {
+            QVERIFY(s.stored());
+            s.store(false);
+            QVERIFY(!s.stored());
+            QCOMPARE(QSettings().value(QString::fromLatin1(s.key)).toInt(), 0);
+            s.store(true);
+            QVERIFY(s.stored());
+            QSettings().setValue(QString::fromLatin1(s.key), QStringLiteral("garbage"));
+            QVERIFY(s.stored());
+        }
     }
 
     void CheckBoxShowsResetsAndReturnsTheChoice_data()
@@ -64,39 +85,63 @@ private slots:
     {
         QFETCH(int, language);
         QFETCH(QString, reset);
-        ParameterValues start = DefaultParameterValues();
-        QCOMPARE(start.refineCorrection, 1);
-        start.refineCorrection = 0;
-        ParamDlg dialog(start, language);
-        QCheckBox* refine = RefineCheck(dialog, Text(Txt::ParamRefine, language));
-        QVERIFY(refine);
-        QVERIFY(!refine->isChecked());
-        ClickReset(dialog, reset);
-        QVERIFY(refine->isChecked());
-        dialog.accept();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.Values().refineCorrection, 1);
+        for (const Switch& s : kSwitches) {
+            ParameterValues start = DefaultParameterValues();
+            QCOMPARE(start.*s.value, 1);
+            start.*s.value = 0;
+            ParamDlg dialog(start, language);
+            QCheckBox* box = CheckBox(dialog, Text(s.text, language));
+            QVERIFY(box);
+            QVERIFY(!box->isChecked());
+            ClickReset(dialog, reset);
+            QVERIFY(box->isChecked());
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.Values().*s.value, 1);
 
-        ParamDlg off(DefaultParameterValues(), language);
-        RefineCheck(off, Text(Txt::ParamRefine, language))->setChecked(false);
-        off.accept();
-        QCOMPARE(off.Values().refineCorrection, 0);
+            ParamDlg off(DefaultParameterValues(), language);
+            CheckBox(off, Text(s.text, language))->setChecked(false);
+            off.accept();
+            QCOMPARE(off.Values().*s.value, 0);
+        }
     }
 
     void ConfirmedChoiceReachesTheSessionButNotTheSettingsFile()
     {
-        TiltorSession on, off;
-        ParameterValues values = ParameterDialogValues(on);
-        QCOMPARE(values.refineCorrection, 1);
+        for (const Switch& s : kSwitches) {
+            TiltorSession on, off;
+            ParameterValues values = ParameterDialogValues(on);
+            QCOMPARE(values.*s.value, 1);
+            NullProgress progress;
+            std::string error;
+            QVERIFY(ApplyParameters(on, values, progress, error));
+            values.*s.value = 0;
+            QVERIFY(ApplyParameters(off, values, progress, error));
+            QVERIFY(on.*s.inSession);
+            QVERIFY(!(off.*s.inSession));
+            QCOMPARE(ParameterDialogValues(off).*s.value, 0);
+            QCOMPARE(FormatSettings(off.settings), FormatSettings(on.settings));
+        }
+    }
+
+    // The lens's distortion takes effect at once when the dialog turns it on or off, and a
+    // distortion typed into the dialog wins over it.
+    void LensDistortionFollowsTheDialog()
+    {
+        TiltorSession session;
+        session.lensDistortion = 0.3;
+        ParameterValues values = ParameterDialogValues(session);
         NullProgress progress;
         std::string error;
-        QVERIFY(ApplyParameters(on, values, progress, error));
-        values.refineCorrection = 0;
-        QVERIFY(ApplyParameters(off, values, progress, error));
-        QVERIFY(on.refineCorrection);
-        QVERIFY(!off.refineCorrection);
-        QCOMPARE(ParameterDialogValues(off).refineCorrection, 0);
-        QCOMPARE(FormatSettings(off.settings), FormatSettings(on.settings));
+        QVERIFY(ApplyParameters(session, values, progress, error));
+        QCOMPARE(session.correction.currentDistortion, 0.3);
+        values.useLensDistortion = 0;
+        QVERIFY(ApplyParameters(session, values, progress, error));
+        QCOMPARE(session.correction.currentDistortion, 0.0);
+        values.useLensDistortion = 1;
+        values.distortion = -0.05;
+        QVERIFY(ApplyParameters(session, values, progress, error));
+        QCOMPARE(session.correction.currentDistortion, -0.05);
     }
 };
 

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tiltor::imaging {
 
@@ -18,24 +22,101 @@ constexpr double kLargestCoefficient = 1.0;
 constexpr int kSamplesPerDirection = 32;
 constexpr double kFirstSample = 0.1;
 
+// Reads the installed database the way its own update tool expects: a database fetched by
+// the update tool (the user's, else the system's) in place of the packaged one, then the
+// user's own files, which override entries of the same names. (The library's own search
+// does the same but leaves one allocation behind each time.)
+bool LoadInstalledDatabase(lfDatabase& database)
+{
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("HOME");
+    std::vector<fs::path> candidates;
+    if (home && *home) candidates.push_back(fs::path(home) / ".local/share/lensfun/updates/version_1");
+    candidates.push_back("/var/lib/lensfun-updates/version_1");
+    candidates.push_back(TILTOR_LENS_DATABASE_DIR);
+    bool loaded = false;
+    for (const fs::path& folder : candidates) {
+        std::error_code error;
+        if (fs::is_directory(folder, error) && database.LoadDirectory(folder.c_str())) {
+            loaded = true;
+            break;
+        }
+    }
+    std::error_code error;
+    if (database.HomeDataDir && fs::is_directory(database.HomeDataDir, error)) {
+        loaded = database.LoadDirectory(database.HomeDataDir) || loaded;
+    }
+    return loaded;
+}
+
 struct ListDeleter {
     void operator()(const void* list) const { lf_free(const_cast<void*>(list)); }
 };
 template <typename T>
 using FoundList = std::unique_ptr<const T*, ListDeleter>;
 
+// How far the picture's focal length may lie outside the range a lens is sold with: the
+// metadata rounds it, and some cameras report 17.9 mm for an 18 mm end.
+constexpr double kFocalRangeTolerance = 0.03;
+
+// Whether a lens name gives a focal length ("18-55mm", "4.15mm", "50.0 mm"). Cameras write
+// "----", "0" or the mount's name where they do not know the lens, and the database's
+// loose name matching turns such words into an arbitrary lens.
+bool NamesAFocalLength(std::string_view name)
+{
+    for (std::size_t at = name.find_first_of("mM"); at != std::string_view::npos;
+         at = name.find_first_of("mM", at + 1)) {
+        if (at + 1 >= name.size() || (name[at + 1] != 'm' && name[at + 1] != 'M')) continue;
+        std::size_t before = at;
+        while (before > 0 && name[before - 1] == ' ') --before;
+        if (before > 0 && std::isdigit(static_cast<unsigned char>(name[before - 1]))) return true;
+    }
+    return false;
+}
+
+// The lens name as the database writes focal lengths: some cameras write "18.0-55.0 mm"
+// where the database has "18-55mm", and its matching takes them for other words.
+std::string NormalisedLensName(std::string_view name)
+{
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool afterDigit = !out.empty() && digit(out.back());
+        // A whole number written with ".0": the fraction goes.
+        if (afterDigit && name[i] == '.' && i + 1 < name.size() && name[i + 1] == '0' &&
+            (i + 2 == name.size() || !digit(name[i + 2]))) {
+            ++i;
+            continue;
+        }
+        // "55 mm": the unit joins the number.
+        if (afterDigit && name[i] == ' ' && name.substr(i + 1, 2) == "mm") continue;
+        out += name[i];
+    }
+    return out;
+}
+
+bool FocalLengthFits(const lfLens& lens, float focal)
+{
+    if (!(lens.MinFocal > 0)) return true;  // the database gives no range
+    const double longest = lens.MaxFocal > lens.MinFocal ? lens.MaxFocal : lens.MinFocal;
+    return focal >= lens.MinFocal * (1 - kFocalRangeTolerance) && focal <= longest * (1 + kFocalRangeTolerance);
+}
+
 // The lens the facts name: by its model when the metadata gives one, else the fixed lens of
-// the camera (compact cameras and phones name no lens of their own).
+// the camera (compact cameras and phones name no lens of their own). Nothing when the best
+// match was not made for the picture's focal length.
 const lfLens* FindLens(const lfDatabase& database, const lfCamera* camera, const LensFacts& facts,
                        FoundList<lfLens>& holder)
 {
     if (!facts.lensModel.empty()) {
-        holder.reset(database.FindLenses(camera, nullptr, facts.lensModel.c_str()));
+        if (!NamesAFocalLength(facts.lensModel)) return nullptr;
+        holder.reset(database.FindLenses(camera, nullptr, NormalisedLensName(facts.lensModel).c_str()));
     } else if (camera) {
         holder.reset(database.FindLenses(camera, nullptr, "Standard"));
     }
     if (!holder || !holder.get()[0]) return nullptr;
-    return holder.get()[0];
+    const lfLens* lens = holder.get()[0];
+    return FocalLengthFits(*lens, facts.focalLength) ? lens : nullptr;
 }
 
 // Fits the correction model's radial distortion to the lens model's. The model takes a
@@ -89,7 +170,7 @@ const LensDatabase& LensDatabase::standard()
 {
     static const std::unique_ptr<LensDatabase> database = [] {
         std::unique_ptr<LensDatabase> loading(new LensDatabase());
-        loading->loaded_ = loading->database_->Load() == LF_NO_ERROR;
+        loading->loaded_ = LoadInstalledDatabase(*loading->database_);
         return loading;
     }();
     return *database;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-class lfDatabase;
+struct lfDatabase;
 
 namespace tiltor::imaging {
 

@@ -30,12 +30,6 @@ const char kTestLensDatabase[] = R"(<lensdatabase version="1">
     <cropfactor>1.5</cropfactor></lens>
 </lensdatabase>)";
 
-const LensDatabase& TestLensDatabase()
-{
-    static const std::unique_ptr<LensDatabase> database = LensDatabase::FromXml(kTestLensDatabase);
-    return *database;
-}
-
 RawPicture ThroughTestZoom(const RawPicture& ideal, float focal)
 {
     lfDatabase database;

@@ -4,13 +4,20 @@
 #include "picture_fixtures.h"
 #include "tiltor/imaging/lens_database.h"
 
+#include <memory>
+
 namespace tiltor::imaging::testing {
 
 // A body with interchangeable lenses ("Testmaker Body 1"), a compact camera with its fixed
 // lens ("Testmaker Compact 2"), a zoom ("Testmaker 18-55mm f/3.5-5.6": barrel at 18 mm,
 // pincushion at 55 mm), a fisheye and a lens without distortion data.
 extern const char kTestLensDatabase[];
-const LensDatabase& TestLensDatabase();
+// Defined here so that the fixtures need the imaging library only where this is called.
+inline const LensDatabase& TestLensDatabase()
+{
+    static const std::unique_ptr<LensDatabase> database = LensDatabase::FromXml(kTestLensDatabase);
+    return *database;
+}
 
 // The picture as the body and the zoom of the test database would have taken it at `focal`
 // mm: every pixel fetched (bilinearly) from where the lens bends it away from.

@@ -1,10 +1,12 @@
 // libFuzzer target for the metadata reader: the input is read as a whole JPEG
-// stream and, separately, as the payload of one EXIF segment. Every path must end
-// without a crash, a hang or a read outside the input.
+// stream and, separately, as the payload of one EXIF segment; the camera and lens names
+// found are looked up in the lens database. Every path must end without a crash, a hang
+// or a read outside the input.
 
 #include "tiltor/imaging/exif_reader.h"
 #include "tiltor/imaging/exif_text.h"
 #include "tiltor/imaging/jpeg_sections.h"
+#include "tiltor/imaging/lens_database.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,13 @@
 namespace {
 
 using namespace tiltor::imaging;
+
+// Whatever the names hold, the lookup ends with a lens or without one.
+void lookUpLens(const ExifInfo& info)
+{
+    const LensFacts facts{info.cameraMake, info.cameraModel, info.lensMake, info.lensModel, info.focalLength};
+    (void)LensDatabase::standard().Distortion(facts, 640, 480);
+}
 
 void readAsJpeg(const std::uint8_t* data, std::size_t size, Diagnostics& diagnostics)
 {
@@ -23,6 +32,7 @@ void readAsJpeg(const std::uint8_t* data, std::size_t size, Diagnostics& diagnos
     }
     const ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), diagnostics);
     (void)exifInfoText(parsed.info);
+    lookUpLens(parsed.info);
 
     // Written back and read again, the list must still be a readable stream.
     std::vector<std::uint8_t> written;
@@ -52,6 +62,7 @@ void readAsExifSegment(const std::uint8_t* data, std::size_t size, Diagnostics& 
     list.sections.push_back(std::move(segment));
     const ParsedMetadata parsed = parseMetadataSections(list, CameraTable::standard(), diagnostics);
     (void)exifInfoText(parsed.info);
+    lookUpLens(parsed.info);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Writes a small seed corpus for the metadata reader's fuzzer: JPEG streams with
-// EXIF blocks in both byte orders, GPS, maker note, comments, and a bare EXIF payload.
+// EXIF blocks in both byte orders, GPS, maker note, comments, a bare EXIF payload, and a
+// block naming a camera and lens the lens database knows.
 //
 //   tiltor_imaging_fuzz_seeds DIRECTORY
 
 #include "exif_builder.h"
+#include "lens_fixtures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,5 +65,8 @@ int main(int argc, char** argv)
          ok;
     ok = writeSeed(dir, "progressive-gray.jpg", buildJpeg({{0xFE, comPayload("gray")}}, 0xC2, 1)) && ok;
     ok = writeSeed(dir, "exif-payload.bin", exifPayload(*ifd, true)) && ok;
+    ok = writeSeed(dir, "lens.jpg",
+                   buildJpeg({{0xE1, LensExif("Canon", "Canon EOS 550D", "EF-S18-55mm f/3.5-5.6 IS II", 18)}})) &&
+         ok;
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

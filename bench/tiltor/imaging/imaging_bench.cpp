@@ -1,8 +1,10 @@
 // Speed of the metadata module: parsing a camera's EXIF block, the camera-table
-// search, and the in-place rewrite of a written picture.
+// search, reading the lens database and looking a lens up in it, and the in-place rewrite
+// of a written picture.
 
 #include "exif_builder.h"
 #include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/lens_database.h"
 #include "tiltor/imaging/metadata_transfer.h"
 
 #include <cstdlib>
@@ -60,6 +62,25 @@ void CameraTableSearch(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(table.rows().size());
 }
 BENCHMARK(CameraTableSearch);
+
+// Reading the installed lens database: done once per process, by the first picture that
+// names a lens (so this runs once, before the lookups below).
+void LensDatabaseRead(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(&LensDatabase::standard());
+}
+BENCHMARK(LensDatabaseRead)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One lookup with the fit of the coefficient, as every picture that names a lens pays.
+void LensLookup(benchmark::State& state)
+{
+    const LensDatabase& database = LensDatabase::standard();
+    const LensFacts facts{"Canon", "Canon EOS 550D", "", "EF-S18-55mm f/3.5-5.6 IS II", 18};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(database.Distortion(facts, 5184, 3456));
+    }
+}
+BENCHMARK(LensLookup)->Unit(benchmark::kMillisecond);
 
 // Transfer into an output of the given size: read, rewrite through the backup.
 void TransferMetadata(benchmark::State& state)

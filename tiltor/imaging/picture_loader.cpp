@@ -170,6 +170,18 @@ void LookUpLens(TiltorSession& session, const LensFacts& facts, const MetadataCo
     session.lensName = found->lensName;
 }
 
+// The distortion in force as a new picture arrives: its lens's, when that is used; the
+// settings' in place of the previous picture's lens; otherwise what is in force stays
+// (a distortion set by hand carries over, as it always has).
+void FollowLens(TiltorSession& session, bool previousLensInForce)
+{
+    const bool lensInForce =
+        session.lensDistortion && session.useLensDistortion && session.settings.distortion == 0;
+    if (lensInForce || previousLensInForce) {
+        session.correction.currentDistortion = session.DistortionForCorrection();
+    }
+}
+
 }  // namespace
 
 Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& session, PictureSource& source,
@@ -177,12 +189,17 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
 {
     ResetPictureSource(source);
     source.picturePath = path;
+    const bool previousLensInForce =
+        session.lensDistortion && session.correction.currentDistortion == *session.lensDistortion;
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
     session.settings.focalFromExif = false;
     ReleaseWorkingImage(session);
 
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) return Status::Failure("Cannot open '" + path + "' for reading.");
+    if (!file) {
+        FollowLens(session, previousLensInForce);
+        return Status::Failure("Cannot open '" + path + "' for reading.");
+    }
     std::array<std::uint8_t, kSniffBytes> firstBytes{};
     const std::size_t got = std::fread(firstBytes.data(), 1, firstBytes.size(), file.get());
     const PictureFormat format = SniffPictureFormat(std::span(firstBytes).first(got));
@@ -197,6 +214,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
         ResetPictureSource(source);
         session.settings.currentFocalLength = session.settings.defaultFocalLength;
         session.settings.focalFromExif = false;
+        FollowLens(session, previousLensInForce);
         return status;
     }
     if (format == PictureFormat::Jpeg || format == PictureFormat::Png || format == PictureFormat::Heif) {
@@ -207,6 +225,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
     } else {
         ResetPictureSource(source);
     }
+    FollowLens(session, previousLensInForce);
     FinishPictureLoad(session);
     return format;
 }

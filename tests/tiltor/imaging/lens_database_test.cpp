@@ -163,15 +163,25 @@ TEST(LensDatabase, TheLoaderHandsTheLensToTheSession)
     EXPECT_EQ(lens, TestLensDatabase().Distortion(source.lens, 48, 32)->coefficient);
 
     EXPECT_EQ(session.DistortionForCorrection(), lens);
+    EXPECT_EQ(session.correction.currentDistortion, lens) << "in force from the load on (Adjust starts there)";
     session.settings.distortion = -0.25;
     EXPECT_EQ(session.DistortionForCorrection(), -0.25) << "a distortion the user set wins";
     session.settings.distortion = 0;
     session.useLensDistortion = false;
     EXPECT_EQ(session.DistortionForCorrection(), 0.0);
 
+    session.useLensDistortion = true;
+    ASSERT_TRUE(LoadPicture(named, session, source, progress, context).ok());
+    EXPECT_FALSE(LoadPicture(dir.file("missing.jpg"), session, source, progress, context).ok());
     ASSERT_TRUE(LoadPicture(plain, session, source, progress, context).ok());
     EXPECT_FALSE(session.lensDistortion) << "the next picture does not inherit the lens";
     EXPECT_TRUE(session.lensName.empty());
+    EXPECT_EQ(session.correction.currentDistortion, 0.0) << "nor its distortion, even past a failed load";
+
+    // A distortion set by hand carries over to the next picture, as it always has.
+    session.correction.currentDistortion = 0.125;
+    ASSERT_TRUE(LoadPicture(plain, session, source, progress, context).ok());
+    EXPECT_EQ(session.correction.currentDistortion, 0.125);
 }
 
 }  // namespace

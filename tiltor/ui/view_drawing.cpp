@@ -132,8 +132,17 @@ void CTiltorView::DrawTexts(QImage& scene)
     const std::string& metadata = document_.source.exifInfoText;
     if (metadata.empty() || !(5.0 * charWidth < panelWidth)) return;
     painter.setPen(kMetadataColour);
-    const QStringList lines =
+    QStringList lines =
         QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size())).split(QLatin1Char('\n'));
+    // The lens the lens database knows for the picture, in the metadata's own layout, after
+    // its last line.
+    const std::string& lens = document_.session.lensName;
+    if (!lens.empty()) {
+        qsizetype end = lines.size();
+        while (end > 0 && lines[end - 1].isEmpty()) --end;
+        lines.insert(end, QStringLiteral("Lens         : ") +
+                              QString::fromUtf8(lens.data(), static_cast<qsizetype>(lens.size())));
+    }
     for (int index = 0; index < lines.size(); ++index) {
         const int y = textTop + (metadataFirstLine + index) * lineHeight;
         if (y >= textBottom) break;

@@ -192,7 +192,6 @@ InfoReport PictureInfo(const std::string& input, const Settings& settings, bool 
     report.focalLength = session.settings.currentFocalLength;
     report.focalSource = FocalSourceText(session.settings, source);
     report.lens = LensReportOf(session);
-    report.lens.used = session.DistortionForCorrection();
     return report;
 }
 

@@ -139,10 +139,6 @@ std::string InputBytes(const std::string& path)
     return IsValidUtf8(path) ? std::string() : ",\"inputBytes\":\"" + Base64(path) + "\"";
 }
 
-}  // namespace
-
-namespace {
-
 // The lens the database knows (null when none) and the radial distortion in force.
 std::string LensJson(const LensReport& lens)
 {

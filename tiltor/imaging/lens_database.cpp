@@ -1,7 +1,5 @@
 #include "tiltor/imaging/lens_database.h"
 
-#include <lensfun.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <lensfun.h>
 
 namespace tiltor::imaging {
 

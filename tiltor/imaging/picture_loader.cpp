@@ -159,7 +159,8 @@ Status ReadPicture(const std::string& path, PictureFormat format, FilePtr file, 
 }
 
 // The lens database's distortion for the picture's lens, when the metadata names a camera
-// and a focal length (the database is only read for such pictures).
+// and a focal length (the database is only read for such pictures); it is in force from
+// the load on when the session uses it.
 void LookUpLens(TiltorSession& session, const LensFacts& facts, const MetadataContext& context)
 {
     if (facts.cameraModel.empty() || !(facts.focalLength > 0)) return;
@@ -168,17 +169,8 @@ void LookUpLens(TiltorSession& session, const LensFacts& facts, const MetadataCo
     if (!found) return;
     session.lensDistortion = found->coefficient;
     session.lensName = found->lensName;
-}
-
-// The distortion in force as a new picture arrives: its lens's, when that is used; the
-// settings' in place of the previous picture's lens; otherwise what is in force stays
-// (a distortion set by hand carries over, as it always has).
-void FollowLens(TiltorSession& session, bool previousLensInForce)
-{
-    const bool lensInForce =
-        session.lensDistortion && session.useLensDistortion && session.settings.distortion == 0;
-    if (lensInForce || previousLensInForce) {
-        session.correction.currentDistortion = session.DistortionForCorrection();
+    if (session.DistortionForCorrection() == found->coefficient) {
+        session.correction.currentDistortion = found->coefficient;
     }
 }
 
@@ -189,17 +181,17 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
 {
     ResetPictureSource(source);
     source.picturePath = path;
+    // The previous picture's lens does not carry over to this one; a distortion set by
+    // hand does, as it always has.
     const bool previousLensInForce =
         session.lensDistortion && session.correction.currentDistortion == *session.lensDistortion;
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
     session.settings.focalFromExif = false;
     ReleaseWorkingImage(session);
+    if (previousLensInForce) session.correction.currentDistortion = session.DistortionForCorrection();
 
     FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        FollowLens(session, previousLensInForce);
-        return Status::Failure("Cannot open '" + path + "' for reading.");
-    }
+    if (!file) return Status::Failure("Cannot open '" + path + "' for reading.");
     std::array<std::uint8_t, kSniffBytes> firstBytes{};
     const std::size_t got = std::fread(firstBytes.data(), 1, firstBytes.size(), file.get());
     const PictureFormat format = SniffPictureFormat(std::span(firstBytes).first(got));
@@ -214,7 +206,6 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
         ResetPictureSource(source);
         session.settings.currentFocalLength = session.settings.defaultFocalLength;
         session.settings.focalFromExif = false;
-        FollowLens(session, previousLensInForce);
         return status;
     }
     if (format == PictureFormat::Jpeg || format == PictureFormat::Png || format == PictureFormat::Heif) {
@@ -225,7 +216,6 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
     } else {
         ResetPictureSource(source);
     }
-    FollowLens(session, previousLensInForce);
     FinishPictureLoad(session);
     return format;
 }

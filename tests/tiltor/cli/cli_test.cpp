@@ -119,9 +119,10 @@ TEST(CorrectPicture, LensDistortionFromTheDatabase)
         EXPECT_LT(std::fabs(withLens.rotation - c.rotation), 0.002);
 
         const std::string json = PictureReportJson(withLens);
-        EXPECT_NE(json.find("\"lens\":{\"name\":\"Testmaker 18-55mm f/3.5-5.6\",\"distortion\":" +
-                            JsonNumber(withLens.lens.used) + "},\"radialDistortion\":" + JsonNumber(withLens.lens.used)),
-                  std::string::npos)
+        EXPECT_NE(
+            json.find("\"lens\":{\"name\":\"Testmaker 18-55mm f/3.5-5.6\",\"distortion\":" +
+                      JsonNumber(withLens.lens.used) + "},\"radialDistortion\":" + JsonNumber(withLens.lens.used)),
+            std::string::npos)
             << json;
         EXPECT_NE(PictureReportJson(without).find("\"radialDistortion\":0,"), std::string::npos);
     }

@@ -2,18 +2,14 @@
 // coefficient follows a lens's own distortion, and how the loader hands it to the session.
 #include "tiltor/imaging/lens_database.h"
 
-#include "tiltor/engine/correction_model.h"
-#include "tiltor/imaging/picture_loader.h"
-
 #include "lens_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
-
-#include <lensfun.h>
+#include "tiltor/engine/correction_model.h"
+#include "tiltor/imaging/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -39,14 +35,14 @@ TEST(LensDatabase, FindsTheLensThePictureNames)
         {"lens named without its maker", Facts("Testmaker Body 1", "18-55mm f/3.5-5.6", 24),
          "Testmaker 18-55mm f/3.5-5.6"},
         {"compact camera with its fixed lens", Facts("Testmaker Compact 2", "", 6), "Testmaker Compact 2 (Standard)"},
-        {"camera unknown, lens known", {"Othermaker", "Other Body", "", "Testmaker 18-55mm f/3.5-5.6", 35},
+        {"camera unknown, lens known",
+         {"Othermaker", "Other Body", "", "Testmaker 18-55mm f/3.5-5.6", 35},
          "Testmaker 18-55mm f/3.5-5.6"},
         {"body that names no lens", Facts("Testmaker Body 1", "", 18), nullptr},
         {"lens unknown", Facts("Testmaker Body 1", "Othermaker 10-20mm f/4", 10), nullptr},
         {"lens name without a focal length", Facts("Testmaker Body 1", "Testmaker", 18), nullptr},
         {"lens name of punctuation", Facts("Testmaker Body 1", "----", 18), nullptr},
-        {"focal length the lens does not have", Facts("Testmaker Body 1", "Testmaker 18-55mm f/3.5-5.6", 200),
-         nullptr},
+        {"focal length the lens does not have", Facts("Testmaker Body 1", "Testmaker 18-55mm f/3.5-5.6", 200), nullptr},
         {"focal length written as a decimal", Facts("Testmaker Body 1", "18.0-55.0 mm f/3.5-5.6", 55),
          "Testmaker 18-55mm f/3.5-5.6"},
         {"fisheye", Facts("Testmaker Body 1", "Testmaker 8mm f/3.5 Fisheye", 8), nullptr},
@@ -67,15 +63,12 @@ TEST(LensDatabase, FindsTheLensThePictureNames)
 }
 
 // Points of a straight line in the ideal picture, moved to where the lens puts them.
-std::vector<std::array<double, 2>> ThroughTheLens(const lfModifier& lens, double x1, double t1, double x2, double t2)
+std::vector<std::array<double, 2>> ThroughTheLens(const TestZoom& lens, double x1, double t1, double x2, double t2)
 {
     std::vector<std::array<double, 2>> points;
     for (int i = 0; i <= 40; ++i) {
         const double share = i / 40.0;
-        alignas(16) float source[2];
-        lens.ApplyGeometryDistortion(static_cast<float>(x1 + share * (x2 - x1)), static_cast<float>(t1 + share * (t2 - t1)),
-                                     1, 1, source);
-        points.push_back({source[0], source[1]});
+        points.push_back(lens.Place(x1 + share * (x2 - x1), t1 + share * (t2 - t1)));
     }
     return points;
 }
@@ -98,8 +91,6 @@ double Bow(const std::vector<std::array<double, 2>>& points)
 // a pure cubic model and one with more terms, on a landscape and a portrait picture.
 TEST(LensDatabase, TheCoefficientStraightensWhatTheLensBends)
 {
-    lfDatabase database;
-    ASSERT_EQ(database.Load("test", kTestLensDatabase, std::strlen(kTestLensDatabase)), LF_NO_ERROR);
     const struct {
         float focal;
         int width, height;
@@ -112,10 +103,7 @@ TEST(LensDatabase, TheCoefficientStraightensWhatTheLensBends)
         ASSERT_TRUE(found);
         EXPECT_EQ(found->coefficient > 0, c.barrel) << found->coefficient;
 
-        const lfCamera** cameras = database.FindCameras("Testmaker", "Testmaker Body 1");
-        const lfLens** lenses = database.FindLenses(cameras[0], nullptr, facts.lensModel.c_str());
-        lfModifier lens(lenses[0], cameras[0]->CropFactor, c.width, c.height);
-        lens.Initialize(lenses[0], LF_PF_F32, c.focal, 8, 1000, 1, LF_RECTILINEAR, LF_MODIFY_DISTORTION, false);
+        const TestZoom lens(c.focal, c.width, c.height, TestZoom::Direction::Forward);
         const RadialDistortion model = RadialDistortion::Make(found->coefficient, c.width, c.height);
         const double w = c.width, h = c.height;
         const double lines[][4] = {{0.06 * w, 0.05 * h, 0.06 * w, 0.95 * h},
@@ -132,8 +120,6 @@ TEST(LensDatabase, TheCoefficientStraightensWhatTheLensBends)
             EXPECT_GT(Bow(bent), 2.0);
             EXPECT_LT(Bow(mended), 0.2 * Bow(bent)) << "bent by " << Bow(bent) << " px";
         }
-        lf_free(lenses);
-        lf_free(cameras);
     }
 }
 

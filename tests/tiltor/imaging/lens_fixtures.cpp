@@ -1,11 +1,11 @@
 #include "lens_fixtures.h"
 
-#include <lensfun.h>
-
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#include <lensfun.h>
 
 namespace tiltor::imaging::testing {
 
@@ -30,22 +30,41 @@ const char kTestLensDatabase[] = R"(<lensdatabase version="1">
     <cropfactor>1.5</cropfactor></lens>
 </lensdatabase>)";
 
+struct TestZoom::Model {
+    lfDatabase database;
+    std::unique_ptr<lfModifier> modifier;
+};
+
+TestZoom::TestZoom(float focal, int width, int height, Direction direction) : model_(std::make_unique<Model>())
+{
+    model_->database.Load("test", kTestLensDatabase, std::strlen(kTestLensDatabase));
+    const lfCamera** cameras = model_->database.FindCameras("Testmaker", "Testmaker Body 1");
+    const lfLens** lenses = model_->database.FindLenses(cameras[0], nullptr, "Testmaker 18-55mm f/3.5-5.6");
+    model_->modifier = std::make_unique<lfModifier>(lenses[0], cameras[0]->CropFactor, width, height);
+    model_->modifier->Initialize(lenses[0], LF_PF_F32, focal, 8, 1000, 1, LF_RECTILINEAR, LF_MODIFY_DISTORTION,
+                                 direction == Direction::Reverse);
+    lf_free(lenses);
+    lf_free(cameras);
+}
+
+TestZoom::~TestZoom() = default;
+
+std::array<double, 2> TestZoom::Place(double x, double t) const
+{
+    alignas(16) float place[2] = {0, 0};
+    model_->modifier->ApplyGeometryDistortion(static_cast<float>(x), static_cast<float>(t), 1, 1, place);
+    return {place[0], place[1]};
+}
+
 RawPicture ThroughTestZoom(const RawPicture& ideal, float focal)
 {
-    lfDatabase database;
-    database.Load("test", kTestLensDatabase, std::strlen(kTestLensDatabase));
-    const lfCamera** cameras = database.FindCameras("Testmaker", "Testmaker Body 1");
-    const lfLens** lenses = database.FindLenses(cameras[0], nullptr, "Testmaker 18-55mm f/3.5-5.6");
-    // The reverse transform gives, for each pixel of the bent picture, its place in the ideal one.
-    lfModifier lens(lenses[0], cameras[0]->CropFactor, ideal.width, ideal.height);
-    lens.Initialize(lenses[0], LF_PF_F32, focal, 8, 1000, 1, LF_RECTILINEAR, LF_MODIFY_DISTORTION, true);
+    const TestZoom lens(focal, ideal.width, ideal.height, TestZoom::Direction::Reverse);
     RawPicture bent = MakeRaw(ideal.width, ideal.height, ideal.components);
-    std::vector<float> places(static_cast<std::size_t>(ideal.width) * 2);
     for (int t = 0; t < ideal.height; ++t) {
-        lens.ApplyGeometryDistortion(0, static_cast<float>(t), ideal.width, 1, places.data());
         for (int x = 0; x < ideal.width; ++x) {
-            const double px = std::clamp<double>(places[2 * x], 0, ideal.width - 1.001);
-            const double pt = std::clamp<double>(places[2 * x + 1], 0, ideal.height - 1.001);
+            const auto [placeX, placeT] = lens.Place(x, t);
+            const double px = std::clamp<double>(placeX, 0, ideal.width - 1.001);
+            const double pt = std::clamp<double>(placeT, 0, ideal.height - 1.001);
             const int x0 = static_cast<int>(px);
             const int t0 = static_cast<int>(pt);
             const double fx = px - x0;
@@ -57,8 +76,6 @@ RawPicture ThroughTestZoom(const RawPicture& ideal, float focal)
             }
         }
     }
-    lf_free(lenses);
-    lf_free(cameras);
     return bent;
 }
 

@@ -4,6 +4,7 @@
 #include "picture_fixtures.h"
 #include "tiltor/imaging/lens_database.h"
 
+#include <array>
 #include <memory>
 
 namespace tiltor::imaging::testing {
@@ -18,6 +19,21 @@ inline const LensDatabase& TestLensDatabase()
     static const std::unique_ptr<LensDatabase> database = LensDatabase::FromXml(kTestLensDatabase);
     return *database;
 }
+
+// The zoom of the test database on its body, as the lens library models it at `focal` mm
+// for a picture of width × height. Forward, Place gives for a point of the ideal picture the
+// point of the taken one; reversed, for a point of the taken picture the ideal one.
+class TestZoom {
+public:
+    enum class Direction { Forward, Reverse };
+    TestZoom(float focal, int width, int height, Direction direction);
+    ~TestZoom();
+    std::array<double, 2> Place(double x, double t) const;
+
+private:
+    struct Model;
+    std::unique_ptr<Model> model_;
+};
 
 // The picture as the body and the zoom of the test database would have taken it at `focal`
 // mm: every pixel fetched (bilinearly) from where the lens bends it away from.

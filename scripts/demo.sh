@@ -19,12 +19,10 @@ echo "Recovering with: rsq-cli scan $out/card.img --dest $out/recovered/picture"
 echo
 echo "Recovered files:"
 ls -l "$out/recovered"
-ok=0
-for original in "$out"/originals/*.JPG; do
-  k=$((10#$(basename "$original" .JPG | sed 's/IMG_//')))
-  if cmp -s -n "$(stat -c %s "$original")" "$original" "$out/recovered/picture$k.jpg"; then ok=$((ok + 1)); fi
-done
-echo "$ok of $(ls "$out"/originals/*.JPG | wc -l) recovered files begin with their complete original picture."
+source "$(dirname "$0")/demo-verdict.sh"
+read -r total whole identical < <(recovered_originals "$out/originals" "$out/recovered")
+echo "$whole of $total original pictures are among the recovered files, complete and byte for byte" \
+  "($identical of them with nothing after their end)."
 echo "The card image is $out/card.img; the originals are in $out/originals."
 
 # The perspective correction's part of the demo, once it is built.

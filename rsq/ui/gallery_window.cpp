@@ -13,15 +13,19 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-// The longest side of a preview in this window, and the tile it sits in.
+// The longest side of a preview in this window, and the width of the tile it
+// sits in; a tile's height follows from the font (the preview and three lines).
 constexpr int kPreviewSide = 160;
-constexpr int kTileWidth = 196, kTileHeight = 224;
+constexpr int kTileWidth = 196;
+// Room around a tile's text and between tiles.
+constexpr int kTileSpacing = 24;
 // Pixmaps kept for the tiles on screen (a few screens full).
 constexpr int kPixmapsKept = 400;
 
@@ -104,6 +108,29 @@ TileLook MakePreview(const QString& path, recovery::FileState state, QByteArray&
     return preview.isEmpty() ? TileLook::Broken : TileLook::Preview;
 }
 
+// Draws every tile alike, whatever the shape of its preview: the preview at the
+// bottom of a square as wide as the longest side, then the name, the size and
+// the state, each on one line (a name too long for it loses its middle; the
+// tooltip holds the whole path). The list takes one size for all tiles from the
+// first one, so a tile that came out taller than that one would lose its last lines.
+class TileDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationSize = QSize(kPreviewSide, kPreviewSide);
+        option->decorationAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+        // The item's line breaks reach the option as line separators.
+        QStringList lines = option->text.split(QChar::LineSeparator);
+        for (QString& line : lines)
+            line = option->fontMetrics.elidedText(line, Qt::ElideMiddle, kTileWidth - kTileSpacing);
+        option->text = lines.join(QChar::LineSeparator);
+    }
+};
+
 }  // namespace
 
 QString StateText(recovery::FileState state)
@@ -147,7 +174,7 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole: {
             QString size = t.size < 0 ? QStringLiteral("ontbreekt")
                                       : ToQString(recovery::FormatSize(static_cast<std::uint64_t>(t.size)));
-            return t.name + QLatin1Char('\n') + size + QStringLiteral(" · ") + StateText(t.state);
+            return t.name + QLatin1Char('\n') + size + QLatin1Char('\n') + StateText(t.state);
         }
         case Qt::ToolTipRole:
             return t.path;
@@ -213,8 +240,9 @@ fomGallery::fomGallery(QWidget* parent) : QWidget(parent, Qt::Window)
     lstPictures_->setLayoutMode(QListView::Batched);
     lstPictures_->setBatchSize(200);
     lstPictures_->setIconSize(QSize(kPreviewSide, kPreviewSide));
-    lstPictures_->setGridSize(QSize(kTileWidth, kTileHeight));
-    lstPictures_->setWordWrap(true);
+    const int tileHeight = kPreviewSide + 3 * lstPictures_->fontMetrics().lineSpacing() + kTileSpacing;
+    lstPictures_->setGridSize(QSize(kTileWidth, tileHeight));
+    lstPictures_->setItemDelegate(new TileDelegate(lstPictures_));
     lstPictures_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstPictures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstPictures_->setModel(model_);
@@ -229,7 +257,7 @@ fomGallery::fomGallery(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(lblSummary_);
     layout->addWidget(lstPictures_, 1);
     layout->addLayout(buttons);
-    resize(4 * kTileWidth + 60, 2 * kTileHeight + 120);
+    resize(4 * kTileWidth + 60, 2 * tileHeight + 120);
 
     openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     connect(lstPictures_, &QListView::doubleClicked, this, &fomGallery::openTile);

@@ -26,6 +26,30 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A pale green picture of the given size, so that the only dark ink of its tile
+// is the tile's text, and its pixels tell themselves from the grey of the text's edges.
+bool WritePalePicture(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(170 + 50 * x / width, 250, 170 + 50 * y / height));
+    return image.save(path, "JPEG", 90);
+}
+
+// The runs of pixel rows of a tile that hold dark ink: one per line of text.
+int InkedLines(const QImage& tile)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < tile.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < tile.width() && !ink; ++x) ink = qGray(tile.pixel(x, y)) < 110;
+        if (ink && !inLine) ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
 // Pads bytes with zeros to the next multiple of 4 KiB, as a card stores files in clusters.
 QByteArray Clustered(QByteArray bytes)
 {
@@ -40,6 +64,7 @@ class GalleryWindowTest : public QObject {
 private slots:
     void initTestCase();
     void tilesShowTheNewestRun();
+    void everyTileShowsPreviewNameSizeAndState();
 
 private:
     std::unique_ptr<RSQ_UI> window();
@@ -143,7 +168,7 @@ void GalleryWindowTest::tilesShowTheNewestRun()
         QCOMPARE(at.data(GalleryModel::LookRole).toInt(), static_cast<int>(e.look));
         const QString text = at.data(Qt::DisplayRole).toString();
         QVERIFY2(text.startsWith(QLatin1String(e.name) + QLatin1Char('\n')), qPrintable(text));
-        QVERIFY2(text.endsWith(QStringLiteral(" · ") + QLatin1String(e.stateText)), qPrintable(text));
+        QVERIFY2(text.endsWith(QLatin1Char('\n') + QLatin1String(e.stateText)), qPrintable(text));
         const QPixmap shown = at.data(Qt::DecorationRole).value<QPixmap>();
         QVERIFY(!shown.isNull() && shown.width() <= 160 && shown.height() <= 160);
         if (e.look == TileLook::Preview) {
@@ -187,6 +212,69 @@ void GalleryWindowTest::tilesShowTheNewestRun()
     ui.cmdStart()->click();
     QVERIFY(checked.count() == 1 || checked.wait(120000));
     QVERIFY(ui.mnuGallery()->isEnabled());
+}
+
+// Tiles of every shape show their preview and their lines whole. The list
+// gives all tiles the size of one of them (its last): a last preview in 3:2 once
+// cut the lines of the taller 4:3 and portrait tiles.
+void GalleryWindowTest::everyTileShowsPreviewNameSizeAndState()
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        recovery::FileState state;
+        QSize preview;
+    };
+    const Case cases[] = {
+        {"kaart_IMG_0001.JPG", 1280, 960, recovery::FileState::Whole, {160, 120}},
+        {"kaart_IMG_0002.JPG", 960, 1280, recovery::FileState::Reassembled, {120, 160}},
+        {"kaart_PXL_20240229_174501123.NIGHT.ORIGINAL.jpg", 1280, 960, recovery::FileState::EndNotFound, {160, 120}},
+        {"kaart_DSC_0004.JPG", 856, 1280, recovery::FileState::Unchecked, {107, 160}},
+        {"kaart_DSC_0005.JPG", 1280, 856, recovery::FileState::Whole, {160, 107}},
+    };
+    const QString folder = dir_.filePath(QStringLiteral("shapes"));
+    QVERIFY(QDir().mkpath(folder));
+    std::vector<std::string> files;
+    std::vector<recovery::FileState> states;
+    for (const Case& c : cases) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        QVERIFY(WritePalePicture(path, c.width, c.height));
+        files.push_back(path.toStdString());
+        states.push_back(c.state);
+    }
+    fomGallery gallery;
+    gallery.openUrl = [](const QString&) { return true; };
+    gallery.show();
+    QSignalSpy done(&gallery, &fomGallery::previewsDone);
+    gallery.showRun(folder, files, states);
+    QVERIFY(done.count() == 1 || done.wait(60000));
+    // Laid out again once the previews are in, as after the window is resized.
+    gallery.resize(gallery.width() + 40, gallery.height());
+    QListView* list = gallery.lstPictures();
+    list->doItemsLayout();
+    list->setCurrentIndex(QModelIndex());
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case& c = cases[row];
+        const QModelIndex at = gallery.model()->index(row);
+        QCOMPARE(at.data(GalleryModel::LookRole).toInt(), static_cast<int>(TileLook::Preview));
+        QCOMPARE(at.data(Qt::DecorationRole).value<QPixmap>().size(), c.preview);
+        const QRect rect = list->visualRect(at);
+        QVERIFY2(shown.rect().contains(rect), c.name);
+        QImage tile = shown.copy(rect);
+        // Every line of the tile's text is drawn: name, size and state.
+        const int lines = int(at.data(Qt::DisplayRole).toString().count(QLatin1Char('\n'))) + 1;
+        QVERIFY2(InkedLines(tile) >= lines, c.name);
+        // The preview stands whole in the tile, in its own shape.
+        int greenRows = 0;
+        for (int y = 0; y < tile.height(); ++y) {
+            const QRgb p = tile.pixel(tile.width() / 2, y);
+            greenRows += qGreen(p) - qRed(p) > 15 && qGreen(p) - qBlue(p) > 15;
+        }
+        QVERIFY2(std::abs(greenRows - c.preview.height()) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 rows of the preview").arg(QLatin1String(c.name)).arg(greenRows)));
+    }
 }
 
 QTEST_MAIN(GalleryWindowTest)

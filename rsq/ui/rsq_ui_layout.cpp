@@ -5,6 +5,7 @@
 #include "rsq/ui/artwork.h"
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/panel_style.h"
+#include "rsq/ui/qt_text.h"
 #include "rsq/ui/rsq_ui.h"
 
 #include <QComboBox>
@@ -17,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -41,6 +44,34 @@ QLabel* FigureLabel(const QString& text)
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
+
+// A word-wrapped label that keeps, from its first layout on, the height that the
+// longest text it will hold needs at its width. A window grows by itself for a
+// label's minimum height but not for the extra lines of a wrapped one, so a
+// longer text would be squeezed into the room of a shorter one, its first and
+// last lines cut.
+class ReservingLabel final : public QLabel {
+public:
+    explicit ReservingLabel(QString longest) : longest_(std::move(longest))
+    {
+        setWordWrap(true);
+        setMinimumHeight(2 * fontMetrics().lineSpacing());  // until the width is known
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        if (event->size().width() == event->oldSize().width()) return;
+        QLabel sample(longest_);
+        sample.setFont(font());
+        sample.setWordWrap(true);
+        setMinimumHeight(std::max(sample.heightForWidth(width()), heightForWidth(width())));
+    }
+
+private:
+    QString longest_;
+};
 
 // Puts each caption and its figure on a row of their own; returns the next free row.
 int AddFigureRows(QGridLayout* grid, std::initializer_list<std::pair<QLabel*, QLabel*>> rows)
@@ -238,11 +269,11 @@ QWidget* RSQ_UI::buildProgressPanel()
     pgbStatus->setRange(0, 100);
     pgbStatus->setTextVisible(false);
     grid->addWidget(pgbStatus, row++, 0, 1, 2);
-    lblEnds = new QLabel;
-    lblEnds->setWordWrap(true);
-    // Room for the two lines of the end-of-run counts from the start, so that they
-    // are not squeezed into the height of an empty label.
-    lblEnds->setMinimumHeight(2 * lblEnds->fontMetrics().lineSpacing());
+    // Room from the start for the longest end-of-run line: every count with five
+    // digits, and the count of original names after the others.
+    const QString large = QStringLiteral("88888");
+    lblEnds = new ReservingLabel(ToQString(texts.endsSummary).arg(large, large, large, large) + QStringLiteral(" · ") +
+                                 ToQString(texts.namesSummary).arg(large));
     grid->addWidget(lblEnds, row, 0, 1, 2);
     return makePanel(kProgressPanel, grid);
 }

@@ -79,6 +79,7 @@ private slots:
     void enterInDestinationStartsTheRun();
     void destinationWithoutFolder();
     void wholeRunOnCardImage();
+    void endOfRunLineIsWholeWithLargeCounts();
     void stopMidRunThenPostCheck();
     void closingDuringRunAsksThenPostChecks();
     void filesAlreadyInTheDestinationAreKept();
@@ -86,6 +87,7 @@ private slots:
     void engineQuestionIsAnsweredInTheWindow();
     void helpAndWebSite();
     void standardButtonsAndFileDialogsAreDutch();
+    void messageBoxesAreWideEnoughForTheirTitle();
 
 private:
     std::unique_ptr<RSQ_UI> window(const QString& source, const QString& programFolder = QStringLiteral(RSQ_BIN_DIR));
@@ -454,6 +456,34 @@ void MainWindowTest::wholeRunOnCardImage()
     QVERIFY(ui.cmdStart()->isEnabled() && !ui.cmdCancel()->isEnabled() && ui.txtPath()->isEnabled());
 }
 
+// The line under the progress bar holds its text whole at the window's own
+// size, with five-digit counts: no line is cut at the top or the bottom of the
+// panel, and the window does not have to change its size for it.
+void MainWindowTest::endOfRunLineIsWholeWithLargeCounts()
+{
+    auto w = window(card_);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    RsqWindowProbe ui(*w);
+    QDir(dir_.path()).mkpath(QStringLiteral("large"));
+    ui.txtPath()->setText(dir_.filePath(QStringLiteral("large/kaart")));
+    QVERIFY(runToEnd(*w));
+    QCoreApplication::processEvents();
+    const QSize settled = w->size();
+    QLabel* line = ui.lblEnds();
+    QVERIFY(line->text().contains(QLatin1String("Volledig")) && line->text().contains(QLatin1String("datum")));
+    line->setText(line->text().replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("88888")));
+    QCoreApplication::processEvents();
+    QCOMPARE(w->size(), settled);
+    QVERIFY2(line->height() >= line->heightForWidth(line->width()),
+             qPrintable(QStringLiteral("%1 px for %2 px of text").arg(line->height()).arg(line->heightForWidth(line->width()))));
+    QWidget* panel = ui.lblDesign(10);
+    const QRect inPanel(line->mapTo(panel, QPoint(0, 0)), line->size());
+    QVERIFY(panel->contentsRect().contains(inPanel));
+    QVERIFY(inPanel.top() >= QRect(ui.pgbStatus()->mapTo(panel, QPoint(0, 0)), ui.pgbStatus()->size()).bottom());
+    QVERIFY(w->rect().contains(QRect(panel->mapTo(w.get(), QPoint(0, 0)), panel->size())));
+}
+
 void MainWindowTest::stopMidRunThenPostCheck()
 {
     QString image = dir_.filePath(QStringLiteral("long.img"));
@@ -660,6 +690,42 @@ void MainWindowTest::standardButtonsAndFileDialogsAreDutch()
         {files.labelText(QFileDialog::Accept), QStringLiteral("Op&slaan")},
     };
     for (const Case& c : cases) QCOMPARE(c.shown, c.dutch);
+}
+
+// A box with a short message is still wide enough for its title, which the
+// window manager draws in bold beside the window's icon and three buttons
+// (each about a square of the title bar's height).
+void MainWindowTest::messageBoxesAreWideEnoughForTheirTitle()
+{
+    const QString title = QString::fromStdString(recovery::DutchInterfaceTexts().TitleText);
+    const QString shortText = QStringLiteral("Update voldaan.");
+    WidgetDialogs boxes;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"error", [&] { boxes.error(nullptr, title, shortText); }},
+        {"inform", [&] { boxes.inform(nullptr, title, shortText); }},
+        {"askYesNo", [&] { boxes.askYesNo(nullptr, title, shortText, false); }},
+        {"askOkCancel", [&] { boxes.askOkCancel(nullptr, title, shortText); }},
+        {"long title", [&] { boxes.inform(nullptr, title + QStringLiteral(" — Verificatie Media"), shortText); }},
+    };
+    for (const auto& [name, show] : cases) {
+        QString shownTitle;
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QCoreApplication::processEvents();
+            shownTitle = box->windowTitle();
+            width = box->width();
+            box->buttons().first()->click();
+        });
+        show();
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int needed = metrics.horizontalAdvance(shownTitle) + 4 * (metrics.height() + 6);
+        QVERIFY2(!shownTitle.isEmpty(), name);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(QLatin1String(name)).arg(width).arg(needed)));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

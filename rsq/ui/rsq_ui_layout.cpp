@@ -274,6 +274,7 @@ QWidget* RSQ_UI::buildProgressPanel()
     const QString large = QStringLiteral("88888");
     lblEnds = new ReservingLabel(ToQString(texts.endsSummary).arg(large, large, large, large) + QStringLiteral(" · ") +
                                  ToQString(texts.namesSummary).arg(large));
+    lblEnds->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a shorter line right under the bar
     grid->addWidget(lblEnds, row, 0, 1, 2);
     return makePanel(kProgressPanel, grid);
 }

@@ -1,7 +1,9 @@
 // Drives the real window through its states and saves screenshots of the screen
-// area of each window: picture search before, during and after a run, the
-// question when the window is closed during a run, media-check mode, options,
-// the destination dialog, the help page, update, preparation, About and splash.
+// area of each window: picture search before, during and after a run (and the
+// end-of-run line with five-digit counts), the found pictures in several shapes,
+// the question when the window is closed during a run, a short message,
+// media-check mode, options, the destination dialog, the help page, update,
+// preparation, About and splash.
 // Run under an X server (scripts/screenshots-rsq.sh uses xvfb-run).
 //
 //   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
@@ -22,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -76,6 +80,31 @@ void shoot(QWidget* w, const QString& name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// A picture of the given shape for the window of found pictures: sky, a
+// building's front and its windows, with the shape written on it.
+bool WriteShapedPicture(const QString& path, int width, int height, const QString& shape)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(120, 170, 230));
+    sky.setColorAt(1, QColor(220, 235, 250));
+    painter.fillRect(image.rect(), sky);
+    const QRect front(width / 6, height / 4, width * 2 / 3, height * 3 / 4);
+    painter.fillRect(front, QColor(196, 120, 80));
+    for (int y = front.top() + height / 16; y < front.bottom() - height / 8; y += height / 8)
+        for (int x = front.left() + width / 24; x < front.right() - width / 24; x += width / 8)
+            painter.fillRect(x, y, width / 16, height / 14, QColor(60, 70, 90));
+    QFont font = painter.font();
+    font.setPixelSize(height / 6);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect().adjusted(0, 0, 0, -height / 20), Qt::AlignHCenter | Qt::AlignBottom, shape);
+    painter.end();
+    return image.save(path, "JPEG", 88);
 }
 
 // The scripted answers, or the real boxes and dialogs while real is set.
@@ -190,6 +219,14 @@ int main(int argc, char** argv)
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-after.png"));
+    // The same line as after a run on a large card: every count with five digits.
+    const QString smallCounts = ui.lblEnds()->text();
+    QString largeCounts = smallCounts;
+    largeCounts.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("12345"));
+    ui.lblEnds()->setText(largeCounts);
+    pause(300);
+    shoot(&w, QStringLiteral("rsq-main-after-large-counts.png"));
+    ui.lblEnds()->setText(smallCounts);
 
     // The run's pictures, offered in the function menu once the run has ended.
     ui.mnuGallery()->trigger();
@@ -200,7 +237,45 @@ int main(int argc, char** argv)
     waitUntil([&] { return previewsDone || !gallery->makingPreviews(); });
     pause(600);
     shoot(gallery, QStringLiteral("rsq-gallery.png"));
+
+    // The run's 4:3 pictures among 3:2 and upright ones from other cameras, a
+    // 3:2 one last (the list takes every tile's size from its last).
+    const QString runFolder = work.filePath(QStringLiteral("herstel"));
+    std::vector<std::string> mixed;
+    std::vector<recovery::FileState> mixedStates;
+    const QStringList runFiles = QDir(runFolder).entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
+    struct Extra {
+        const char* name;
+        int width, height;
+        const char* shape;
+    } extras[] = {{"kaart_DSC_0101.JPG", 1200, 800, "3:2"},
+                  {"kaart_IMG_0102.JPG", 750, 1000, "3:4"},
+                  {"kaart_DSC_0103.JPG", 800, 1200, "2:3"},
+                  {"kaart_DSC_0104.JPG", 1200, 800, "3:2"}};
+    auto addExtra = [&](const Extra& e) {
+        const QString path = QDir(runFolder).filePath(QLatin1String(e.name));
+        WriteShapedPicture(path, e.width, e.height, QLatin1String(e.shape));
+        mixed.push_back(path.toStdString());
+    };
+    for (int k = 0; k < runFiles.size(); ++k) {
+        mixed.push_back(QDir(runFolder).filePath(runFiles[k]).toStdString());
+        if (k < 3) addExtra(extras[k]);
+    }
+    addExtra(extras[3]);
+    mixedStates.assign(mixed.size(), recovery::FileState::Whole);
+    previewsDone = false;
+    gallery->showRun(runFolder, mixed, mixedStates);
+    waitUntil([&] { return previewsDone || !gallery->makingPreviews(); });
+    pause(600);
+    shoot(gallery, QStringLiteral("rsq-gallery-shapes.png"));
     gallery->close();
+
+    // A short message: the box is still wide enough for the program's name above it.
+    showcase.real = true;
+    shootWhenShown<QMessageBox>(QStringLiteral("rsq-message.png"),
+                                [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    showcase.inform(&w, QString::fromStdString(w.texts.TitleText), QStringLiteral("Update voldaan."));
+    showcase.real = false;
 
     // A long intensive run, shot on its way and then stopped.
     w.chooseSource(longImage);

@@ -475,8 +475,10 @@ void MainWindowTest::endOfRunLineIsWholeWithLargeCounts()
     line->setText(line->text().replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("88888")));
     QCoreApplication::processEvents();
     QCOMPARE(w->size(), settled);
-    QVERIFY2(line->height() >= line->heightForWidth(line->width()),
-             qPrintable(QStringLiteral("%1 px for %2 px of text").arg(line->height()).arg(line->heightForWidth(line->width()))));
+    QVERIFY2(
+        line->height() >= line->heightForWidth(line->width()),
+        qPrintable(
+            QStringLiteral("%1 px for %2 px of text").arg(line->height()).arg(line->heightForWidth(line->width()))));
     QWidget* panel = ui.lblDesign(10);
     const QRect inPanel(line->mapTo(panel, QPoint(0, 0)), line->size());
     QVERIFY(panel->contentsRect().contains(inPanel));
@@ -724,7 +726,8 @@ void MainWindowTest::messageBoxesAreWideEnoughForTheirTitle()
         const QFontMetrics metrics(bold);
         const int needed = metrics.horizontalAdvance(shownTitle) + 4 * (metrics.height() + 6);
         QVERIFY2(!shownTitle.isEmpty(), name);
-        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(QLatin1String(name)).arg(width).arg(needed)));
+        QVERIFY2(width >= needed,
+                 qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(QLatin1String(name)).arg(width).arg(needed)));
     }
 }
 

@@ -26,9 +26,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>

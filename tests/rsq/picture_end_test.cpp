@@ -25,6 +25,10 @@ std::vector<PictureCase> Cases()
     return {
         {"JpegWithThumbnail", CameraJpeg(3000), {0xFF, 0xD9}},
         {"ProgressiveJpeg", ProgressiveJpeg(2500), {0xFF, 0xD9}},
+        // Two stray bytes before a marker, which decoders pass over: the picture is whole.
+        {"JpegWithStrayBytes",
+         Concat({Soi(), ExifSegment(ThumbnailJpeg()), {0x00, 0x00}, Tables(), Scan(EntropyData(3000, 3)), Eoi()}),
+         {0xFF, 0xD9}},
         {"Png", Png(2000), PngChunk("IEND", {})},
         {"Gif", Gif(2100), {0x00, 0x3B}},
         {"IntelTiff", Tiff(false, 1800), {}},

@@ -272,10 +272,7 @@ public:
     }
     WalkStatus status() const override { return status_; }
     std::uint64_t end() const override { return end_; }
-    bool insidePart() const override
-    {
-        return status_ == WalkStatus::Walking && endKnown_ && consumed_ < end_;
-    }
+    bool insidePart() const override { return status_ == WalkStatus::Walking && endKnown_ && consumed_ < end_; }
 
 private:
     enum class Read { Ok, Missing, Bad };

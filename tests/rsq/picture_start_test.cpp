@@ -85,8 +85,8 @@ StartCase CameraPictureInsideASegment()
 {
     Bytes8 host = PictureHolding(Bytes8(1500, 9), 600);
     Bytes8 inner = CameraJpeg(2000, 8);
-    Bytes8 card = Concat({Bytes8(host.begin(), host.begin() + kSector), Padded(inner, 10),
-                          Bytes8(host.begin() + kSector, host.end())});
+    Bytes8 card = Concat(
+        {Bytes8(host.begin(), host.begin() + kSector), Padded(inner, 10), Bytes8(host.begin() + kSector, host.end())});
     return {"CameraPictureInsideASegment", card, {std::nullopt, inner}, 2};
 }
 
@@ -133,9 +133,10 @@ protected:
 TEST_P(StartByStructure, EveryPictureTypeChoiceGivesThePicturesWhole)
 {
     const StartCase& c = GetParam();
-    for (const auto& [choice, thumbnails] :
-         {std::pair{"Auto", ThumbnailOption::Automatic}, {"JPG", ThumbnailOption::Automatic},
-          {"JPG", ThumbnailOption::With}, {"JPG", ThumbnailOption::Without}}) {
+    for (const auto& [choice, thumbnails] : {std::pair{"Auto", ThumbnailOption::Automatic},
+                                             {"JPG", ThumbnailOption::Automatic},
+                                             {"JPG", ThumbnailOption::With},
+                                             {"JPG", ThumbnailOption::Without}}) {
         SCOPED_TRACE(std::string(choice) + " " + std::to_string(static_cast<int>(thumbnails)));
         SearchOutcome out = Search(choice, thumbnails);
         ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
@@ -156,6 +157,8 @@ TEST_P(StartByStructure, PlainCarvingBeginsAFileAtEveryStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, StartByStructure, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StartCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -2,7 +2,7 @@
 """Recovery of real camera and phone files from card images, side by side with
 other recovery tools run as black boxes.
 
-    real_cards.py SAMPLES_DIR BUILD_DIR [WORK_DIR [CARD...]]
+    real_cards.py SAMPLES_DIR BUILD_DIR [WORK_DIR [CARD...]] [--tool NAME=COMMAND]...
 
 SAMPLES_DIR holds the files in one folder per type (jpg/, heic/, cr2/, ...).
 The script builds five card images from them:
@@ -18,15 +18,17 @@ The script builds five card images from them:
 
 and counts, per card and per type, how many of the files still whole on the
 card each tool gives back byte for byte: rsq-cli with the types Auto and JPG,
-and whichever of the other tools (named in OTHER_TOOLS below) are installed.
-It prints a table per card and the JPEG files some other tool gave back that
-rsq-cli did not. Takes some minutes; WORK_DIR (default a temporary folder) is
+and each other tool given with --tool: its name for the table, then its command
+line, where {image} stands for the card image and {out} for an empty folder that
+receives what it recovers (the command runs in that folder). It prints a table
+per card and the JPEG files another tool gave back that rsq-cli did not. Takes some minutes; WORK_DIR (default a temporary folder) is
 kept when given. Naming cards measures only those.
 """
 
 import hashlib
 import os
 import random
+import shlex
 import shutil
 import struct
 import subprocess
@@ -179,42 +181,41 @@ def rsq(bin_dir, kind):
     return recover
 
 
-def other_carver(image, out):
-    os.makedirs(out)
-    subprocess.run(["photorec", "/log", "/d", os.path.join(out, "recup"), "/cmd", image,
-                    "partition_none,fileopt,everything,enable,wholespace,search"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=os.path.dirname(out))
-
-
-def header_carver(image, out):
-    run(["foremost", "-t", "all", "-i", image, "-o", out])
-
-
-def jpeg_carver(image, out):
-    os.makedirs(out)
-    run(["recoverjpeg", "-q", "-o", out, image])
-
-
-OTHER_TOOLS = [("photorec", other_carver), ("foremost", header_carver), ("recoverjpeg", jpeg_carver)]
+def other_tool(command):
+    """A command line with {image} and {out} in it; {out} is an empty folder."""
+    def recover(image, out):
+        os.makedirs(out)
+        argv = [arg.replace("{image}", image).replace("{out}", out) for arg in shlex.split(command)]
+        run(argv, cwd=out)
+    return recover
 
 
 def main():
-    if len(sys.argv) < 3:
+    args, others = [], []
+    argv = sys.argv[1:]
+    while argv:
+        arg = argv.pop(0)
+        if arg == "--tool" and argv and "=" in argv[0]:
+            name, command = argv.pop(0).split("=", 1)
+            others.append((name, other_tool(command)))
+        else:
+            args.append(arg)
+    if len(args) < 2:
         print(__doc__)
         return 1
-    samples_dir, build = sys.argv[1], sys.argv[2]
+    samples_dir, build = args[0], args[1]
     bin_dir = os.path.join(build, "bin")
-    work = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="rsq-real-cards-")
+    work = args[2] if len(args) > 2 else tempfile.mkdtemp(prefix="rsq-real-cards-")
     os.makedirs(work, exist_ok=True)
     os.environ["MTOOLS_SKIP_CHECK"] = "1"
     os.environ["PATH"] += ":/usr/sbin:/sbin"
     files = samples(samples_dir)
     digest = {path: hashlib.sha256(open(path, "rb").read()).hexdigest() for _, path in files}
     tools = [("rsq Auto", rsq(bin_dir, "Auto")), ("rsq JPG", rsq(bin_dir, "JPG"))]
-    tools += [(name, fn) for name, fn in OTHER_TOOLS if shutil.which(name.split()[0])]
+    tools += others
     cards = build_cards(work, files)
-    if len(sys.argv) > 4:
-        cards = {card: cards[card] for card in sys.argv[4:]}
+    if len(args) > 3:
+        cards = {card: cards[card] for card in args[3:]}
     totals = {}
     for card, (image, present) in cards.items():
         kinds = sorted({kind for kind, _ in present})

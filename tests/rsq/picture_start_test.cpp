@@ -52,6 +52,7 @@ struct StartCase {
     // picture whose data broke off, kept as found).
     std::vector<std::optional<Bytes8>> files;
     std::size_t plainFiles;  // with plain carving and the type Auto
+    bool autoOnly = false;   // a picture only the type Auto looks for
 };
 
 // The thumbnail begins at a sector boundary inside the Exif segment.
@@ -90,10 +91,36 @@ StartCase CameraPictureInsideASegment()
     return {"CameraPictureInsideASegment", card, {std::nullopt, inner}, 2};
 }
 
+// A TIFF whose directory, first in the file, places a JPEG preview at a sector
+// boundary and the picture data after it.
+StartCase JpegPreviewInsideATiff()
+{
+    Bytes8 preview = ThumbnailJpeg();
+    const std::uint32_t data = kSector + static_cast<std::uint32_t>(preview.size());
+    Bytes8 t = {'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0};
+    auto put = [&t](std::uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) t.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    for (const auto& [tag, type, value] : {std::tuple{256u, 3u, 16u},
+                                           {273u, 4u, data},
+                                           {279u, 4u, 2000u},
+                                           {513u, 4u, static_cast<std::uint32_t>(kSector)},
+                                           {514u, 4u, static_cast<std::uint32_t>(preview.size())}}) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    }
+    t.resize(t.size() + 4, 0);  // no further directory
+    t.resize(kSector, 0);
+    Bytes8 tiff = Concat({t, preview, RandomBytes(2000, 12)});
+    return {"JpegPreviewInsideATiff", Padded(tiff, 13), {tiff}, 2, true};
+}
+
 std::vector<StartCase> Cases()
 {
     return {ThumbnailOnASectorBoundary(), TiffLookalikeInASegment(), PlainPictureInsideCompressedData(),
-            CameraPictureInsideASegment()};
+            CameraPictureInsideASegment(), JpegPreviewInsideATiff()};
 }
 
 void PrintTo(const StartCase& c, std::ostream* os)
@@ -137,6 +164,7 @@ TEST_P(StartByStructure, EveryPictureTypeChoiceGivesThePicturesWhole)
                                              {"JPG", ThumbnailOption::Automatic},
                                              {"JPG", ThumbnailOption::With},
                                              {"JPG", ThumbnailOption::Without}}) {
+        if (c.autoOnly && std::string(choice) != "Auto") continue;
         SCOPED_TRACE(std::string(choice) + " " + std::to_string(static_cast<int>(thumbnails)));
         SearchOutcome out = Search(choice, thumbnails);
         ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;

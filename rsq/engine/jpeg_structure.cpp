@@ -7,6 +7,11 @@ namespace recovery {
 
 namespace {
 constexpr std::uint8_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kTem = 0x01;
+// Encoders that leave stray bytes between segments (a length field a little
+// short, padding) leave a few; decoders pass over them to the next marker. A
+// longer run without a marker is not part of the picture: a zeroed sector, or
+// another file's bytes where a segment's length led the walk.
+constexpr std::uint32_t kMostStrayBytes = 64;
 bool isRestart(std::uint8_t code)
 {
     return code >= 0xD0 && code <= 0xD7;
@@ -21,11 +26,11 @@ void JpegWalker::marker(std::uint8_t code)
         end_ = offset_ + 1;
         offset_ = end_;
     } else if (code == kSoi || code == 0x00) {
-        fail();  // a second start of image, or a stuffed zero outside entropy-coded data
+        failAfterStrayBytes();  // a second start of image, or a stuffed zero outside entropy-coded data
     } else if (isRestart(code) || code == kTem) {
         step_ = Step::MarkerFF;  // markers without a length
     } else if (code < 0xC0) {
-        fail();  // reserved codes never appear in a picture
+        failAfterStrayBytes();  // reserved codes never appear in a picture
     } else {
         segment_ = code;
         step_ = Step::Length0;
@@ -85,13 +90,19 @@ JpegWalker::Status JpegWalker::feed(std::span<const std::uint8_t> bytes)
                     step_ = Step::MarkerFF;
                 break;
             case Step::MarkerFF:
-                if (b != 0xFF)
-                    fail();
-                else
+                if (b == 0xFF) {
                     step_ = Step::MarkerCode;
+                } else if (stray_ < kMostStrayBytes) {
+                    if (stray_++ == 0) strayFrom_ = offset_;
+                } else {
+                    failAfterStrayBytes();
+                }
                 break;
             case Step::MarkerCode:
-                if (b != 0xFF) marker(b);  // FF FF: fill bytes before the code
+                if (b != 0xFF) {  // FF FF: fill bytes before the code
+                    marker(b);
+                    stray_ = 0;
+                }
                 break;
             case Step::Length0:
                 length_ = static_cast<std::uint32_t>(b) << 8;

@@ -8,6 +8,7 @@
 // they hold are skipped whole), reads the entropy-coded data after each start of
 // scan (stuffed FF 00 bytes, restart markers, fill bytes), follows the further
 // scans of a progressive picture, and stops at the FF D9 that closes the stream.
+// Like a decoder, it passes over a few stray bytes before a marker.
 //
 // It is fed the stream in pieces of any size, so a caller can run it over a file
 // block by block, or over a volume as the sectors come.
@@ -49,6 +50,8 @@ public:
     std::uint64_t consumed() const { return offset_; }
     // The next byte belongs to a scan's entropy-coded data.
     bool inScanData() const { return step_ == Step::Entropy || step_ == Step::EntropyFF; }
+    // The next byte lies inside a segment that is being passed over by its length.
+    bool inSegment() const { return step_ == Step::Skip && status_ == Status::Walking; }
     // Start-of-scan segments read: 1 for a baseline picture, more for a progressive one.
     int scans() const { return scans_; }
 
@@ -70,6 +73,13 @@ private:
         status_ = Status::Malformed;
         failedAt_ = offset_;
     }
+    // Fails where the stray bytes before the marker at hand began, if any: a
+    // run of them that ends in no marker was never part of the picture.
+    void failAfterStrayBytes()
+    {
+        fail();
+        if (stray_ > 0) failedAt_ = strayFrom_;
+    }
     void marker(std::uint8_t code);
 
     Status status_ = Status::Walking;
@@ -82,6 +92,8 @@ private:
     std::uint64_t failedAt_ = 0;
     std::uint64_t dataAt_ = 0;     // where the last scan's entropy-coded data began
     std::uint64_t scanEndAt_ = 0;  // the FF of the marker that ended it
+    std::uint32_t stray_ = 0;      // bytes passed over before the marker being looked for
+    std::uint64_t strayFrom_ = 0;  // where they began
     int scans_ = 0;
 };
 
@@ -94,6 +106,14 @@ std::optional<std::uint64_t> FindJpegEnd(std::span<const std::uint8_t> bytes);
 inline bool BeginsLikeJpeg(std::span<const std::uint8_t> bytes)
 {
     return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// The bytes begin like a camera picture with Exif data of its own: the start
+// of image followed at once by an APP1 segment that holds "Exif".
+inline bool BeginsWithExif(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= 10 && BeginsLikeJpeg(bytes) && bytes[2] == 0xFF && bytes[3] == 0xE1 && bytes[6] == 'E' &&
+           bytes[7] == 'x' && bytes[8] == 'i' && bytes[9] == 'f';
 }
 
 }  // namespace recovery

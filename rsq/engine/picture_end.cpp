@@ -21,6 +21,7 @@ public:
     std::uint64_t end() const override { return walker_.end(); }
     std::uint64_t brokenFrom() const override { return walker_.brokenFrom(); }
     bool inCompressedData() const override { return walker_.inScanData(); }
+    bool insidePart() const override { return walker_.inSegment(); }
 
 private:
     JpegWalker walker_;
@@ -271,6 +272,7 @@ public:
     }
     WalkStatus status() const override { return status_; }
     std::uint64_t end() const override { return end_; }
+    bool insidePart() const override { return status_ == WalkStatus::Walking && endKnown_ && consumed_ < end_; }
 
 private:
     enum class Read { Ok, Missing, Bad };
@@ -340,17 +342,46 @@ private:
         return Read::Ok;
     }
 
-    // Walks every directory from the start; settles the end, or waits for more bytes.
+    // Goes on with the directories from where the last call had to wait; settles
+    // the end, or waits for more bytes. Each directory is read once, when all
+    // the bytes it needs are at hand, so the walk costs as much as the picture's
+    // size however many directories it chains.
     void walk()
     {
-        Read r = walkOnce();
+        Read r = walkOn();
         if (r == Read::Bad)
             status_ = WalkStatus::Malformed;
         else if (r == Read::Ok)
             endKnown_ = true;
     }
 
-    Read walkOnce()
+    Read walkOn()
+    {
+        if (!headerRead_) {
+            if (Read r = readHeader(); r != Read::Ok) return r;
+            headerRead_ = true;
+        }
+        while (!pending_.empty()) {
+            const std::uint64_t at = pending_.back();
+            if (at == 0 || seen_.count(at) != 0) {
+                pending_.pop_back();
+                continue;
+            }
+            if (at < 8 || seen_.size() >= kMaxDirectories) return Read::Bad;
+            std::vector<std::uint64_t> further;
+            if (Read r = readDirectory(at, further); r != Read::Ok) return r;
+            pending_.pop_back();
+            seen_.insert(at);
+            pending_.insert(pending_.end(), further.begin(), further.end());
+        }
+        // Panasonic's raw data is found by an offset alone; unless strips of
+        // known length reach past it, its end is not known.
+        if (rawDataAt_ != 0 && rawDataAt_ >= furthest_) return Read::Bad;
+        end_ = furthest_;
+        return Read::Ok;
+    }
+
+    Read readHeader()
     {
         if (Read r = have(0, 8); r != Read::Ok) return r;
         if (kept_[0] == 'I' && kept_[1] == 'I')
@@ -361,91 +392,121 @@ private:
             return Read::Bad;
         // TIFF's own 42, and the raw types built on TIFF that put their own
         // mark there: Olympus ("RO", "RS") and Panasonic (0x55).
-        const std::uint32_t mark = u16(2);
-        if (mark != 42 && mark != kOlympusMark && mark != kOlympusOtherMark && mark != kPanasonicMark) return Read::Bad;
-        // Panasonic's raw data is found by an offset alone; unless strips of
-        // known length reach past it, its end is not known.
-        std::uint64_t rawDataAt = 0;
-        std::uint64_t furthest = 8;
-        std::vector<std::uint64_t> pending{u32(4)};
-        if (pending.front() < 8) return Read::Bad;
-        std::set<std::uint64_t> seen;
-        while (!pending.empty()) {
-            std::uint64_t at = pending.back();
-            pending.pop_back();
-            if (at == 0 || !seen.insert(at).second) continue;
-            if (at < 8 || seen.size() > kMaxDirectories) return Read::Bad;
-            if (Read r = have(at, 2); r != Read::Ok) return r;
-            std::uint64_t entries = u16(at);
-            if (entries == 0) return Read::Bad;
-            std::uint64_t dirEnd = at + 2 + 12 * entries + 4;
-            if (Read r = have(at, dirEnd - at); r != Read::Ok) return r;
-            furthest = std::max(furthest, dirEnd);
-            Entry stripOffsets, stripCounts, tileOffsets, tileCounts, jpegOffset, jpegLength;
-            for (std::uint64_t k = 0; k < entries; ++k) {
-                std::uint64_t e = at + 2 + 12 * k;
-                std::uint32_t tag = u16(e);
-                Entry entry{u16(e + 2), u32(e + 4), e + 8};
-                std::uint64_t size = typeBytes(entry.type) * entry.count;
-                if (size > 4) {
-                    entry.pos = u32(e + 8);
-                    if (entry.pos + size > maxBytes_) return Read::Bad;
-                    furthest = std::max(furthest, entry.pos + size);
-                }
-                if (mark == kPanasonicMark && tag == kPanasonicRawDataOffset) {
-                    std::uint64_t where = 0;
-                    if (Read rv = value(entry, 0, where); rv != Read::Ok) return rv;
-                    rawDataAt = std::max(rawDataAt, where);
-                }
-                switch (tag) {
-                    case 273:
-                        stripOffsets = entry;
-                        break;
-                    case 279:
-                        stripCounts = entry;
-                        break;
-                    case 324:
-                        tileOffsets = entry;
-                        break;
-                    case 325:
-                        tileCounts = entry;
-                        break;
-                    case 513:
-                        jpegOffset = entry;
-                        break;
-                    case 514:
-                        jpegLength = entry;
-                        break;
-                    default:
-                        break;
-                }
-                // Further directories: sub-images, Exif, GPS, interoperability.
-                if (tag == 330 || tag == 34665 || tag == 34853 || tag == 40965 || entry.type == 13) {
-                    if (entry.count > kMaxDirectories) return Read::Bad;
-                    for (std::uint64_t v = 0; v < entry.count; ++v) {
-                        std::uint64_t next = 0;
-                        if (Read rv = value(entry, v, next); rv != Read::Ok) return rv;
-                        pending.push_back(next);
-                    }
-                }
-            }
-            for (auto [offsets, counts] :
-                 {std::pair{stripOffsets, stripCounts}, {tileOffsets, tileCounts}, {jpegOffset, jpegLength}}) {
-                if (offsets.count == 0) continue;
-                if (counts.count < offsets.count) return Read::Bad;
-                for (std::uint64_t v = 0; v < offsets.count; ++v) {
-                    std::uint64_t where = 0, bytes = 0;
-                    if (Read rv = value(offsets, v, where); rv != Read::Ok) return rv;
-                    if (Read rv = value(counts, v, bytes); rv != Read::Ok) return rv;
-                    if (bytes == 0) continue;
-                    if (where + bytes > maxBytes_) return Read::Bad;
-                    furthest = std::max(furthest, where + bytes);
-                }
-            }
-            pending.push_back(u32(at + 2 + 12 * entries));
+        mark_ = u16(2);
+        if (mark_ != 42 && mark_ != kOlympusMark && mark_ != kOlympusOtherMark && mark_ != kPanasonicMark)
+            return Read::Bad;
+        pending_.assign(1, u32(4));
+        if (pending_.front() < 8) return Read::Bad;
+        return Read::Ok;
+    }
+
+    // Tags whose values the walk reads: strips, tiles, JPEG blocks, further
+    // directories (sub-images, Exif, GPS, interoperability) and Panasonic's raw data.
+    bool valuesRead(std::uint32_t tag, std::uint32_t type) const
+    {
+        switch (tag) {
+            case 273:
+            case 279:
+            case 324:
+            case 325:
+            case 513:
+            case 514:
+            case 330:
+            case 34665:
+            case 34853:
+            case 40965:
+                return true;
+            default:
+                return type == 13 || (mark_ == kPanasonicMark && tag == kPanasonicRawDataOffset);
         }
-        if (rawDataAt != 0 && rawDataAt >= furthest) return Read::Bad;
-        end_ = furthest;
+    }
+
+    Entry entryAt(std::uint64_t e) const
+    {
+        Entry entry{u16(e + 2), u32(e + 4), e + 8};
+        if (typeBytes(entry.type) * entry.count > 4) entry.pos = u32(e + 8);
+        return entry;
+    }
+
+    // Reads the directory at 'at' once every byte it needs is at hand; the
+    // directories it points to go to further.
+    Read readDirectory(std::uint64_t at, std::vector<std::uint64_t>& further)
+    {
+        if (Read r = have(at, 2); r != Read::Ok) return r;
+        const std::uint64_t entries = u16(at);
+        if (entries == 0) return Read::Bad;
+        const std::uint64_t dirEnd = at + 2 + 12 * entries + 4;
+        if (Read r = have(at, dirEnd - at); r != Read::Ok) return r;
+        // First everything the directory's values need, so that it is read in one go.
+        std::uint64_t needed = dirEnd;
+        for (std::uint64_t k = 0; k < entries; ++k) {
+            const std::uint64_t e = at + 2 + 12 * k;
+            Entry entry = entryAt(e);
+            std::uint64_t size = typeBytes(entry.type) * entry.count;
+            if (size > 4 && entry.pos + size > maxBytes_) return Read::Bad;
+            if (valuesRead(u16(e), entry.type)) needed = std::max(needed, entry.pos + size);
+        }
+        if (Read r = have(0, needed); r != Read::Ok) return r;
+
+        std::uint64_t furthest = std::max(furthest_, dirEnd);
+        Entry stripOffsets, stripCounts, tileOffsets, tileCounts, jpegOffset, jpegLength;
+        for (std::uint64_t k = 0; k < entries; ++k) {
+            const std::uint64_t e = at + 2 + 12 * k;
+            const std::uint32_t tag = u16(e);
+            Entry entry = entryAt(e);
+            std::uint64_t size = typeBytes(entry.type) * entry.count;
+            if (size > 4) furthest = std::max(furthest, entry.pos + size);
+            if (mark_ == kPanasonicMark && tag == kPanasonicRawDataOffset) {
+                std::uint64_t where = 0;
+                if (Read rv = value(entry, 0, where); rv != Read::Ok) return rv;
+                rawDataAt_ = std::max(rawDataAt_, where);
+            }
+            switch (tag) {
+                case 273:
+                    stripOffsets = entry;
+                    break;
+                case 279:
+                    stripCounts = entry;
+                    break;
+                case 324:
+                    tileOffsets = entry;
+                    break;
+                case 325:
+                    tileCounts = entry;
+                    break;
+                case 513:
+                    jpegOffset = entry;
+                    break;
+                case 514:
+                    jpegLength = entry;
+                    break;
+                default:
+                    break;
+            }
+            if (tag == 330 || tag == 34665 || tag == 34853 || tag == 40965 || entry.type == 13) {
+                if (entry.count > kMaxDirectories) return Read::Bad;
+                for (std::uint64_t v = 0; v < entry.count; ++v) {
+                    std::uint64_t next = 0;
+                    if (Read rv = value(entry, v, next); rv != Read::Ok) return rv;
+                    further.push_back(next);
+                }
+            }
+        }
+        for (auto [offsets, counts] :
+             {std::pair{stripOffsets, stripCounts}, {tileOffsets, tileCounts}, {jpegOffset, jpegLength}}) {
+            if (offsets.count == 0) continue;
+            if (counts.count < offsets.count) return Read::Bad;
+            for (std::uint64_t v = 0; v < offsets.count; ++v) {
+                std::uint64_t where = 0, bytes = 0;
+                if (Read rv = value(offsets, v, where); rv != Read::Ok) return rv;
+                if (Read rv = value(counts, v, bytes); rv != Read::Ok) return rv;
+                if (bytes == 0) continue;
+                if (where + bytes > maxBytes_) return Read::Bad;
+                furthest = std::max(furthest, where + bytes);
+            }
+        }
+        further.push_back(u32(dirEnd - 4));
+        furthest_ = furthest;
         return Read::Ok;
     }
 
@@ -465,6 +526,13 @@ private:
     std::uint64_t end_ = 0;
     bool endKnown_ = false;
     bool motorola_ = false;
+    // Where the walk of the directories stands between calls.
+    bool headerRead_ = false;
+    std::uint32_t mark_ = 0;
+    std::vector<std::uint64_t> pending_;  // directories still to read, the next on top
+    std::set<std::uint64_t> seen_;        // directories read
+    std::uint64_t furthest_ = 8;          // the furthest byte they reach so far
+    std::uint64_t rawDataAt_ = 0;         // Panasonic's raw data, found by an offset alone
 };
 
 // Fujifilm RAF: a big-endian header whose directory gives offset and length of
@@ -492,6 +560,7 @@ public:
     }
     WalkStatus status() const override { return status_; }
     std::uint64_t end() const override { return end_; }
+    bool insidePart() const override { return status_ == WalkStatus::Walking && end_ != 0 && consumed_ < end_; }
 
 private:
     static constexpr std::size_t kHeaderBytes = 108;

@@ -35,6 +35,11 @@ public:
     // The next byte belongs to compressed picture data (a JPEG scan), where a
     // run of one byte value means the data broke off.
     virtual bool inCompressedData() const { return false; }
+    // The next byte lies inside a part of the picture its structure has already
+    // placed: a JPEG segment being passed over by its length, or, once a TIFF's
+    // or RAF's directories have given the end, anything before it. What looks
+    // like a picture start there (a thumbnail, a preview) belongs to the picture.
+    virtual bool insidePart() const { return false; }
 };
 
 // The finder for a picture whose first bytes are head (the unit in which the

@@ -65,6 +65,22 @@ bool IsUniform(std::span<const std::uint8_t> unit)
     return std::all_of(unit.begin(), unit.end(), [first = unit.front()](std::uint8_t b) { return b == first; });
 }
 
+// Whether a signature match at the start of unit begins a picture of its own
+// while another one is being written, as far as the open picture's structure
+// tells; nothing where it does not.
+std::optional<bool> StartByStructure(const PictureEndFinder& open, std::span<const std::uint8_t> unit)
+{
+    if (open.status() != WalkStatus::Walking) return std::nullopt;
+    // FF D8 cannot occur inside a JPEG's compressed data: the open picture's
+    // data broke off here, and the new one is not its thumbnail.
+    if (open.inCompressedData()) return BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
+    // A thumbnail or preview inside one of the picture's parts is the
+    // picture's own; a start with Exif data of its own is a camera picture, as
+    // the thumbnail rule of the signatures has it.
+    if (open.insidePart()) return BeginsWithExif(unit);
+    return std::nullopt;
+}
+
 int percentDone(std::uint64_t sector, std::uint64_t end)
 {
     if (end == 0) return 100;
@@ -295,6 +311,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             // written. With no file open (the previous one was closed at its true
             // end, or at the size limit) it cannot: it is a picture of its own.
             if (!start && matched && !fileOpen && !plainCarving) start = true;
+            if (matched && fileOpen && finder && !plainCarving)
+                if (std::optional<bool> own = StartByStructure(*finder, unit)) start = *own;
             const std::uint64_t unitOffset = s * plan.sectorBytes + p;
             if (volumeEntries) volumeEntries->look(unit, unitOffset);
             if (start) {

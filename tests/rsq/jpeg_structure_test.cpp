@@ -48,6 +48,13 @@ WalkCase Progressive()
     return {"ProgressiveScans", all, all.size() - 10, JpegWalker::Status::Ended, 4};
 }
 
+// Two stray bytes after the tables, before the start of scan.
+WalkCase StrayBytesBeforeAScan()
+{
+    Bytes8 all = Concat({Soi(), Tables(), {0x00, 0x00}, Scan(EntropyData(300)), Eoi()});
+    return {"StrayBytesBeforeAScan", all, all.size(), JpegWalker::Status::Ended, 1};
+}
+
 WalkCase Broken(const char* name, Bytes8 bytes)
 {
     return {name, std::move(bytes), std::nullopt, JpegWalker::Status::Malformed, -1};
@@ -64,7 +71,15 @@ std::vector<WalkCase> Cases()
         Broken("NoStartOfImage", Concat({{0x00}, Soi(), Tables(), Eoi()})),
         Broken("SegmentLengthBelowTwo", Concat({Soi(), {0xFF, 0xE1, 0x00, 0x01}, Eoi()})),
         Broken("SecondStartOfImage", Concat({Soi(), Soi(), Eoi()})),
-        Broken("GarbageBetweenSegments", Concat({Soi(), Tables(), {0x00}, Eoi()})),
+        // A decoder passes over a few stray bytes before a marker, and so does the walk.
+        {"StrayByteBeforeTheEnd", Concat({Soi(), Tables(), {0x00}, Eoi()}), 2 + Tables().size() + 3,
+         JpegWalker::Status::Ended, 0},
+        StrayBytesBeforeAScan(),
+        {"AsManyStrayBytesAsPassed", Concat({Soi(), Tables(), Bytes8(64, 0x20), Eoi()}), 2 + Tables().size() + 66,
+         JpegWalker::Status::Ended, 0},
+        Broken("LongRunWithoutAMarker", Concat({Soi(), Tables(), Bytes8(65, 0x20), Eoi()})),
+        Broken("StrayBytesBeforeAStuffedZero", Concat({Soi(), Tables(), {0x12, 0x34, 0xFF, 0x00}, Eoi()})),
+        Broken("StrayBytesBeforeAReservedCode", Concat({Soi(), Tables(), {0x12, 0xFF, 0x05}, Eoi()})),
         Broken("ReservedMarkerInScan", Concat({Soi(), Tables(), Scan(EntropyData(40)), {0xFF, 0x05}, Eoi()})),
         Broken("EmptyScanHeader", Concat({Soi(), {0xFF, 0xDA, 0x00, 0x02}, Eoi()})),
     };
@@ -97,6 +112,19 @@ TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Walk, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
+
+// Stray bytes that end in no marker were never part of the picture: the walk
+// says it broke where they began.
+TEST(JpegWalker, FailsWhereStrayBytesBegan)
+{
+    const std::uint64_t at = 2 + Tables().size();
+    for (const Bytes8& stray : {Bytes8{0x12, 0x34, 0xFF, 0x00}, Bytes8(65, 0x20), Bytes8{0x01, 0xFF, 0xD8}}) {
+        JpegWalker walker;
+        EXPECT_EQ(walker.feed(Concat({Soi(), Tables(), stray, Eoi()})), JpegWalker::Status::Malformed);
+        EXPECT_EQ(walker.failedAt(), at);
+        EXPECT_EQ(walker.brokenFrom(), at);
+    }
+}
 
 TEST(JpegWalker, StopsTakingBytesAtTheEnd)
 {

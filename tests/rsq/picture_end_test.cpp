@@ -25,6 +25,10 @@ std::vector<PictureCase> Cases()
     return {
         {"JpegWithThumbnail", CameraJpeg(3000), {0xFF, 0xD9}},
         {"ProgressiveJpeg", ProgressiveJpeg(2500), {0xFF, 0xD9}},
+        // Two stray bytes before a marker, which decoders pass over: the picture is whole.
+        {"JpegWithStrayBytes",
+         Concat({Soi(), ExifSegment(ThumbnailJpeg()), {0x00, 0x00}, Tables(), Scan(EntropyData(3000, 3)), Eoi()}),
+         {0xFF, 0xD9}},
         {"Png", Png(2000), PngChunk("IEND", {})},
         {"Gif", Gif(2100), {0x00, 0x3B}},
         {"IntelTiff", Tiff(false, 1800), {}},
@@ -95,6 +99,77 @@ TEST(EndOfPictureStructure, BrokenStructuresAreMalformed)
         EXPECT_EQ(finder->feed(bytes), WalkStatus::Malformed) << what;
     }
     EXPECT_FALSE(MakePictureEndFinder(Bytes8{'R', 'I', 'F', 'F'}, 1 << 20));
+}
+
+// An Intel TIFF of many two-byte strips whose main directory leads to a chain of
+// small directories at the end of the file; the last one points to loopTo (0:
+// the chain ends there).
+Bytes8 ChainedTiff(std::uint32_t strips, std::uint32_t chained, std::uint32_t loopTo = 0)
+{
+    Bytes8 t = {'I', 'I', 42, 0};
+    auto put16 = [&t](std::uint32_t v) {
+        t.push_back(static_cast<std::uint8_t>(v));
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    const std::uint32_t main = 8 + 2 * strips;
+    const std::uint32_t offsets = main + 2 + 3 * 12 + 4;
+    const std::uint32_t counts = offsets + 4 * strips;
+    const std::uint32_t first = counts + 4 * strips;
+    put32(main);
+    Bytes8 data = RandomBytes(2 * strips, 31);
+    t.insert(t.end(), data.begin(), data.end());
+    put16(3);
+    entry(256, 3, 1, 16);
+    entry(273, 4, strips, offsets);
+    entry(279, 4, strips, counts);
+    put32(first);
+    for (std::uint32_t k = 0; k < strips; ++k) put32(8 + 2 * k);
+    for (std::uint32_t k = 0; k < strips; ++k) put32(2);
+    for (std::uint32_t k = 0; k < chained; ++k) {
+        put16(1);
+        entry(257, 3, 1, 16);
+        put32(k + 1 < chained ? first + 18 * (k + 1) : loopTo);
+    }
+    return t;
+}
+
+// However many directories a TIFF chains, and however its bytes come, each
+// directory is read once and the end is the chain's last byte; a chain longer
+// than any picture holds is no picture.
+TEST(EndOfPictureStructure, TiffDirectoryChains)
+{
+    struct Chain {
+        const char* what;
+        Bytes8 tiff;
+        WalkStatus status;
+    };
+    const std::uint32_t first = 8 + 2 * 5000 + 42 + 8 * 5000;
+    for (const Chain& c : {Chain{"strips then a long chain", ChainedTiff(5000, 3000), WalkStatus::Ended},
+                           {"a chain that loops back", ChainedTiff(5000, 50, first), WalkStatus::Ended},
+                           {"more directories than a picture holds", ChainedTiff(10, 4100), WalkStatus::Malformed}}) {
+        for (std::size_t piece : {std::size_t{512}, std::size_t{4096}, c.tiff.size()}) {
+            Bytes8 stream = Concat({c.tiff, RandomBytes(3000, 32)});
+            auto finder = MakePictureEndFinder(stream, 1 << 24);
+            ASSERT_TRUE(finder) << c.what;
+            WalkStatus status = WalkStatus::Walking;
+            for (std::size_t at = 0; at < stream.size() && status == WalkStatus::Walking; at += piece)
+                status = finder->feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+            EXPECT_EQ(status, c.status) << c.what << ", pieces of " << piece;
+            if (c.status == WalkStatus::Ended) {
+                EXPECT_EQ(finder->end(), c.tiff.size()) << c.what << ", pieces of " << piece;
+            }
+        }
+    }
 }
 
 // The intensive search over a card holding one picture followed by other bytes.

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"JunkAfterMarker", Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9, 0, 0, 0x12, 0x34}}), kJpegEnd, 104,
                 "shortened"},
         CutCase{"EmbeddedThumbnailEndsEarlier",
-                Concat({{0xFF, 0xD8}, Body(50), {0xFF, 0xD9}, Body(70, 3), {0xFF, 0xD9}, Body(30, 5)}), kJpegEnd, 126,
+                Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9}, Body(70, 3), {0xFF, 0xD9}, Body(30, 5)}), kJpegEnd, 176,
                 "shortened"},
         CutCase{"AlreadyExact", Concat({{0xFF, 0xD8}, Body(40), {0xFF, 0xD9}}), kJpegEnd, 44, ""},
         CutCase{"MarkerThenFillBytes", Concat({Body(40), {0xFF, 0xD9, 0xFF, 0xFF}}), kJpegEnd, 42, "shortened"},

@@ -1,0 +1,135 @@
+// The TIFF end finder on a crafted 10 MB TIFF: a million two-byte strips, then
+// 4,000 directories chained one after the other at the end of the file, fed a
+// sector at a time as the intensive search feeds it; and the intensive search
+// with the type Auto over an image holding that TIFF, against plain carving.
+
+#include "bench_support.h"
+#include "rsq/engine/picture_end.h"
+#include "rsq/engine/rsq.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace fs = std::filesystem;
+using namespace recovery;
+using namespace recovery::bench;
+
+namespace {
+
+constexpr std::uint32_t kStrips = 1000000;
+constexpr std::uint32_t kChained = 4000;
+
+std::vector<std::uint8_t> craftedTiff()
+{
+    std::vector<std::uint8_t> t = {'I', 'I', 42, 0};
+    auto put16 = [&t](std::uint32_t v) {
+        t.push_back(static_cast<std::uint8_t>(v));
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    const std::uint32_t main = 8 + 2 * kStrips;
+    const std::uint32_t offsets = main + 2 + 3 * 12 + 4;
+    const std::uint32_t counts = offsets + 4 * kStrips;
+    const std::uint32_t first = counts + 4 * kStrips;
+    put32(main);
+    t.resize(main, 0x42);
+    put16(3);
+    entry(256, 3, 1, 16);
+    entry(273, 4, kStrips, offsets);
+    entry(279, 4, kStrips, counts);
+    put32(first);
+    for (std::uint32_t k = 0; k < kStrips; ++k) put32(8 + 2 * k);
+    for (std::uint32_t k = 0; k < kStrips; ++k) put32(2);
+    for (std::uint32_t k = 0; k < kChained; ++k) {
+        put16(1);
+        entry(257, 3, 1, 16);
+        put32(k + 1 < kChained ? first + 18 * (k + 1) : 0);
+    }
+    return t;
+}
+
+void BM_TiffEndFinderBySector(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> tiff = craftedTiff();
+    std::uint64_t end = 0;
+    for (auto _ : state) {
+        auto finder = MakePictureEndFinder(tiff, 15ull << 20);
+        for (std::size_t at = 0; at < tiff.size(); at += 512)
+            finder->feed(std::span(tiff).subspan(at, std::min<std::size_t>(512, tiff.size() - at)));
+        end = finder->status() == WalkStatus::Ended ? finder->end() : 0;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tiff.size()));
+    state.counters["tiff_bytes"] = static_cast<double>(tiff.size());
+    state.counters["end_found"] = end == tiff.size() ? 1 : 0;
+}
+
+const char* kTiffList =
+    "<formatlist><formatlistversion>1</formatlistversion><appversion>1</appversion><formats>"
+    "<format><name>Auto</name><dummy>true</dummy><ext>dat</ext><arrlength>0</arrlength><strlength>0</strlength>"
+    "<selectable>1</selectable><postCheck>false</postCheck></format>"
+    "<format><name>TIFF (Little Endian)</name><dummy>false</dummy><ext>tif</ext><arrlength>4</arrlength>"
+    "<strlength>4</strlength><selectable>1</selectable><postCheck>false</postCheck><string><val pos=\"0\">49</val>"
+    "<val pos=\"1\">49</val><val pos=\"2\">2A</val><val pos=\"3\">00</val></string></format></formats></formatlist>";
+
+void search(benchmark::State& state, bool plain)
+{
+    const std::string image = TmpFolder() + "/rsq-bench-tiff.img";
+    if (!fs::exists(image)) {
+        std::vector<std::uint8_t> card = craftedTiff();
+        card.resize((card.size() / 512 + 2048) * 512, 0);
+        FILE* out = std::fopen(image.c_str(), "wb");
+        std::fwrite(card.data(), 1, card.size(), out);
+        std::fclose(out);
+    }
+    ReadAll(image);
+    SearchOutcome last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::path out = fs::path(TmpFolder()) / "rsq-bench-tiff-out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        rsq engine;
+        static_cast<void>(engine.ApplyFormatList(kTiffList));
+        static_cast<void>(engine.OpenVolume(image));
+        engine.destination = (out / "rec").string();
+        engine.pictureChoice = "Auto";
+        engine.plainCarving = plain;
+        engine.originalNames = false;
+        engine.PrepareRun();
+        auto names = engine.CandidateNames();
+        state.ResumeTiming();
+        last = engine.SectorSearch(names);
+    }
+    state.counters["true_end"] = static_cast<double>(last.exactEnds);
+}
+
+void BM_IntensiveTiffAuto(benchmark::State& state)
+{
+    search(state, false);
+}
+void BM_IntensiveTiffPlainCarving(benchmark::State& state)
+{
+    search(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TiffEndFinderBySector)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IntensiveTiffPlainCarving)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IntensiveTiffAuto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -125,33 +125,48 @@ void rsq::PrepareRun()
 SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType)
 {
     volume.FirstDataSector = 0;
-    ClusterFigures figures = volume.clusterFigures();
-    const BootSectorInfo& boot = volume.bootSector();
-    bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
-    if (!fatWithRootArea) {
+    const PictureVolume& pictures = volume.pictureVolume();
+    std::optional<ScanPlan> plan = clusterPlan(pictures);
+    if (!plan) {
         SearchQuestion offer =
-            volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
+            pictures.boot.fileSystem == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
         if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
         return declined;
     }
-
-    // The data area begins after the reserved sectors, the FATs and the root
-    // directory, as the boot sector describes them.
-    volume.FirstDataSector = boot.firstDataSector;
-    ScanPlan plan;
-    plan.method = SearchMethod::Fast;
-    plan.sectorBytes = figures.bytesPerSector;
-    plan.unitSectors = figures.sectorsPerCluster;
-    plan.firstSector = boot.firstDataSector;
-    plan.endSector = boot.firstDataSector + figures.totalClusters * figures.sectorsPerCluster;
-    SearchOutcome outcome = scan(plan, FormatType);
+    volume.FirstDataSector = plan->firstSector;
+    SearchOutcome outcome = scan(*plan, FormatType);
     if (outcome.status == SearchStatus::Finished && outcome.found == 0) {
         listener_->inform(SearchNotice::NoFilesFound);
         return SectorSearch(FormatType);
     }
     return outcome;
+}
+
+// The clusters of the volume's data area (FAT12/16 after the root directory,
+// FAT32's and exFAT's cluster heap), counted in sectors from the start of the
+// source, which for a whole card lies before the partition.
+std::optional<rsq::ScanPlan> rsq::clusterPlan(const PictureVolume& pictures) const
+{
+    if (!pictures.hasClusterArea()) return std::nullopt;
+    const BootSectorInfo& boot = pictures.boot;
+    // The plan counts in the volume's sectors unless its partition does not
+    // begin on one of them; then in the 512-byte sectors partitions are made of.
+    std::uint32_t sectorBytes = boot.bytesPerSector;
+    if (pictures.offset % sectorBytes != 0) sectorBytes = 512;
+    const std::uint64_t start = pictures.clusterAreaStart();
+    const std::uint64_t clusterBytes = pictures.clusterBytes();
+    if (start % sectorBytes != 0 || clusterBytes % sectorBytes != 0) return std::nullopt;
+    ScanPlan plan;
+    plan.method = SearchMethod::Fast;
+    plan.sectorBytes = sectorBytes;
+    plan.unitSectors = static_cast<std::uint32_t>(clusterBytes / sectorBytes);
+    plan.firstSector = start / sectorBytes;
+    // No further than the partition, whatever cluster count its boot sector claims.
+    const std::uint64_t volumeEnd = (pictures.offset + pictures.length + sectorBytes - 1) / sectorBytes;
+    plan.endSector = std::min(volumeEnd, plan.firstSector + boot.totalClusters * plan.unitSectors);
+    return plan;
 }
 
 SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType)
@@ -388,10 +403,10 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
                      static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
     std::optional<ClusterGrid> fallback;
     if (plan.method == SearchMethod::Intensive) {
-        const BootSectorInfo& boot = volume.bootSector();
+        const PictureVolume& pictureVolume = volume.pictureVolume();
+        const BootSectorInfo& boot = pictureVolume.boot;
         if (boot.recognised() && boot.bytesPerSector != 0 && boot.sectorsPerCluster != 0) {
-            grid = {boot.firstDataSector * boot.bytesPerSector,
-                    static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster};
+            grid = {pictureVolume.clusterAreaStart(), pictureVolume.clusterBytes()};
         } else {
             std::vector<std::uint64_t> starts;
             for (const RunPicture& picture : pictures) starts.push_back(picture.start);

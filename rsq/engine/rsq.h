@@ -112,10 +112,11 @@ public:
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
-    // The fast search, cluster by cluster over the data area a FAT boot sector
-    // lays out; FormatType holds the candidate names. Without such a layout it
-    // asks the listener whether to run the intensive search instead; when it
-    // finds nothing it tells the listener and runs the intensive search.
+    // The fast search, cluster by cluster over the data area of the source's FAT
+    // or exFAT volume (on a whole card, of the one in its partitions);
+    // FormatType holds the candidate names. Without such a volume it asks the
+    // listener whether to run the intensive search instead; when it finds
+    // nothing it tells the listener and runs the intensive search.
     SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
     // The intensive search, sector by sector. Steps by the source's own logical sector size (512 for an image file),
     // whatever the boot sector claims, and reads the source to its last byte.
@@ -173,6 +174,8 @@ private:
         SearchMethod method = SearchMethod::Fast;
     };
     SearchOutcome scan(const ScanPlan& plan, const std::vector<std::string>& FormatType);
+    // The fast search's plan over the volume's clusters; none when it has no cluster area.
+    std::optional<ScanPlan> clusterPlan(const PictureVolume& pictures) const;
 
     // How a file of the run ended in the pass over the source.
     enum class Ending {

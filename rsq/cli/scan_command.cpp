@@ -182,6 +182,9 @@ SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool p
 int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
 {
     std::string fileSystem = engine.volume.GetFileSystemName();
+    const PictureVolume& partition = engine.volume.pictureVolume();
+    if (fileSystem.empty() && partition.boot.recognised())
+        fileSystem = partition.boot.fileSystem + " in the partition at byte " + std::to_string(partition.offset);
     std::cout << "Source: " << o.source << " (" << (fileSystem.empty() ? "no file system recognised" : fileSystem)
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
@@ -190,6 +193,8 @@ int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
         std::cout << "Carving: plain (each file runs to the next start or the size limit)\n";
     } else {
         std::cout << "Ended at their true end: " << out.exactEnds << "\n";
+        if (out.damagedPictures != 0)
+            std::cout << "  of which whole by their entry, picture data damaged: " << out.damagedPictures << "\n";
         std::cout << "Put back together from fragments: " << out.reassembled << "\n";
         std::cout << "Incomplete (fragments missing, written as found): " << out.incomplete << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";

@@ -65,6 +65,24 @@ bool IsUniform(std::span<const std::uint8_t> unit)
     return std::all_of(unit.begin(), unit.end(), [first = unit.front()](std::uint8_t b) { return b == first; });
 }
 
+// A live entry whose one extent begins at start and lies on the source: the file
+// system places every byte of the file there, in one piece.
+bool PlacesInOnePiece(const SurvivingEntry& e, std::uint64_t start, std::uint64_t sourceBytes)
+{
+    if (e.deleted || e.extents.size() != 1) return false;
+    const FileExtent& x = e.extents.front();
+    return x.offset == start && x.length == e.size && x.length != 0 && x.offset < sourceBytes &&
+           x.length <= sourceBytes - x.offset;
+}
+
+// The picture's own structure does not end inside the file its entry gives: its
+// data is damaged (or was cut before it was written whole). Kinds without a
+// known structure cannot tell.
+bool PictureDataDamaged(std::span<const std::uint8_t> file)
+{
+    return MakePictureEndFinder(file, file.size()) != nullptr && FindPictureEnd(file) == 0;
+}
+
 int percentDone(std::uint64_t sector, std::uint64_t end)
 {
     if (end == 0) return 100;
@@ -510,6 +528,7 @@ std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<Surviving
                                                      std::vector<bool>* sole) const
 {
     if (sole) sole->assign(pictures.size(), false);
+    const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
     std::vector<const SurvivingEntry*> byStart;
     byStart.reserve(entries.size());
     for (const SurvivingEntry& e : entries) byStart.push_back(&e);
@@ -532,12 +551,16 @@ std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<Surviving
             atLeast = picture.end - picture.start;
         else if (picture.breakAt > picture.start)
             atLeast = picture.breakAt - picture.start;
+        // A live entry that places every byte in one piece here is the file as
+        // the card holds it: its size stands whatever the bytes after it made of
+        // the picture's structure, and it comes before every other entry.
         const SurvivingEntry* best = nullptr;
         int bestRank = -1;
         for (auto it = from; it != to; ++it) {
             const SurvivingEntry& e = **it;
-            if (e.size < atLeast) continue;
-            int rank = e.deleted ? 0 : 1;
+            const bool onePiece = PlacesInOnePiece(e, picture.start, sourceBytes);
+            if (e.size < atLeast && !onePiece) continue;
+            int rank = onePiece ? 4 : e.deleted ? 0 : 1;
             if (picture.ending == Ending::Exact && e.size == atLeast) rank += 2;
             if (rank > bestRank || (rank == bestRank && e.modified.value_or(0) > best->modified.value_or(0))) {
                 best = &e;
@@ -558,7 +581,12 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
     for (std::size_t k = 0; k < pictures.size() && k < matched.size(); ++k) {
         RunPicture& picture = pictures[k];
         const SurvivingEntry* e = matched[k];
-        if (!e || picture.ending == Ending::Exact || e->size == 0 || e->size > MaxFileSize) continue;
+        if (!e || e->size == 0 || e->size > MaxFileSize) continue;
+        // A picture closed at its structure's end keeps it, unless a live entry
+        // places it in one piece and ends it elsewhere (data after the picture's
+        // end, or a file cut short).
+        const bool onePiece = PlacesInOnePiece(*e, picture.start, sourceBytes);
+        if (picture.ending == Ending::Exact && (!onePiece || picture.end == picture.start + e->size)) continue;
         if (!e->extents.empty()) {
             // Every byte where the entry says: the extents must begin at the
             // picture, add up to its size and lie on the source.
@@ -581,9 +609,14 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
             }
             if (!onSource) continue;
             if (Status rewritten = rewriteRecoveredFile(outcome.files[k], bytes); !rewritten) return rewritten;
+            if (picture.ending == Ending::Exact) --outcome.exactEnds;  // counted again below
             if (e->extents.size() > 1) {
                 ++outcome.reassembled;
                 outcome.states[k] = FileState::Reassembled;
+            } else if (onePiece && PictureDataDamaged(bytes)) {
+                ++outcome.exactEnds;
+                ++outcome.damagedPictures;
+                outcome.states[k] = FileState::WholeDamaged;
             } else {
                 ++outcome.exactEnds;
                 outcome.states[k] = FileState::Whole;

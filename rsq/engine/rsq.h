@@ -33,7 +33,8 @@ enum class SearchMethod { Fast, Intensive };
 
 // How one written file ended, as the end-of-run counts count it.
 enum class FileState {
-    Whole,        // closed at the end its structure gives
+    Whole,        // closed at the end its structure gives (or its live entry, when it places it in one piece)
+    WholeDamaged, // whole as its live entry places it in one piece, but its picture data is damaged
     Reassembled,  // a JPEG put back together from the clusters that continue it
     Incomplete,   // a JPEG whose continuation was not found, written as found
     EndNotFound,  // structure broken, or the size limit or the next start came first
@@ -58,6 +59,9 @@ struct SearchOutcome {
     std::uint64_t reassembled = 0;
     std::uint64_t incomplete = 0;
     std::uint64_t endNotFound = 0;
+    // Of exactEnds: files whole as their live entry gives them whose picture
+    // structure does not end inside them (FileState::WholeDamaged).
+    std::uint64_t damagedPictures = 0;
     std::vector<FileState> states;  // per entry of files
     // Files that took their original name (and date, when the card kept one)
     // from what survives of the source's file system.
@@ -207,7 +211,8 @@ private:
                                                     std::vector<bool>* sole = nullptr) const;
     // Pictures whose end the carving could not give: those whose entry places all
     // their bytes are rewritten from there; a contiguous one is cut to the
-    // entry's size.
+    // entry's size. A live entry that places the file in one piece gives its end
+    // also where the picture's structure gave another.
     Status placeFromEntries(std::vector<RunPicture>& pictures, const std::vector<const SurvivingEntry*>& matched,
                             SearchOutcome& outcome);
     // Renames the files that have an entry to the entry's name, in place in outcome.files.

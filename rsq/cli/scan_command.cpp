@@ -275,8 +275,12 @@ int RunScan(const ScanOptions& o)
     SearchOutcome out = runSearch(o, thumbnails, o.plain || config.plainCarving, engine);
     listener.finishLine();
     int code = reportScan(o, engine, out);
-    const bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
-    if (o.sheet && searched) {
+    // A stop (of the search or of the post-check) ends the run: a sheet would
+    // make previews of files left as found, and keep the user waiting.
+    const bool stopped = out.status == SearchStatus::Stopped || code == kInterrupted;
+    if (o.sheet && stopped) {
+        std::cout << "No picture sheet: the run was stopped.\n";
+    } else if (o.sheet && out.status == SearchStatus::Finished) {
         int sheet = writeSheet(engine, out);
         if (code == kOk) code = sheet;
     }

@@ -398,7 +398,7 @@ TEST_F(OriginalNamesTest, AnEntrysSizeEndsAPictureWhoseEndWasNotFound)
 // right after its last cluster: the walk of its structure runs on through the
 // cluster slack into the next picture, but its entry gives its end, name and
 // date. The slack is not written, and it counts as whole with its picture data
-// damaged (the post-check leaves it alone).
+// damaged (the post-check leaves it alone). FAT16, exFAT and NTFS alike.
 TEST_F(OriginalNamesTest, ALiveEntryInOnePieceEndsAPictureWhoseLastBytesAreDamaged)
 {
     std::vector<std::uint8_t> damaged = CameraJpeg(9000, 7);
@@ -424,6 +424,16 @@ TEST_F(OriginalNamesTest, ALiveEntryInOnePieceEndsAPictureWhoseLastBytesAreDamag
         const char* what;
         std::function<std::vector<std::uint8_t>()> card;
         std::time_t modified;
+        bool intensive = false;  // NTFS has no fast search
+    };
+    // An NTFS data run of clusters clusters from cluster first on (both below 65,536).
+    const auto run = [](std::uint64_t first, std::uint64_t clusters) {
+        return std::vector<std::uint8_t>{0x22,
+                                         static_cast<std::uint8_t>(clusters),
+                                         static_cast<std::uint8_t>(clusters >> 8),
+                                         static_cast<std::uint8_t>(first),
+                                         static_cast<std::uint8_t>(first >> 8),
+                                         0x00};
     };
     const std::vector<Case> cases = {
         {"FAT16: the chain in the FAT",
@@ -456,12 +466,36 @@ TEST_F(OriginalNamesTest, ALiveEntryInOnePieceEndsAPictureWhoseLastBytesAreDamag
              return v.image;
          },
          timegm(&utc)},
+        {"NTFS: one data run",
+         [&] {
+             MiniNtfs v;
+             const std::uint64_t clusters = (damaged.size() + 511) / 512;
+             const std::uint64_t at = 1000 * 512ull;
+             std::copy(damaged.begin(), damaged.end(), v.image.begin() + static_cast<std::ptrdiff_t>(at));
+             std::fill(v.image.begin() + static_cast<std::ptrdiff_t>(at + damaged.size()),
+                       v.image.begin() + static_cast<std::ptrdiff_t>(at + clusters * 512), 0x5A);
+             std::copy(next.begin(), next.end(), v.image.begin() + static_cast<std::ptrdiff_t>(at + clusters * 512));
+             v.put(16, {.name = Utf16("Kapot einde.JPG"), .runs = run(1000, clusters), .realSize = damaged.size()});
+             v.put(17, {.name = Utf16("VOLGEND.JPG"),
+                        .runs = run(1000 + clusters, (next.size() + 511) / 512),
+                        .realSize = next.size()});
+             return v.image;
+         },
+         static_cast<std::time_t>(132000000000000000ull / 10000000 - 11644473600ull), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir / "out");
         fs::create_directories(dir / "out");
-        SearchOutcome outcome = Search(c.card());
+        SearchOutcome outcome;
+        if (c.intensive) {
+            engine.volume.Attach(std::make_unique<MemorySource>(c.card()), "card");
+            engine.PrepareRun();
+            outcome = engine.SectorSearch(engine.CandidateNames());
+            engine.SetRecoveredFileTimes();
+        } else {
+            outcome = Search(c.card());
+        }
         ASSERT_EQ(outcome.status, SearchStatus::Finished) << outcome.error;
         ASSERT_EQ(outcome.files.size(), 2u);
         EXPECT_EQ(fs::path(outcome.files[0]).filename(), "card_Kapot einde.JPG");

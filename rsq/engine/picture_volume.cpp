@@ -11,8 +11,8 @@ namespace {
 
 bool HasClusterHeap(const BootSectorInfo& boot)
 {
-    const bool fat1216 = (boot.fileSystem == "FAT12" || boot.fileSystem == "FAT16") && boot.rootEntries != 0 &&
-                         boot.sectorsPerFat != 0;
+    const bool fat1216 =
+        (boot.fileSystem == "FAT12" || boot.fileSystem == "FAT16") && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
     return fat1216 || boot.fileSystem == "FAT32" || boot.fileSystem == "exFAT";
 }
 

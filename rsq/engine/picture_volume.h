@@ -21,7 +21,10 @@ struct PictureVolume {
     // Where the cluster area begins, in bytes from the start of the source, and
     // how long one cluster is.
     std::uint64_t clusterAreaStart() const { return offset + boot.firstDataSector * boot.bytesPerSector; }
-    std::uint64_t clusterBytes() const { return static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster; }
+    std::uint64_t clusterBytes() const
+    {
+        return static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster;
+    }
 };
 
 // The source's own volume when ownBoot (its first sector's) is recognised.

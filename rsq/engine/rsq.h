@@ -33,12 +33,12 @@ enum class SearchMethod { Fast, Intensive };
 
 // How one written file ended, as the end-of-run counts count it.
 enum class FileState {
-    Whole,        // closed at the end its structure gives (or its live entry, when it places it in one piece)
-    WholeDamaged, // whole as its live entry places it in one piece, but its picture data is damaged
-    Reassembled,  // a JPEG put back together from the clusters that continue it
-    Incomplete,   // a JPEG whose continuation was not found, written as found
-    EndNotFound,  // structure broken, or the size limit or the next start came first
-    Unchecked,    // plain carving: the file runs to the next start or the size limit
+    Whole,         // closed at the end its structure gives (or its live entry, when it places it in one piece)
+    WholeDamaged,  // whole as its live entry places it in one piece, but its picture data is damaged
+    Reassembled,   // a JPEG put back together from the clusters that continue it
+    Incomplete,    // a JPEG whose continuation was not found, written as found
+    EndNotFound,   // structure broken, or the size limit or the next start came first
+    Unchecked,     // plain carving: the file runs to the next start or the size limit
 };
 
 struct SearchOutcome {

@@ -1,5 +1,5 @@
-#include "rsq/engine/rsq.h"
 #include "fs_entry_builders.h"
+#include "rsq/engine/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 
@@ -343,8 +343,7 @@ TEST_F(ClusterSearchTest, WalksTheClustersOfFat32AndExfatVolumesAloneOrInAPartit
         {"exFAT", ExfatLayout(), Table::None, 0},
         {"FAT32 in the MBR partition of a whole card", Fat32Layout(512, 8), Table::Mbr, 8192},
         {"exFAT in the GPT partition of a whole card", ExfatLayout(), Table::Gpt, 2048},
-        {"FAT32 of 4,096-byte sectors in a partition that begins between them", Fat32Layout(4096, 1), Table::Mbr,
-         63},
+        {"FAT32 of 4,096-byte sectors in a partition that begins between them", Fat32Layout(4096, 1), Table::Mbr, 63},
     };
     engine.plainCarving = true;  // only where each file begins matters here
     for (const Case& c : cases) {
@@ -356,7 +355,8 @@ TEST_F(ClusterSearchTest, WalksTheClustersOfFat32AndExfatVolumesAloneOrInAPartit
         const std::uint64_t heap = volumeAt + c.volume.clusterAreaSector * c.volume.sectorBytes;
         const std::uint64_t clusterBytes = c.volume.clusterBytes;
         auto source = std::make_unique<SyntheticSource>(volumeAt + c.volume.sectors * c.volume.sectorBytes, 0x11);
-        if (c.table != Table::None) PlantTable(*source, c.table, c.partitionSector, c.volume.sectors * c.volume.sectorBytes / 512);
+        if (c.table != Table::None)
+            PlantTable(*source, c.table, c.partitionSector, c.volume.sectors * c.volume.sectorBytes / 512);
         source->plant(volumeAt, c.volume.boot);
         const std::vector<std::uint8_t> start(kExifStart.begin(), kExifStart.end());
         source->plant(heap, start);                       // the first cluster

@@ -9,6 +9,11 @@ for b in "$bin"/*_bench; do
   echo "== $(basename "$b")"
   "$b" || status=1
 done
+# A card read whole against its volume alone (needs mkfs.fat and mtools).
+if [ -x "$bin/rsq-cli" ]; then
+  echo "== whole_card_bench"
+  bench/rsq/whole_card_bench.sh "${1:-build}" || status=1
+fi
 # How upright tiltor-cli leaves real buildings (needs python3-opencv and opencv-doc).
 if [ -x "$bin/tiltor-cli" ] && [ -f bench/tiltor/straightness/straightness.py ]; then
   echo "== straightness"

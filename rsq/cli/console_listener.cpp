@@ -101,7 +101,7 @@ bool ConsoleListener::confirm(SearchQuestion question)
                 "OK goes on with the intensive search (sector by sector); Cancel stops here.");
         case SearchQuestion::TooDamaged:
             return ask(
-                "The source is too damaged for the fast search: its boot sector gives no usable FAT layout.\n"
+                "The source is too damaged for the fast search: no FAT or exFAT volume is recognised on it.\n"
                 "OK goes on with the intensive search (sector by sector); Cancel stops here.");
     }
     return false;

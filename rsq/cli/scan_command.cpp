@@ -182,6 +182,9 @@ SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool p
 int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
 {
     std::string fileSystem = engine.volume.GetFileSystemName();
+    const PictureVolume& partition = engine.volume.pictureVolume();
+    if (fileSystem.empty() && partition.boot.recognised())
+        fileSystem = partition.boot.fileSystem + " in the partition at byte " + std::to_string(partition.offset);
     std::cout << "Source: " << o.source << " (" << (fileSystem.empty() ? "no file system recognised" : fileSystem)
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
@@ -190,6 +193,8 @@ int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
         std::cout << "Carving: plain (each file runs to the next start or the size limit)\n";
     } else {
         std::cout << "Ended at their true end: " << out.exactEnds << "\n";
+        if (out.damagedPictures != 0)
+            std::cout << "  of which whole by their entry, picture data damaged: " << out.damagedPictures << "\n";
         std::cout << "Put back together from fragments: " << out.reassembled << "\n";
         std::cout << "Incomplete (fragments missing, written as found): " << out.incomplete << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";
@@ -270,8 +275,12 @@ int RunScan(const ScanOptions& o)
     SearchOutcome out = runSearch(o, thumbnails, o.plain || config.plainCarving, engine);
     listener.finishLine();
     int code = reportScan(o, engine, out);
-    const bool searched = out.status == SearchStatus::Finished || out.status == SearchStatus::Stopped;
-    if (o.sheet && searched) {
+    // A stop (of the search or of the post-check) ends the run: a sheet would
+    // make previews of files left as found, and keep the user waiting.
+    const bool stopped = out.status == SearchStatus::Stopped || code == kInterrupted;
+    if (o.sheet && stopped) {
+        std::cout << "No picture sheet: the run was stopped.\n";
+    } else if (o.sheet && out.status == SearchStatus::Finished) {
         int sheet = writeSheet(engine, out);
         if (code == kOk) code = sheet;
     }

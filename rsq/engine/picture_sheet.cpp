@@ -24,6 +24,8 @@ StateWords Words(FileState state)
     switch (state) {
         case FileState::Whole:
             return {"whole", "whole"};
+        case FileState::WholeDamaged:
+            return {"whole, picture damaged", "damaged"};
         case FileState::Reassembled:
             return {"put back together", "whole"};
         case FileState::Incomplete:

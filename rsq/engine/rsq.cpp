@@ -81,6 +81,24 @@ std::optional<bool> StartByStructure(const PictureEndFinder& open, std::span<con
     return std::nullopt;
 }
 
+// A live entry whose one extent begins at start and lies on the source: the file
+// system places every byte of the file there, in one piece.
+bool PlacesInOnePiece(const SurvivingEntry& e, std::uint64_t start, std::uint64_t sourceBytes)
+{
+    if (e.deleted || e.extents.size() != 1) return false;
+    const FileExtent& x = e.extents.front();
+    return x.offset == start && x.length == e.size && x.length != 0 && x.offset < sourceBytes &&
+           x.length <= sourceBytes - x.offset;
+}
+
+// The picture's own structure does not end inside the file its entry gives: its
+// data is damaged (or was cut before it was written whole). Kinds without a
+// known structure cannot tell.
+bool PictureDataDamaged(std::span<const std::uint8_t> file)
+{
+    return MakePictureEndFinder(file, file.size()) != nullptr && FindPictureEnd(file) == 0;
+}
+
 int percentDone(std::uint64_t sector, std::uint64_t end)
 {
     if (end == 0) return 100;
@@ -141,33 +159,48 @@ void rsq::PrepareRun()
 SearchOutcome rsq::ClusterSearch(const std::vector<std::string>& FormatType)
 {
     volume.FirstDataSector = 0;
-    ClusterFigures figures = volume.clusterFigures();
-    const BootSectorInfo& boot = volume.bootSector();
-    bool fatWithRootArea = figures.ok && boot.rootEntries != 0 && boot.sectorsPerFat != 0;
-    if (!fatWithRootArea) {
+    const PictureVolume& pictures = volume.pictureVolume();
+    std::optional<ScanPlan> plan = clusterPlan(pictures);
+    if (!plan) {
         SearchQuestion offer =
-            volume.GetFileSystemName() == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
+            pictures.boot.fileSystem == "NTFS" ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged;
         if (listener_->confirm(offer)) return SectorSearch(FormatType);
         SearchOutcome declined;
         declined.status = SearchStatus::Declined;
         return declined;
     }
-
-    // The data area begins after the reserved sectors, the FATs and the root
-    // directory, as the boot sector describes them.
-    volume.FirstDataSector = boot.firstDataSector;
-    ScanPlan plan;
-    plan.method = SearchMethod::Fast;
-    plan.sectorBytes = figures.bytesPerSector;
-    plan.unitSectors = figures.sectorsPerCluster;
-    plan.firstSector = boot.firstDataSector;
-    plan.endSector = boot.firstDataSector + figures.totalClusters * figures.sectorsPerCluster;
-    SearchOutcome outcome = scan(plan, FormatType);
+    volume.FirstDataSector = plan->firstSector;
+    SearchOutcome outcome = scan(*plan, FormatType);
     if (outcome.status == SearchStatus::Finished && outcome.found == 0) {
         listener_->inform(SearchNotice::NoFilesFound);
         return SectorSearch(FormatType);
     }
     return outcome;
+}
+
+// The clusters of the volume's data area (FAT12/16 after the root directory,
+// FAT32's and exFAT's cluster heap), counted in sectors from the start of the
+// source, which for a whole card lies before the partition.
+std::optional<rsq::ScanPlan> rsq::clusterPlan(const PictureVolume& pictures) const
+{
+    if (!pictures.hasClusterArea()) return std::nullopt;
+    const BootSectorInfo& boot = pictures.boot;
+    // The plan counts in the volume's sectors unless its partition does not
+    // begin on one of them; then in the 512-byte sectors partitions are made of.
+    std::uint32_t sectorBytes = boot.bytesPerSector;
+    if (pictures.offset % sectorBytes != 0) sectorBytes = 512;
+    const std::uint64_t start = pictures.clusterAreaStart();
+    const std::uint64_t clusterBytes = pictures.clusterBytes();
+    if (start % sectorBytes != 0 || clusterBytes % sectorBytes != 0) return std::nullopt;
+    ScanPlan plan;
+    plan.method = SearchMethod::Fast;
+    plan.sectorBytes = sectorBytes;
+    plan.unitSectors = static_cast<std::uint32_t>(clusterBytes / sectorBytes);
+    plan.firstSector = start / sectorBytes;
+    // No further than the partition, whatever cluster count its boot sector claims.
+    const std::uint64_t volumeEnd = (pictures.offset + pictures.length + sectorBytes - 1) / sectorBytes;
+    plan.endSector = std::min(volumeEnd, plan.firstSector + boot.totalClusters * plan.unitSectors);
+    return plan;
 }
 
 SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType)
@@ -406,10 +439,10 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
                      static_cast<std::uint64_t>(plan.unitSectors) * plan.sectorBytes};
     std::optional<ClusterGrid> fallback;
     if (plan.method == SearchMethod::Intensive) {
-        const BootSectorInfo& boot = volume.bootSector();
+        const PictureVolume& pictureVolume = volume.pictureVolume();
+        const BootSectorInfo& boot = pictureVolume.boot;
         if (boot.recognised() && boot.bytesPerSector != 0 && boot.sectorsPerCluster != 0) {
-            grid = {boot.firstDataSector * boot.bytesPerSector,
-                    static_cast<std::uint64_t>(boot.bytesPerSector) * boot.sectorsPerCluster};
+            grid = {pictureVolume.clusterAreaStart(), pictureVolume.clusterBytes()};
         } else {
             std::vector<std::uint64_t> starts;
             for (const RunPicture& picture : pictures) starts.push_back(picture.start);
@@ -513,6 +546,7 @@ std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<Surviving
                                                      std::vector<bool>* sole) const
 {
     if (sole) sole->assign(pictures.size(), false);
+    const std::uint64_t sourceBytes = volume.source() ? volume.source()->sizeBytes() : 0;
     std::vector<const SurvivingEntry*> byStart;
     byStart.reserve(entries.size());
     for (const SurvivingEntry& e : entries) byStart.push_back(&e);
@@ -535,12 +569,16 @@ std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<Surviving
             atLeast = picture.end - picture.start;
         else if (picture.breakAt > picture.start)
             atLeast = picture.breakAt - picture.start;
+        // A live entry that places every byte in one piece here is the file as
+        // the card holds it: its size stands whatever the bytes after it made of
+        // the picture's structure, and it comes before every other entry.
         const SurvivingEntry* best = nullptr;
         int bestRank = -1;
         for (auto it = from; it != to; ++it) {
             const SurvivingEntry& e = **it;
-            if (e.size < atLeast) continue;
-            int rank = e.deleted ? 0 : 1;
+            const bool onePiece = PlacesInOnePiece(e, picture.start, sourceBytes);
+            if (e.size < atLeast && !onePiece) continue;
+            int rank = onePiece ? 4 : e.deleted ? 0 : 1;
             if (picture.ending == Ending::Exact && e.size == atLeast) rank += 2;
             if (rank > bestRank || (rank == bestRank && e.modified.value_or(0) > best->modified.value_or(0))) {
                 best = &e;
@@ -561,7 +599,12 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
     for (std::size_t k = 0; k < pictures.size() && k < matched.size(); ++k) {
         RunPicture& picture = pictures[k];
         const SurvivingEntry* e = matched[k];
-        if (!e || picture.ending == Ending::Exact || e->size == 0 || e->size > MaxFileSize) continue;
+        if (!e || e->size == 0 || e->size > MaxFileSize) continue;
+        // A picture closed at its structure's end keeps it, unless a live entry
+        // places it in one piece and ends it elsewhere (data after the picture's
+        // end, or a file cut short).
+        const bool onePiece = PlacesInOnePiece(*e, picture.start, sourceBytes);
+        if (picture.ending == Ending::Exact && (!onePiece || picture.end == picture.start + e->size)) continue;
         if (!e->extents.empty()) {
             // Every byte where the entry says: the extents must begin at the
             // picture, add up to its size and lie on the source.
@@ -584,9 +627,14 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
             }
             if (!onSource) continue;
             if (Status rewritten = rewriteRecoveredFile(outcome.files[k], bytes); !rewritten) return rewritten;
+            if (picture.ending == Ending::Exact) --outcome.exactEnds;  // counted again below
             if (e->extents.size() > 1) {
                 ++outcome.reassembled;
                 outcome.states[k] = FileState::Reassembled;
+            } else if (onePiece && PictureDataDamaged(bytes)) {
+                ++outcome.exactEnds;
+                ++outcome.damagedPictures;
+                outcome.states[k] = FileState::WholeDamaged;
             } else {
                 ++outcome.exactEnds;
                 outcome.states[k] = FileState::Whole;

@@ -33,11 +33,12 @@ enum class SearchMethod { Fast, Intensive };
 
 // How one written file ended, as the end-of-run counts count it.
 enum class FileState {
-    Whole,        // closed at the end its structure gives
-    Reassembled,  // a JPEG put back together from the clusters that continue it
-    Incomplete,   // a JPEG whose continuation was not found, written as found
-    EndNotFound,  // structure broken, or the size limit or the next start came first
-    Unchecked,    // plain carving: the file runs to the next start or the size limit
+    Whole,         // closed at the end its structure gives (or its live entry, when it places it in one piece)
+    WholeDamaged,  // whole as its live entry places it in one piece, but its picture data is damaged
+    Reassembled,   // a JPEG put back together from the clusters that continue it
+    Incomplete,    // a JPEG whose continuation was not found, written as found
+    EndNotFound,   // structure broken, or the size limit or the next start came first
+    Unchecked,     // plain carving: the file runs to the next start or the size limit
 };
 
 struct SearchOutcome {
@@ -58,6 +59,9 @@ struct SearchOutcome {
     std::uint64_t reassembled = 0;
     std::uint64_t incomplete = 0;
     std::uint64_t endNotFound = 0;
+    // Of exactEnds: files whole as their live entry gives them whose picture
+    // structure does not end inside them (FileState::WholeDamaged).
+    std::uint64_t damagedPictures = 0;
     std::vector<FileState> states;  // per entry of files
     // Files that took their original name (and date, when the card kept one)
     // from what survives of the source's file system.
@@ -112,10 +116,11 @@ public:
         return BuildCandidateNames(list_.records, pictureChoice, thumbnails);
     }
 
-    // The fast search, cluster by cluster over the data area a FAT boot sector
-    // lays out; FormatType holds the candidate names. Without such a layout it
-    // asks the listener whether to run the intensive search instead; when it
-    // finds nothing it tells the listener and runs the intensive search.
+    // The fast search, cluster by cluster over the data area of the source's FAT
+    // or exFAT volume (on a whole card, of the one in its partitions);
+    // FormatType holds the candidate names. Without such a volume it asks the
+    // listener whether to run the intensive search instead; when it finds
+    // nothing it tells the listener and runs the intensive search.
     SearchOutcome ClusterSearch(const std::vector<std::string>& FormatType);
     // The intensive search, sector by sector. Steps by the source's own logical sector size (512 for an image file),
     // whatever the boot sector claims, and reads the source to its last byte.
@@ -173,6 +178,8 @@ private:
         SearchMethod method = SearchMethod::Fast;
     };
     SearchOutcome scan(const ScanPlan& plan, const std::vector<std::string>& FormatType);
+    // The fast search's plan over the volume's clusters; none when it has no cluster area.
+    std::optional<ScanPlan> clusterPlan(const PictureVolume& pictures) const;
 
     // How a file of the run ended in the pass over the source.
     enum class Ending {
@@ -204,7 +211,8 @@ private:
                                                     std::vector<bool>* sole = nullptr) const;
     // Pictures whose end the carving could not give: those whose entry places all
     // their bytes are rewritten from there; a contiguous one is cut to the
-    // entry's size.
+    // entry's size. A live entry that places the file in one piece gives its end
+    // also where the picture's structure gave another.
     Status placeFromEntries(std::vector<RunPicture>& pictures, const std::vector<const SurvivingEntry*>& matched,
                             SearchOutcome& outcome);
     // Renames the files that have an entry to the entry's name, in place in outcome.files.

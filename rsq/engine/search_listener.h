@@ -11,7 +11,7 @@ namespace recovery {
 // of the fast one; the front end words them.
 enum class SearchQuestion {
     NtfsFastUnavailable,  // the fast search cannot walk an NTFS volume
-    TooDamaged,           // the boot sector gives no usable FAT layout
+    TooDamaged,           // no FAT or exFAT volume, on the source itself or in its partitions
 };
 
 // What a search tells the user without asking.

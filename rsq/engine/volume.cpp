@@ -36,6 +36,7 @@ Status Volume::OpenVolume(const std::string& path)
         source_.reset();
         path_ = path;
         boot_ = {};
+        picture_ = {};
         geometry_ = {};
         return opened.status();
     }
@@ -54,6 +55,7 @@ void Volume::Attach(std::unique_ptr<RawSource> source, std::string path)
     readRun(0, first.data(), first.size());
     readErrors_ = 0;  // a bad boot sector is counted by the scan itself
     boot_ = ParseBootSector(first);
+    picture_ = FindPictureVolume(*source_, boot_);
 }
 
 DriveGeometry Volume::QueryDriveGeometry()

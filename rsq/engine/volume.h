@@ -3,6 +3,7 @@
 // sequential sector reads that the searches are built on.
 
 #include "rsq/engine/boot_sector.h"
+#include "rsq/engine/picture_volume.h"
 #include "rsq/engine/raw_source.h"
 #include "rsq/engine/status.h"
 
@@ -64,6 +65,9 @@ public:
     ByteFigures byteFigures() const;
     std::string GetFileSystemName() const { return boot_.fileSystem; }
     const BootSectorInfo& bootSector() const { return boot_; }
+    // The volume the pictures are on: the source's own, or on a whole card the
+    // one in its partitions (offsets from the source's start).
+    const PictureVolume& pictureVolume() const { return picture_; }
 
     // Reads count bytes starting at offset bytes into startSector. Only a read of
     // sector 0 or of FirstDataSector positions the volume; any other sector number
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<RawSource> source_;
     std::string path_;
     BootSectorInfo boot_;
+    PictureVolume picture_;
     DriveGeometry geometry_;
     std::uint64_t position_ = 0;
     std::uint64_t readErrors_ = 0;

@@ -139,6 +139,8 @@ QString StateText(recovery::FileState state)
     switch (state) {
         case FileState::Whole:
             return QStringLiteral("volledig");
+        case FileState::WholeDamaged:
+            return QStringLiteral("volledig, beeld beschadigd");
         case FileState::Reassembled:
             return QStringLiteral("weer samengevoegd");
         case FileState::Incomplete:

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Card images of one kind (fat16, fat32, exfat, ntfs or none), made by the real
-# tools with pictures on them: the intensive search followed by the post-check
-# must give back every picture byte for byte. On FAT32 and NTFS the fast search
-# must hand over to the intensive search (OK) or end without writing (Cancel).
-# Exits 77 (skipped) when a tool the kind needs is not installed.
+# Card images of one kind (fat16, fat32, exfat, ntfs or none, or a whole card:
+# fat32-mbr, a FAT32 volume in the partition of an MBR, and exfat-gpt, an exFAT
+# volume in the partition of a GUID partition table), made by the real tools with
+# pictures on them: the intensive search followed by the post-check must give
+# back every picture byte for byte, and on FAT and exFAT volumes (also in a
+# partition) so must the fast search. On NTFS and on a source without a volume
+# the fast search must hand over to the intensive search (OK) or end without
+# writing (Cancel). Exits 77 (skipped) when a tool the kind needs is not installed.
 #
 #   card_image_kinds_test.sh BIN_DIR KIND
 set -euo pipefail
@@ -43,7 +46,8 @@ place_raw() {
 }
 
 truncate -s 64M "$image"
-case $kind in
+volume_kind=${kind%-*}
+case $volume_kind in
   fat16)
     need mkfs.vfat mcopy
     mkfs.vfat -F 16 -s 8 -n CARD "$image" >/dev/null
@@ -71,6 +75,35 @@ case $kind in
   *) echo "unknown kind $kind"; exit 2 ;;
 esac
 
+# A card read whole: its partition table, then the volume from sector 2048 on.
+if [ "$kind" != "$volume_kind" ]; then
+  python3 - "$image" "${kind#*-}" <<'PY'
+import struct, sys
+image, table = sys.argv[1], sys.argv[2]
+volume = open(image, 'rb').read()
+first, sectors = 2048, len(volume) // 512
+card = bytearray(first * 512)
+entry = bytearray(16)
+if table == 'gpt':
+    entry[4] = 0xEE
+    struct.pack_into('<II', entry, 8, 1, first + sectors - 1)
+    header = bytearray(512)
+    header[0:8] = b'EFI PART'
+    struct.pack_into('<QII', header, 72, 2, 128, 128)
+    card[512:1024] = header
+    part = bytearray(128)
+    part[0:16] = bytes.fromhex('a2a0d0ebe5b9334487c068b6b72699c7')  # basic data
+    struct.pack_into('<QQ', part, 32, first, first + sectors - 1)
+    card[1024:1152] = part
+else:
+    entry[4] = 0x0C
+    struct.pack_into('<II', entry, 8, first, sectors)
+card[446:462] = entry
+card[510:512] = b'\x55\xaa'
+open(image, 'wb').write(card + volume)
+PY
+fi
+
 check_recovered() {
   local dest=$1 label=$2
   local got=0
@@ -92,7 +125,7 @@ cat "$work/intensive.txt"
 grep -q "Search: intensive" "$work/intensive.txt"
 check_recovered "$work/intensive" "$kind, intensive"
 
-if [ "$kind" = fat32 ] || [ "$kind" = ntfs ]; then
+if [ "$kind" = ntfs ] || [ "$kind" = none ]; then
   status=0
   "$bin/rsq-cli" scan "$image" --dest "$work/declined/rec" --names numbered --method fast --no > "$work/declined.txt" 2>&1 || status=$?
   [ $status -eq 4 ] || { cat "$work/declined.txt"; echo "Cancel should end with exit code 4, got $status"; exit 1; }
@@ -103,6 +136,11 @@ if [ "$kind" = fat32 ] || [ "$kind" = ntfs ]; then
   "$bin/rsq-cli" scan "$image" --dest "$work/handover/rec" --names numbered --method fast --yes > "$work/handover.txt" 2>&1
   grep -q "Search: intensive" "$work/handover.txt"
   check_recovered "$work/handover" "$kind, fast search handed over"
+else
+  "$bin/rsq-cli" scan "$image" --dest "$work/fast/rec" --names numbered --method fast > "$work/fast.txt" 2>&1 ||
+    { cat "$work/fast.txt"; exit 1; }
+  grep -q "Search: fast" "$work/fast.txt" || { cat "$work/fast.txt"; echo "the fast search did not run"; exit 1; }
+  check_recovered "$work/fast" "$kind, fast"
 fi
 
 if [ "$kind" = none ]; then

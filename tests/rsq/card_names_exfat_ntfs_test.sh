@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # exFAT and NTFS cards with pictures in use and deleted: every picture comes
 # back under its original name (after the base name) with its date, byte for
-# byte.
+# byte, also one in use whose end marker is damaged.
 #  - exfat: a volume made by mkfs.exfat; no tool writes files into it without
 #    mounting it, so the test writes the pictures into the cluster heap and their
 #    entry sets into the root directory and DCIM/100CAMERA itself, some deleted,
@@ -37,6 +37,11 @@ for i in $(seq 1 8); do
   "$bin/rsq-sample-jpeg" "$originals/$file" --seed $((i + 50)) --width $((240 + 40 * i)) --height $((180 + 30 * i))
   names+=("$file")
 done
+# The first picture, in use on both cards, lost its end marker: its entry still
+# places it in one piece, so it comes back as the card holds it, cut to the
+# entry's size, and is counted as whole with its picture data damaged.
+damaged=$originals/${names[0]}
+printf '\x12\x34' | dd of="$damaged" bs=1 seek=$(( $(stat -c %s "$damaged") - 2 )) conv=notrunc status=none
 # The fragmented picture: larger, so that it cannot hide in what the filler leaves.
 big="IMG_0200.JPG"
 "$bin/rsq-sample-jpeg" "$originals/$big" --seed 99 --width 1280 --height 960
@@ -260,6 +265,7 @@ grep -q deleted "$expect" && grep -q live "$expect"
   { cat "$work/out.txt"; exit 1; }
 cat "$work/out.txt"
 grep -q "^Original name and date: ${#names[@]}$" "$work/out.txt"
+grep -q "^  of which whole by their entry, picture data damaged: 1$" "$work/out.txt"
 
 missing=0
 while read -r when state file; do

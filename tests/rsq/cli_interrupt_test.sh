@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl+C ends rsq-cli at once at a question, and stops the post-check after the
-# file in hand with a report of what is left; both end with exit 130.
+# file in hand with a report of what is left; both end with exit 130. A stop
+# during the search or the post-check of a scan with --sheet ends the run
+# without a picture sheet.
 set -uo pipefail
 
 bin=$1
@@ -102,6 +104,71 @@ if [ $rc -ne 130 ] || [ $((cut + whole)) -ne $count ] || [ "$whole" -eq 0 ] ||
    ! grep -q "Post-check stopped: $cut file(s) checked, $whole left unchecked" "$work/report"; then
   echo "FAILED: Ctrl+C during the post-check: exit $rc, $cut files cut, $whole untouched; report:"
   tail -3 "$work/report"; failed=1
+fi
+
+# scan --sheet stopped during its post-check. With --plain every file is
+# post-checked, and each prints a line. The driver stops reading stdout once the
+# first of those lines arrives: the program then blocks on the full pipe with
+# most files still unchecked, so the signal surely comes during the post-check.
+cat > "$work/stop_in_postcheck.py" <<'PY'
+import os, signal, subprocess, sys, time
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+out = b""
+while b"Post-check: " not in out:
+    data = os.read(p.stdout.fileno(), 4096)
+    if not data:
+        break
+    out += data
+p.send_signal(signal.SIGINT)
+sent = time.monotonic()
+out += p.stdout.read()
+code = p.wait()
+sys.stdout.write(out.decode(errors="replace"))
+print("exit %d after %.2f s" % (code, time.monotonic() - sent))
+PY
+python3 - "$work/many.img" <<'PY'
+import sys
+# 4,000 small JPEGs one after the other, each ending early in its two sectors.
+slot = bytearray(b"\x11" * 1024)
+slot[0:20] = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+slot[20:22] = b"\xff\xd9"
+open(sys.argv[1], "wb").write(bytes(slot) * 4000)
+PY
+result=$("$python" "$work/stop_in_postcheck.py" "$bin/rsq-cli" scan "$work/many.img" --dest "$work/sheet/rec" \
+  --method intensive --plain --names numbered --sheet --yes)
+left=$(sed -n 's/^Post-check stopped: [0-9]* file(s) checked, \([0-9]*\) left unchecked.*/\1/p' <<<"$result")
+if ! grep -q "^exit 130 " <<<"$result" || [ -z "$left" ] || [ "$left" -eq 0 ] ||
+   ! grep -q "^No picture sheet: the run was stopped" <<<"$result" ||
+   compgen -G "$work/sheet/index*" >/dev/null; then
+  echo "FAILED: Ctrl+C during the post-check of scan --sheet:"
+  grep -v "^Post-check: rec" <<<"$result"; ls "$work/sheet" | grep -v '^rec' ; failed=1
+fi
+
+# scan --sheet stopped during the search: a whole card of 1 TB (sparse) with a
+# few pictures at its start, far from done when the first progress line comes.
+truncate -s 1T "$work/big.img"
+dd if="$work/many.img" of="$work/big.img" bs=1M count=1 conv=notrunc status=none
+cat > "$work/stop_in_search.py" <<'PY'
+import os, signal, subprocess, sys, time
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+err = b""
+while b"sector " not in err:
+    data = os.read(p.stderr.fileno(), 4096)
+    if not data:
+        break
+    err += data
+p.send_signal(signal.SIGINT)
+sent = time.monotonic()
+out, rest = p.communicate()
+sys.stdout.write(out.decode(errors="replace"))
+print("exit %d after %.2f s" % (p.returncode, time.monotonic() - sent))
+PY
+result=$("$python" "$work/stop_in_search.py" "$bin/rsq-cli" scan "$work/big.img" --dest "$work/sheet2/rec" \
+  --method intensive --names numbered --sheet --yes)
+if ! grep -q "^exit 130 " <<<"$result" || ! grep -q "^The search was stopped" <<<"$result" ||
+   ! grep -q "^No picture sheet: the run was stopped" <<<"$result" || compgen -G "$work/sheet2/index*" >/dev/null; then
+  echo "FAILED: Ctrl+C during the search of scan --sheet:"
+  grep -v "^Post-check: rec" <<<"$result"; failed=1
 fi
 
 [ $failed -eq 0 ] && echo "Ctrl+C handled as expected"

@@ -1,4 +1,6 @@
+#include "fs_entry_builders.h"
 #include "rsq/engine/rsq.h"
+#include "synthetic_source.h"
 #include "test_support.h"
 
 #include <fstream>
@@ -201,15 +203,17 @@ TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster)
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 3));
 }
 
-TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch)
+TEST_F(ClusterSearchTest, SourcesWithoutAFatOrExfatVolumeOfferTheIntensiveSearch)
 {
-    enum Kind { Ntfs, Fat32, Blank };
+    enum Kind { Ntfs, NtfsPartition, UnknownPartition, Blank };
     struct Case {
         const char* what;
         Kind kind;
         bool answer;
     };
-    for (Case c : {Case{"NTFS, OK", Ntfs, true}, Case{"NTFS, Cancel", Ntfs, false}, Case{"FAT32, OK", Fat32, true},
+    for (Case c : {Case{"NTFS, OK", Ntfs, true}, Case{"NTFS, Cancel", Ntfs, false},
+                   Case{"a whole disk with NTFS in its partition, OK", NtfsPartition, true},
+                   Case{"a whole disk whose partition holds no file system, OK", UnknownPartition, true},
                    Case{"no file system, OK", Blank, true}}) {
         SCOPED_TRACE(c.what);
         listener = Recorder{};
@@ -221,18 +225,27 @@ TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch)
             data[13] = 8;
             data[0x29] = 0x10;
         }
-        if (c.kind == Fat32) {
-            // Its root-entry and 16-bit FAT-size fields are 0.
-            auto boot = FatBootSector(8, 32, 2, 0, 0, 32 + 2 * 600 + 8 * 66000, 600);
-            std::copy(boot.begin(), boot.end(), data.begin());
+        if (c.kind == NtfsPartition || c.kind == UnknownPartition) {
+            // An MBR whose one partition begins at sector 128.
+            data[446 + 4] = 0x07;
+            PutLe(data, 446 + 8, 128, 4);
+            PutLe(data, 446 + 12, 4096 - 128, 4);
+            data[510] = 0x55;
+            data[511] = 0xAA;
+        }
+        if (c.kind == NtfsPartition) {
+            std::memcpy(data.data() + 128 * 512 + 3, "NTFS    ", 8);
+            data[128 * 512 + 12] = 2;
+            data[128 * 512 + 13] = 8;
+            data[128 * 512 + 0x29] = 0x0F;
         }
         // A picture at a sector that is no cluster start of any FAT layout.
         std::vector<std::uint8_t> start = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0x45, 0x78, 0x69, 0x66};
         std::copy(start.begin(), start.end(), data.begin() + 77 * 512);
         SearchOutcome out = Search(data);
         ASSERT_EQ(listener.questions.size(), 1u);
-        EXPECT_EQ(listener.questions[0],
-                  c.kind == Ntfs ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged);
+        const bool ntfs = c.kind == Ntfs || c.kind == NtfsPartition;
+        EXPECT_EQ(listener.questions[0], ntfs ? SearchQuestion::NtfsFastUnavailable : SearchQuestion::TooDamaged);
         if (c.answer) {
             EXPECT_EQ(out.status, SearchStatus::Finished);
             EXPECT_EQ(out.method, SearchMethod::Intensive);
@@ -242,6 +255,132 @@ TEST_F(ClusterSearchTest, VolumesWithoutAFat16LayoutOfferTheIntensiveSearch)
             EXPECT_FALSE(fs::exists(dir / "img1.jpg"));
         }
         fs::remove(dir / "img1.jpg");
+    }
+}
+
+// The volumes cards come with: FAT32 (up to 32 GB) and exFAT (above), alone or,
+// on a card read whole, in the partition its table lists.
+struct VolumeLayout {
+    std::vector<std::uint8_t> boot;
+    std::uint64_t clusterAreaSector = 0;  // in the volume's own sectors
+    std::uint32_t sectorBytes = 512;
+    std::uint64_t clusterBytes = 0;
+    std::uint64_t sectors = 0;  // the volume's size in its own sectors
+};
+
+VolumeLayout Fat32Layout(std::uint32_t sectorBytes, int spc)
+{
+    // 32 reserved sectors, two FATs of 600 sectors, 66,000 clusters: FAT32 by its count.
+    VolumeLayout v;
+    v.sectors = 32 + 2 * 600 + static_cast<std::uint64_t>(spc) * 66000;
+    v.boot = FatBootSector(spc, 32, 2, 0, 0, static_cast<std::uint32_t>(v.sectors), 600);
+    PutLe(v.boot, 11, sectorBytes, 2);
+    v.boot.resize(std::max<std::size_t>(sectorBytes, 512), 0);
+    v.clusterAreaSector = 32 + 2 * 600;
+    v.sectorBytes = sectorBytes;
+    v.clusterBytes = static_cast<std::uint64_t>(sectorBytes) * static_cast<std::uint64_t>(spc);
+    return v;
+}
+
+VolumeLayout ExfatLayout()
+{
+    // 512-byte sectors, 8 per cluster, the cluster heap from sector 2,048.
+    VolumeLayout v;
+    v.sectors = 2048 + 8 * 20000;
+    v.boot.assign(512, 0);
+    std::memcpy(v.boot.data() + 3, "EXFAT   ", 8);
+    PutLe(v.boot, 72, v.sectors, 8);
+    PutLe(v.boot, 80, 128, 4);
+    PutLe(v.boot, 84, 160, 4);
+    PutLe(v.boot, 88, 2048, 4);
+    PutLe(v.boot, 92, 20000, 4);
+    PutLe(v.boot, 96, 4, 4);
+    v.boot[108] = 9;
+    v.boot[109] = 3;
+    v.boot[510] = 0x55;
+    v.boot[511] = 0xAA;
+    v.clusterAreaSector = 2048;
+    v.clusterBytes = 4096;
+    return v;
+}
+
+enum class Table { None, Mbr, Gpt };
+
+// The tables a card read whole begins with: one partition from sector first on.
+void PlantTable(SyntheticSource& source, Table table, std::uint64_t first, std::uint64_t sectors)
+{
+    std::vector<std::uint8_t> mbr(512, 0);
+    mbr[446 + 4] = table == Table::Gpt ? 0xEE : 0x0C;
+    PutLe(mbr, 446 + 8, table == Table::Gpt ? 1 : first, 4);
+    PutLe(mbr, 446 + 12, table == Table::Gpt ? first + sectors - 1 : sectors, 4);
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    source.plant(0, mbr);
+    if (table != Table::Gpt) return;
+    std::vector<std::uint8_t> header(512, 0);
+    std::memcpy(header.data(), "EFI PART", 8);
+    PutLe(header, 72, 2, 8);
+    PutLe(header, 80, 4, 4);
+    PutLe(header, 84, 128, 4);
+    source.plant(512, header);
+    std::vector<std::uint8_t> entries(4 * 128, 0);
+    entries[0] = 0xA2;  // any type but none
+    PutLe(entries, 32, first, 8);
+    PutLe(entries, 40, first + sectors - 1, 8);
+    source.plant(1024, entries);
+}
+
+TEST_F(ClusterSearchTest, WalksTheClustersOfFat32AndExfatVolumesAloneOrInAPartition)
+{
+    struct Case {
+        const char* what;
+        VolumeLayout volume;
+        Table table;
+        std::uint64_t partitionSector;  // where the partition begins, in 512-byte sectors
+    };
+    const std::vector<Case> cases = {
+        {"FAT32", Fat32Layout(512, 8), Table::None, 0},
+        {"exFAT", ExfatLayout(), Table::None, 0},
+        {"FAT32 in the MBR partition of a whole card", Fat32Layout(512, 8), Table::Mbr, 8192},
+        {"exFAT in the GPT partition of a whole card", ExfatLayout(), Table::Gpt, 2048},
+        {"FAT32 of 4,096-byte sectors in a partition that begins between them", Fat32Layout(4096, 1), Table::Mbr, 63},
+    };
+    engine.plainCarving = true;  // only where each file begins matters here
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        listener = Recorder{};
+        const std::uint64_t volumeAt = c.partitionSector * 512;
+        const std::uint64_t heap = volumeAt + c.volume.clusterAreaSector * c.volume.sectorBytes;
+        const std::uint64_t clusterBytes = c.volume.clusterBytes;
+        auto source = std::make_unique<SyntheticSource>(volumeAt + c.volume.sectors * c.volume.sectorBytes, 0x11);
+        if (c.table != Table::None)
+            PlantTable(*source, c.table, c.partitionSector, c.volume.sectors * c.volume.sectorBytes / 512);
+        source->plant(volumeAt, c.volume.boot);
+        const std::vector<std::uint8_t> start(kExifStart.begin(), kExifStart.end());
+        source->plant(heap, start);                       // the first cluster
+        source->plant(heap + 700 * clusterBytes, start);  // one further on
+        // Not at a cluster's start: before the cluster area, and a sector into a cluster.
+        source->plant(heap - 8192, start);
+        if (clusterBytes > 512) source->plant(heap + 900 * clusterBytes + 512, start);
+        engine.MaxFileSize = 2 * clusterBytes;
+        engine.volume.Attach(std::move(source), "card");
+        engine.PrepareRun();
+        SearchOutcome out = engine.ClusterSearch(engine.CandidateNames());
+
+        ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+        EXPECT_TRUE(listener.questions.empty());
+        EXPECT_EQ(out.method, SearchMethod::Fast);
+        ASSERT_EQ(out.found, 2u);
+        for (const std::string& file : out.files) {
+            std::vector<std::uint8_t> bytes = ReadFile(file);
+            ASSERT_EQ(bytes.size(), 2 * clusterBytes);
+            EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
+            EXPECT_EQ(bytes[clusterBytes], 0x11);
+        }
+        EXPECT_EQ(engine.volume.FirstDataSector * engine.volume.BytesPerSector, heap);
+        EXPECT_EQ(listener.lastPercent, 100);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "fs_entry_builders.h"
 #include "jpeg_builder.h"
 #include "rsq/engine/fat_entries.h"
 #include "rsq/engine/recovered_files.h"
@@ -391,6 +392,126 @@ TEST_F(OriginalNamesTest, AnEntrysSizeEndsAPictureWhoseEndWasNotFound)
     cPostCheck check;
     engine.PreparePostCheck(check);
     EXPECT_TRUE(check.onlyFiles && check.onlyFiles->empty());
+}
+
+// A live picture in one piece whose last bytes are damaged, the next picture
+// right after its last cluster: the walk of its structure runs on through the
+// cluster slack into the next picture, but its entry gives its end, name and
+// date. The slack is not written, and it counts as whole with its picture data
+// damaged (the post-check leaves it alone). FAT16, exFAT and NTFS alike.
+TEST_F(OriginalNamesTest, ALiveEntryInOnePieceEndsAPictureWhoseLastBytesAreDamaged)
+{
+    std::vector<std::uint8_t> damaged = CameraJpeg(9000, 7);
+    damaged[damaged.size() - 2] = 0x12;  // the end marker
+    damaged[damaged.size() - 1] = 0x34;
+    const std::vector<std::uint8_t> next = CameraJpeg(3000, 8);
+    const auto size = [](const std::vector<std::uint8_t>& b) { return static_cast<std::uint32_t>(b.size()); };
+
+    std::tm local{};
+    local.tm_year = 121;
+    local.tm_mon = 5;
+    local.tm_mday = 15;
+    local.tm_hour = 10;
+    local.tm_min = 20;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    std::tm utc = local;
+    utc.tm_hour = 14;
+    utc.tm_min = 30;
+    utc.tm_sec = 20;
+
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::uint8_t>()> card;
+        std::time_t modified;
+        bool intensive = false;  // NTFS has no fast search
+    };
+    // An NTFS data run of clusters clusters from cluster first on (both below 65,536).
+    const auto run = [](std::uint64_t first, std::uint64_t clusters) {
+        return std::vector<std::uint8_t>{0x22,
+                                         static_cast<std::uint8_t>(clusters),
+                                         static_cast<std::uint8_t>(clusters >> 8),
+                                         static_cast<std::uint8_t>(first),
+                                         static_cast<std::uint8_t>(first >> 8),
+                                         0x00};
+    };
+    const std::vector<Case> cases = {
+        {"FAT16: the chain in the FAT",
+         [&] {
+             Card card;
+             const unsigned clusters = static_cast<unsigned>((damaged.size() + kClusterBytes - 1) / kClusterBytes);
+             card.place(10, damaged);
+             for (unsigned c = 10; c + 1 < 10 + clusters; ++c) card.link(c, c + 1);
+             card.link(10 + clusters - 1, 0xFFFF);
+             card.place(10 + clusters, next);
+             card.link(10 + clusters, 10 + clusters + 1);
+             card.link(10 + clusters + 1, 0xFFFF);
+             DirectoryWriter root{card.data.data() + kRootSector * 512};
+             root.entry("KAPOTE~1JPG", 0x20, 10, size(damaged), u"Kapot einde.JPG");
+             root.entry("VOLGEND JPG", 0x20, 10 + clusters, size(next));
+             return card.data;
+         },
+         std::mktime(&local)},
+        {"exFAT: a contiguous file",
+         [&] {
+             MiniExfat v;
+             const std::uint32_t clusters =
+                 static_cast<std::uint32_t>((damaged.size() + MiniExfat::kClusterSize - 1) / MiniExfat::kClusterSize);
+             v.put(v.clusterOffset(100), damaged);
+             v.put(v.clusterOffset(100) + damaged.size(),
+                   std::vector<std::uint8_t>(clusters * MiniExfat::kClusterSize - damaged.size(), 0x5A));
+             v.put(v.clusterOffset(100 + clusters), next);
+             v.entry(2, 0, {.name = Utf16("Kapot einde.JPG"), .firstCluster = 100, .length = damaged.size()});
+             v.entry(2, 3, {.name = Utf16("VOLGEND.JPG"), .firstCluster = 100 + clusters, .length = next.size()});
+             return v.image;
+         },
+         timegm(&utc)},
+        {"NTFS: one data run",
+         [&] {
+             MiniNtfs v;
+             const std::uint64_t clusters = (damaged.size() + 511) / 512;
+             const std::uint64_t at = 1000 * 512ull;
+             std::copy(damaged.begin(), damaged.end(), v.image.begin() + static_cast<std::ptrdiff_t>(at));
+             std::fill(v.image.begin() + static_cast<std::ptrdiff_t>(at + damaged.size()),
+                       v.image.begin() + static_cast<std::ptrdiff_t>(at + clusters * 512), 0x5A);
+             std::copy(next.begin(), next.end(), v.image.begin() + static_cast<std::ptrdiff_t>(at + clusters * 512));
+             v.put(16, {.name = Utf16("Kapot einde.JPG"), .runs = run(1000, clusters), .realSize = damaged.size()});
+             v.put(17, {.name = Utf16("VOLGEND.JPG"),
+                        .runs = run(1000 + clusters, (next.size() + 511) / 512),
+                        .realSize = next.size()});
+             return v.image;
+         },
+         static_cast<std::time_t>(132000000000000000ull / 10000000 - 11644473600ull), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        SearchOutcome outcome;
+        if (c.intensive) {
+            engine.volume.Attach(std::make_unique<MemorySource>(c.card()), "card");
+            engine.PrepareRun();
+            outcome = engine.SectorSearch(engine.CandidateNames());
+            engine.SetRecoveredFileTimes();
+        } else {
+            outcome = Search(c.card());
+        }
+        ASSERT_EQ(outcome.status, SearchStatus::Finished) << outcome.error;
+        ASSERT_EQ(outcome.files.size(), 2u);
+        EXPECT_EQ(fs::path(outcome.files[0]).filename(), "card_Kapot einde.JPG");
+        EXPECT_EQ(ReadFile(outcome.files[0]), damaged);
+        EXPECT_EQ(ReadFile(outcome.files[1]), next);
+        EXPECT_EQ(outcome.states, (std::vector<FileState>{FileState::WholeDamaged, FileState::Whole}));
+        EXPECT_EQ(outcome.exactEnds, 2u);
+        EXPECT_EQ(outcome.damagedPictures, 1u);
+        EXPECT_EQ(outcome.incomplete + outcome.endNotFound + outcome.reassembled, 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat(outcome.files[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, c.modified);
+        cPostCheck check;
+        engine.PreparePostCheck(check);
+        EXPECT_TRUE(check.onlyFiles && check.onlyFiles->empty());
+    }
 }
 
 }  // namespace

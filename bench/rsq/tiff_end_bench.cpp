@@ -6,6 +6,7 @@
 #include "bench_support.h"
 #include "rsq/engine/picture_end.h"
 #include "rsq/engine/rsq.h"
+#include "tests/rsq/picture_builders.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,40 +27,7 @@ constexpr std::uint32_t kChained = 4000;
 
 std::vector<std::uint8_t> craftedTiff()
 {
-    std::vector<std::uint8_t> t = {'I', 'I', 42, 0};
-    auto put16 = [&t](std::uint32_t v) {
-        t.push_back(static_cast<std::uint8_t>(v));
-        t.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
-        put16(tag);
-        put16(type);
-        put32(count);
-        put32(value);
-    };
-    const std::uint32_t main = 8 + 2 * kStrips;
-    const std::uint32_t offsets = main + 2 + 3 * 12 + 4;
-    const std::uint32_t counts = offsets + 4 * kStrips;
-    const std::uint32_t first = counts + 4 * kStrips;
-    put32(main);
-    t.resize(main, 0x42);
-    put16(3);
-    entry(256, 3, 1, 16);
-    entry(273, 4, kStrips, offsets);
-    entry(279, 4, kStrips, counts);
-    put32(first);
-    for (std::uint32_t k = 0; k < kStrips; ++k) put32(8 + 2 * k);
-    for (std::uint32_t k = 0; k < kStrips; ++k) put32(2);
-    for (std::uint32_t k = 0; k < kChained; ++k) {
-        put16(1);
-        entry(257, 3, 1, 16);
-        put32(k + 1 < kChained ? first + 18 * (k + 1) : 0);
-    }
-    return t;
+    return recovery::testing::ChainedTiff(kStrips, kChained);
 }
 
 void BM_TiffEndFinderBySector(benchmark::State& state)

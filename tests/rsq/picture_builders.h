@@ -184,4 +184,46 @@ inline Bytes8 ProgressiveJpeg(std::size_t entropyBytes)
         {Soi(), Tables(0xC2), Scan(EntropyData(entropyBytes, 8)), Segment(0xC4, Bytes8(29, 1)), Scan(second), Eoi()});
 }
 
+// An Intel TIFF of many two-byte strips whose main directory leads to a chain of
+// small directories at the end of the file; the last one points to loopTo (0:
+// the chain ends there).
+inline Bytes8 ChainedTiff(std::uint32_t strips, std::uint32_t chained, std::uint32_t loopTo = 0)
+{
+    Bytes8 t = {'I', 'I', 42, 0};
+    auto put16 = [&t](std::uint32_t v) {
+        t.push_back(static_cast<std::uint8_t>(v));
+        t.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        put32(value);
+    };
+    const std::uint32_t main = 8 + 2 * strips;
+    const std::uint32_t offsets = main + 2 + 3 * 12 + 4;
+    const std::uint32_t counts = offsets + 4 * strips;
+    const std::uint32_t first = counts + 4 * strips;
+    put32(main);
+    Bytes8 data = RandomBytes(2 * strips, 31);
+    t.insert(t.end(), data.begin(), data.end());
+    put16(3);
+    entry(256, 3, 1, 16);
+    entry(273, 4, strips, offsets);
+    entry(279, 4, strips, counts);
+    put32(first);
+    for (std::uint32_t k = 0; k < strips; ++k) put32(8 + 2 * k);
+    for (std::uint32_t k = 0; k < strips; ++k) put32(2);
+    for (std::uint32_t k = 0; k < chained; ++k) {
+        put16(1);
+        entry(257, 3, 1, 16);
+        put32(k + 1 < chained ? first + 18 * (k + 1) : loopTo);
+    }
+    return t;
+}
+
 }  // namespace recovery::testing

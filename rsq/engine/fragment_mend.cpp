@@ -7,8 +7,6 @@
 #include <set>
 
 #include <time.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace recovery {
 

@@ -470,14 +470,21 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::
     std::vector<std::size_t> toMend;
     for (std::size_t k = 0; k < pictures.size(); ++k)
         if (broken(pictures[k])) toMend.push_back(k);
-    listener_->repairProgress(0, toMend.size());
     std::size_t done = 0;
+    const std::uint64_t stageNs = std::max<std::uint64_t>(timeLeftNs, 1);
+    auto report = [&] {
+        const std::uint64_t byTime = (stageNs - timeLeftNs) * 100 / stageNs;
+        const std::uint64_t byPictures = toMend.empty() ? 100 : done * 100 / toMend.size();
+        listener_->repairProgress(done, toMend.size(), static_cast<int>(std::max(byTime, byPictures)));
+    };
+    report();
     // Kept as found: after a stop, out of time, or when the destination cannot
     // take the whole picture.
     auto keepAsFound = [&](std::size_t k) {
         ++outcome.incomplete;
         outcome.states[k] = FileState::Incomplete;
-        listener_->repairProgress(++done, toMend.size());
+        ++done;
+        report();
     };
     // Most pictures are mended quickly or not at all, and which is which shows
     // only in the trying: every picture left gets a short time, then twice as
@@ -500,6 +507,7 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::
             timeLeftNs -= std::min(work.spentNs(), timeLeftNs);
             if (!mended && allowance == shareNs && work.spent() && !StopReco.load()) {
                 outOfTime.push_back(k);
+                report();
                 continue;
             }
             if (!mended) {
@@ -518,7 +526,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::
             ++outcome.reassembled;
             outcome.states[k] = FileState::Reassembled;
             runExact_[k] = true;
-            listener_->repairProgress(++done, toMend.size());
+            ++done;
+            report();
         }
         left = std::move(outOfTime);
     }

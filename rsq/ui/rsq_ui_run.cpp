@@ -155,9 +155,9 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
             [this](quint64 n) { lblFoundPics->setText(QString::number(n)); });
     // The stage after the pass: the line under the bar says how far it is, and
     // the bar starts again for it.
-    connect(worker_, &RunWorker::repairProgressed, this, [this](quint64 done, quint64 total) {
+    connect(worker_, &RunWorker::repairProgressed, this, [this](quint64 done, quint64 total, int percent) {
         lblEnds->setText(ToQString(texts.repairProgress).arg(done).arg(total));
-        pgbStatus->setValue(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+        pgbStatus->setValue(percent);
     });
     connect(worker_, &RunWorker::readErrorsChanged, this,
             [this](quint64 n) { lblReadErrors->setText(QString::number(n)); });

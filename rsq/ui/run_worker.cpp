@@ -109,9 +109,9 @@ void RunWorker::picturesFound(std::uint64_t count)
 {
     emit picturesFoundChanged(count);
 }
-void RunWorker::repairProgress(std::uint64_t done, std::uint64_t total)
+void RunWorker::repairProgress(std::uint64_t done, std::uint64_t total, int percent)
 {
-    emit repairProgressed(done, total);
+    emit repairProgressed(done, total, percent);
 }
 void RunWorker::readErrors(std::uint64_t sectors)
 {

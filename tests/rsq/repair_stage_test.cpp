@@ -44,10 +44,14 @@ Bytes8 Read(const std::string& path)
 struct RepairListener : SearchListener {
     std::atomic<bool>* stop = nullptr;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    bool percentSane = true;  // from 0 to 100, never back
+    int lastPercent = -1;
     int canceled = 0;
-    void repairProgress(std::uint64_t done, std::uint64_t total) override
+    void repairProgress(std::uint64_t done, std::uint64_t total, int percent) override
     {
         reports.emplace_back(done, total);
+        percentSane = percentSane && percent >= lastPercent && percent <= 100;
+        lastPercent = percent;
         if (stop) *stop = true;
     }
     void RecoCanceled() override { ++canceled; }
@@ -112,6 +116,8 @@ TEST_F(RepairStage, ReportsItsProgressAndHeedsAStop)
         ASSERT_FALSE(listener.reports.empty());
         EXPECT_EQ(listener.reports.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{2}));
         EXPECT_EQ(listener.reports.back(), std::make_pair(std::uint64_t{2}, std::uint64_t{2}));
+        EXPECT_TRUE(listener.percentSane);
+        EXPECT_EQ(listener.lastPercent, 100);
         EXPECT_EQ(out.exactEnds, 2u);
         std::vector<std::string> splitFiles = SplitFiles(out);
         if (stopAtFirstReport) {

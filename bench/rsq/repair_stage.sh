@@ -90,18 +90,29 @@ run_rsq() {  # image method type extra...
   measure "$bin/rsq-cli" scan "$image" --dest "$work/out/rec" --method "$method" --type "$type" --yes "$@"
 }
 
+# How many of the sample JPEGs the files in a folder hold byte for byte.
+exact() {
+  local got=0 f
+  local sums; sums=$(find "$1" -type f -exec sha256sum {} + 2>/dev/null | cut -d' ' -f1 | sort -u)
+  for f in "$samples"/jpg/*.jpg; do
+    grep -qx "$(sha256sum "$f" | cut -d' ' -f1)" <<<"$sums" && got=$((got + 1))
+  done
+  echo "$got"
+}
+
 counts() {  # the end-of-run counts of one run
   local image=$1 method=$2 type=$3
   rm -rf "$work/out"
   "$bin/rsq-cli" scan "$image" --dest "$work/out/rec" --method "$method" --type "$type" --yes 2>/dev/null |
     awk -F': ' '/^Ended at/ {e=$2} /^Put back/ {r=$2} /^Incomplete/ {i=$2} /^End not found/ {n=$2}
                 END { printf "true end %s, put together %s, incomplete %s, end not found %s", e, r, i, n }'
+  echo ", sample JPEGs byte for byte $(exact "$work/out")"
 }
 
 run_peer() {
   local image=$1
   [ -n "$peer" ] || { echo "no peer carver"; return; }
-  rm -rf "$work/peer"
+  rm -rf "$work/peer" && mkdir -p "$work/peer"
   measure "$peer" /log /d "$work/peer/out" /cmd "$image" partition_none,fileopt,everything,enable,wholespace,search
 }
 
@@ -120,4 +131,5 @@ for image in adversarial-64M adversarial-16x fragmented; do
     done
   done
 done
-echo "peer carver on fragmented (every type enabled): $(run_peer "$work/fragmented.img")"
+echo "peer carver on fragmented (every type enabled): $(run_peer "$work/fragmented.img"), sample JPEGs byte for byte $(exact "$work/peer")"
+rm -rf "$work/out" "$work/peer"

@@ -30,8 +30,8 @@ constexpr std::size_t kFewStarts = 16;
 // time of plain carving...
 constexpr std::uint64_t kRepairPercentOfPass = 80;
 // ...and at least this much on any source, so that a small card's pictures
-// are tried too (a few dozen decodes of a camera picture).
-constexpr std::uint64_t kRepairFloorNs = 250'000'000;
+// are tried too (a few decodes of a camera picture, many of a small one).
+constexpr std::uint64_t kRepairFloorNs = 100'000'000;
 // The time each broken picture is tried for at first; those that need more
 // are tried again for twice as long while time is left.
 constexpr std::uint64_t kRepairFirstShareNs = 4'000'000;

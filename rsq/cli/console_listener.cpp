@@ -46,8 +46,8 @@ void ConsoleListener::drawRepair(bool force)
     auto now = std::chrono::steady_clock::now();
     if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     std::fprintf(stderr, "%smending broken pictures: %llu of %llu  %3d %%%s", terminal_ ? "\r\x1b[K" : "",
-                 static_cast<unsigned long long>(repaired_), static_cast<unsigned long long>(toRepair_),
-                 repairPercent_, terminal_ ? " " : "\n");
+                 static_cast<unsigned long long>(repaired_), static_cast<unsigned long long>(toRepair_), repairPercent_,
+                 terminal_ ? " " : "\n");
     lineOpen_ = terminal_;
     lastDraw_ = now;
 }

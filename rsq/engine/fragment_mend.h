@@ -100,8 +100,8 @@ private:
     bool spent_ = false;
 };
 
-// Decodes the picture that lies on the source in pieces, on work's time. Nothing when the work ran out or a stop came before
-// the verdict.
+// Decodes the picture that lies on the source in pieces, on work's time. Nothing when the work ran out or a stop came
+// before the verdict.
 std::optional<DecodeVerdict> DecodePieces(SourceCache& source, std::vector<SourceExtent> pieces, MendWork& work);
 
 struct MendedPicture {

@@ -380,8 +380,8 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             matchRunEntries();
             if (Status placed = placeFromEntries(pictures, runEntries, outcome); !placed) return fail(placed);
         }
-        if (Status mended =
-                mendBrokenPictures(plan, ThreadCpuNanoseconds() - passStartNs, pictures, outcome, runEntries, soleEntry);
+        if (Status mended = mendBrokenPictures(plan, ThreadCpuNanoseconds() - passStartNs, pictures, outcome,
+                                               runEntries, soleEntry);
             !mended)
             return fail(mended);
         if (StopReco.load()) {
@@ -517,7 +517,8 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::
             if (Status rewritten = rewriteRecoveredFile(outcome.files[k], mended->pieces); !rewritten) {
                 // The run ends here: this picture and those not tried yet stay as found.
                 for (std::size_t other : toMend)
-                    if (outcome.states[other] != FileState::Reassembled && outcome.states[other] != FileState::Incomplete)
+                    if (outcome.states[other] != FileState::Reassembled &&
+                        outcome.states[other] != FileState::Incomplete)
                         keepAsFound(other);
                 return rewritten;
             }

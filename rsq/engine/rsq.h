@@ -4,11 +4,11 @@
 
 #include "rsq/engine/drive_info.h"
 #include "rsq/engine/format_list.h"
+#include "rsq/engine/fragment_mend.h"
 #include "rsq/engine/media_check.h"
 #include "rsq/engine/post_check.h"
 #include "rsq/engine/recovered_files.h"
 #include "rsq/engine/search_listener.h"
-#include "rsq/engine/fragment_mend.h"
 #include "rsq/engine/status.h"
 #include "rsq/engine/surviving_entries.h"
 #include "rsq/engine/volume.h"

@@ -6,9 +6,7 @@
 
 namespace recovery {
 
-SourceCache::SourceCache(RawSource& source, std::uint64_t sourceBytes) : source_(source), sourceBytes_(sourceBytes)
-{
-}
+SourceCache::SourceCache(RawSource& source, std::uint64_t sourceBytes) : source_(source), sourceBytes_(sourceBytes) {}
 
 SourceCache::Block& SourceCache::block(std::uint64_t offset)
 {
@@ -20,8 +18,8 @@ SourceCache::Block& SourceCache::block(std::uint64_t offset)
             return b;
         }
     }
-    Block& oldest =
-        *std::min_element(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
+    Block& oldest = *std::min_element(blocks_.begin(), blocks_.end(),
+                                      [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
     oldest.offset = at;
     oldest.lastUse = clock_;
     oldest.bytes.resize(static_cast<std::size_t>(std::min(kBlockBytes, sourceBytes_ - at)));

@@ -33,8 +33,8 @@ public:
 private:
     RawSource& source_;
     std::vector<SourceExtent> pieces_;
-    std::size_t piece_ = 0;       // the piece being read
-    std::uint64_t inPiece_ = 0;   // bytes of it read so far
+    std::size_t piece_ = 0;      // the piece being read
+    std::uint64_t inPiece_ = 0;  // bytes of it read so far
     std::uint64_t delivered_ = 0;
     std::vector<std::uint8_t> chunk_;
 };

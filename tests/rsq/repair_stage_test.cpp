@@ -78,8 +78,9 @@ protected:
             const Bytes8 split = EncodedJpeg(240, 180, 7 + k);
             split_.push_back(split);
             firstParts_.push_back(Slice(split, 0, 3 * kCluster));
-            card = Concat({card, firstParts_.back(), Clusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
-                           Clusters(Slice(split, 3 * kCluster, split.size()), 40 + k), RandomBytes(2 * kCluster, 50 + k)});
+            card =
+                Concat({card, firstParts_.back(), Clusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
+                        Clusters(Slice(split, 3 * kCluster, split.size()), 40 + k), RandomBytes(2 * kCluster, 50 + k)});
         }
         engine.volume.Attach(std::make_unique<MemorySource>(card), "card");
     }

@@ -109,11 +109,11 @@ counts() {  # the end-of-run counts of one run
   echo ", sample JPEGs byte for byte $(exact "$work/out")"
 }
 
-run_peer() {
-  local image=$1
+run_peer() {  # run in its own folder, where it leaves its log
+  local image; image=$(realpath "$1")
   [ -n "$peer" ] || { echo "no peer carver"; return; }
   rm -rf "$work/peer" && mkdir -p "$work/peer"
-  measure "$peer" /log /d "$work/peer/out" /cmd "$image" partition_none,fileopt,everything,enable,wholespace,search
+  (cd "$work/peer" && measure "$peer" /log /d out /cmd "$image" partition_none,fileopt,everything,enable,wholespace,search)
 }
 
 make_adversarial "$work/adversarial-64M.img" 1 $((64 << 20))

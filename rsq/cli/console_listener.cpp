@@ -32,6 +32,26 @@ void ConsoleListener::picturesFound(std::uint64_t count)
 {
     found_ = count;
 }
+void ConsoleListener::repairProgress(std::uint64_t done, std::uint64_t total, int percent)
+{
+    repaired_ = done;
+    toRepair_ = total;
+    repairPercent_ = percent;
+    drawRepair(done == 0 || done == total);
+}
+
+// The stage after the pass: the broken pictures tried so far.
+void ConsoleListener::drawRepair(bool force)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    std::fprintf(stderr, "%smending broken pictures: %llu of %llu  %3d %%%s", terminal_ ? "\r\x1b[K" : "",
+                 static_cast<unsigned long long>(repaired_), static_cast<unsigned long long>(toRepair_), repairPercent_,
+                 terminal_ ? " " : "\n");
+    lineOpen_ = terminal_;
+    lastDraw_ = now;
+}
+
 void ConsoleListener::readErrors(std::uint64_t sectors)
 {
     errors_ = sectors;

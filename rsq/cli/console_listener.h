@@ -22,6 +22,7 @@ public:
     void totalSectors(std::uint64_t sectors) override;
     void progress(std::uint64_t sector, int percent) override;
     void picturesFound(std::uint64_t count) override;
+    void repairProgress(std::uint64_t done, std::uint64_t total, int percent) override;
     void readErrors(std::uint64_t sectors) override;
     bool confirm(SearchQuestion question) override;
     void inform(SearchNotice notice) override;
@@ -36,6 +37,7 @@ public:
 
 private:
     void draw(bool force);
+    void drawRepair(bool force);
 
     Answer answer_;
     bool terminal_;
@@ -44,6 +46,8 @@ private:
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
     bool media_ = false;
+    std::uint64_t repaired_ = 0, toRepair_ = 0;  // broken pictures tried and to try after the pass
+    int repairPercent_ = 0;
     MediaCheckFigures figures_;
 };
 

@@ -11,8 +11,12 @@
 // already accounted for, and takes the run of clusters with which the picture
 // decodes without a complaint up to its end marker.
 
+#include "rsq/engine/jpeg_decode_check.h"
 #include "rsq/engine/raw_source.h"
+#include "rsq/engine/source_cache.h"
+#include "rsq/engine/source_pieces.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,16 +25,10 @@
 
 namespace recovery {
 
-// How far past the break the continuation is looked for: the clusters read for
-// one picture are held in memory, so this also bounds what mending costs.
+// How far past the break the continuation is looked for.
 constexpr std::uint64_t kMendLookAheadBytes = 64ull << 20;
 // The most parts one picture is put together from.
 constexpr int kMendMaxFragments = 4;
-// The bytes decoded for one picture at most, over all candidate runs: each
-// decode goes through the picture's beginning again, and old random bytes hold
-// a look-alike end marker every few hundred kilobytes, so this bounds the time
-// one picture that cannot be mended takes (about a second or two).
-constexpr std::uint64_t kMendMaxDecodedBytes = 256ull << 20;
 // Candidate runs decoded at most that reach the same end marker: old bytes
 // just before the continuation can pass for data and lead into it, so a few
 // are tried; the clusters of another picture's lost part all lead to its end,
@@ -38,7 +36,6 @@ constexpr std::uint64_t kMendMaxDecodedBytes = 256ull << 20;
 constexpr int kDecodesPerEnd = 16;
 // The largest cluster size guessed from the alignment of the starts found.
 constexpr std::uint64_t kMendMaxGuessedCluster = 64 * 1024;
-
 // Where clusters begin on the source: at origin and every bytes after it.
 struct ClusterGrid {
     std::uint64_t origin = 0;
@@ -74,23 +71,51 @@ private:
     std::map<std::uint64_t, std::uint64_t> ranges_;  // begin -> end, not overlapping
 };
 
-// One stretch of the source that is part of a mended picture.
-struct SourceExtent {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
+// The processor time the calling thread has taken, in nanoseconds.
+std::uint64_t ThreadCpuNanoseconds();
+
+// What one picture's mending may do: every step (reading the source, walking
+// the structure, decoding) counts against its processor time. Once that is
+// spent, or once stop is set, the mending gives up and the picture stays as
+// found. The clock is looked at every so many bytes handled, not at each step.
+class MendWork {
+public:
+    MendWork(std::uint64_t allowanceNs, const std::atomic<bool>* stop)
+        : allowanceNs_(allowanceNs), stop_(stop), startNs_(ThreadCpuNanoseconds())
+    {
+    }
+    // Bytes read, walked or decoded since the last look at the clock.
+    void handled(std::uint64_t bytes) { sinceLook_ += bytes; }
+    bool over();
+    // The time ran out (not a stop).
+    bool spent() const { return spent_; }
+    std::uint64_t spentNs() const { return ThreadCpuNanoseconds() - startNs_; }
+
+private:
+    static constexpr std::uint64_t kBytesBetweenLooks = 64 * 1024;
+    const std::uint64_t allowanceNs_;
+    const std::atomic<bool>* stop_;
+    const std::uint64_t startNs_;
+    std::uint64_t sinceLook_ = kBytesBetweenLooks;
+    bool spent_ = false;
 };
+
+// Decodes the picture that lies on the source in pieces, on work's time. Nothing when the work ran out or a stop came
+// before the verdict.
+std::optional<DecodeVerdict> DecodePieces(SourceCache& source, std::vector<SourceExtent> pieces, MendWork& work);
 
 struct MendedPicture {
     std::vector<SourceExtent> pieces;  // in the order of the picture, the first from its start
-    std::vector<std::uint8_t> bytes;   // the whole picture
 };
 
 // Looks for the continuation of the JPEG that begins at start and whose first
 // part ends at breakAt (a cluster boundary). Nothing when no run of clusters
-// within the look-ahead makes the picture whole, or when it would exceed
-// maxBytes. sourceBytes is the size of the source; reads that fail count as zeros.
-std::optional<MendedPicture> MendFragmentedJpeg(RawSource& source, std::uint64_t sourceBytes, const ClusterGrid& grid,
+// within the look-ahead makes the picture whole, when it would exceed maxBytes,
+// or when work runs out first. The source is read through its cache (kept
+// from one picture to the next); sourceBytes is its size; reads that fail
+// count as zeros.
+std::optional<MendedPicture> MendFragmentedJpeg(SourceCache& source, std::uint64_t sourceBytes, const ClusterGrid& grid,
                                                 const ClaimedRanges& claimed, std::uint64_t start,
-                                                std::uint64_t breakAt, std::uint64_t maxBytes);
+                                                std::uint64_t breakAt, std::uint64_t maxBytes, MendWork& work);
 
 }  // namespace recovery

@@ -1,7 +1,9 @@
 #include "rsq/engine/jpeg_decode_check.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -27,21 +29,76 @@ void onMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0) return;  // trace messages
     auto* errors = reinterpret_cast<CheckErrors*>(cinfo->err);
-    // The memory source reports the end of its bytes as a warning before it
-    // makes up an end marker; up to there the bytes decoded cleanly.
+    // The source reports the end of its bytes as a warning before it makes up
+    // an end marker; up to there the bytes decoded cleanly.
     errors->ranOut = cinfo->err->msg_code == JWRN_JPEG_EOF;
     std::longjmp(errors->exit, 1);
 }
 
 void silent(j_common_ptr) {}
 
+// A decoder source that asks the input for its bytes as the decoder needs them.
+struct InputSource {
+    jpeg_source_mgr base{};
+    DecodeInput* input = nullptr;
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<InputSource*>(cinfo->src);
+    std::span<const std::uint8_t> bytes = src->input->next();
+    if (bytes.empty()) {
+        // As the memory source does: the warning (which ends the check as
+        // "ran out"), then a made-up end marker.
+        static const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->base.next_input_byte = kEndMarker;
+        src->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->base.next_input_byte = bytes.data();
+    src->base.bytes_in_buffer = bytes.size();
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<InputSource*>(cinfo->src);
+    while (count > 0) {
+        if (src->base.bytes_in_buffer == 0) fillInput(cinfo);
+        const auto take = std::min<std::size_t>(static_cast<std::size_t>(count), src->base.bytes_in_buffer);
+        src->base.next_input_byte += take;
+        src->base.bytes_in_buffer -= take;
+        count -= static_cast<long>(take);
+    }
+}
+
+// One span as an input.
+class WholeInput final : public DecodeInput {
+public:
+    explicit WholeInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::span<const std::uint8_t> next() override { return std::exchange(bytes_, {}); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
 }  // namespace
 
-DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes)
+DecodeVerdict CheckJpegDecode(DecodeInput& input)
 {
-    if (bytes.empty()) return DecodeVerdict::SoundSoFar;
     jpeg_decompress_struct cinfo{};
     CheckErrors errors;
+    InputSource source;
+    source.input = &input;
+    source.base.init_source = initSource;
+    source.base.fill_input_buffer = fillInput;
+    source.base.skip_input_data = skipInput;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = termSource;
     cinfo.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
@@ -53,7 +110,7 @@ DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes)
         return errors.ranOut ? DecodeVerdict::SoundSoFar : DecodeVerdict::Broken;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    cinfo.src = &source.base;
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return DecodeVerdict::Broken;
@@ -75,6 +132,13 @@ DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes)
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return DecodeVerdict::Whole;
+}
+
+DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) return DecodeVerdict::SoundSoFar;
+    WholeInput input(bytes);
+    return CheckJpegDecode(input);
 }
 
 }  // namespace recovery

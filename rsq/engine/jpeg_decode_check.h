@@ -19,8 +19,20 @@ enum class DecodeVerdict {
     Broken,      // the decoder complained: these bytes do not form one picture
 };
 
-// Decodes bytes (a whole picture, or its beginning) at the smallest scale the
-// decoder offers, so that only the entropy decoding costs time.
+// The bytes of a picture handed to the decoder piece by piece, so that a
+// picture read from several places of the source need not be put together in
+// memory first.
+class DecodeInput {
+public:
+    virtual ~DecodeInput() = default;
+    // The next bytes; empty when there are no more. The bytes stay valid until
+    // the next call.
+    virtual std::span<const std::uint8_t> next() = 0;
+};
+
+// Decodes the bytes (a whole picture, or its beginning) at the smallest scale
+// the decoder offers, so that only the entropy decoding costs time.
+DecodeVerdict CheckJpegDecode(DecodeInput& input);
 DecodeVerdict CheckJpegDecode(std::span<const std::uint8_t> bytes);
 
 }  // namespace recovery

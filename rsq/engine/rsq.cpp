@@ -25,6 +25,16 @@ constexpr std::uint64_t kChunkSectors = 1024;
 // Below this many picture starts, the cluster size guessed from them is not
 // trusted alone.
 constexpr std::size_t kFewStarts = 16;
+// The processor time the stage that mends broken pictures may take after the
+// pass, in percent of the pass's own: with it a run stays within twice the
+// time of plain carving...
+constexpr std::uint64_t kRepairPercentOfPass = 80;
+// ...and at least this much on any source, so that a small card's pictures
+// are tried too (a few decodes of a camera picture, many of a small one).
+constexpr std::uint64_t kRepairFloorNs = 100'000'000;
+// The time each broken picture is tried for at first; those that need more
+// are tried again for twice as long while time is left.
+constexpr std::uint64_t kRepairFirstShareNs = 4'000'000;
 
 // A cheap exact test before the full signature match. A candidate that must agree
 // at every position its list gives can only match when its first given byte
@@ -89,6 +99,14 @@ bool PlacesInOnePiece(const SurvivingEntry& e, std::uint64_t start, std::uint64_
     const FileExtent& x = e.extents.front();
     return x.offset == start && x.length == e.size && x.length != 0 && x.offset < sourceBytes &&
            x.length <= sourceBytes - x.offset;
+}
+
+// The bytes of one extent; what cannot be read stays zero, as in the written file.
+std::vector<std::uint8_t> ReadExtent(RawSource& source, const FileExtent& extent)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(extent.length));
+    (void)source.readAt(extent.offset, bytes.data(), bytes.size());
+    return bytes;
 }
 
 // The picture's own structure does not end inside the file its entry gives: its
@@ -221,6 +239,7 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType)
 
 SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType)
 {
+    const std::uint64_t passStartNs = ThreadCpuNanoseconds();
     SearchOutcome outcome;
     outcome.method = plan.method;
     runFiles_.clear();
@@ -260,17 +279,39 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         if (runEntries.size() != pictures.size()) runEntries = matchEntries(entries, pictures, &soleEntry);
     };
 
+    // The file being written when the destination refused more (a full disk)
+    // is cut short: it is removed, and neither counted nor listed.
+    bool lastFileCut = false;
+    auto dropCutFile = [&] {
+        const std::string cut = outcome.files.back();
+        std::error_code ec;
+        std::filesystem::remove(cut, ec);
+        if (outcome.states.back() == FileState::Whole) --outcome.exactEnds;
+        outcome.files.pop_back();
+        outcome.states.pop_back();
+        runExact_.pop_back();
+        pictures.pop_back();
+        --outcome.found;
+        listener_->picturesFound(outcome.found);
+        outcome.error += ". " + cut +
+                         " could not be written whole and was removed; make room on the destination (or choose "
+                         "another) and search again.";
+    };
+
     auto finish = [&](SearchStatus status) {
+        if (Status closed = file->close(); !closed) {
+            if (status != SearchStatus::Failed) outcome.error = closed.error;
+            status = SearchStatus::Failed;
+            lastFileCut = true;
+        }
+        if (lastFileCut && !outcome.files.empty()) dropCutFile();
         // Every file of the run ended where its structure ends, was put back
         // together, was left incomplete, or its end was not found.
         if (!plainCarving)
             outcome.endNotFound = outcome.files.size() - outcome.exactEnds - outcome.reassembled - outcome.incomplete;
-        if (Status closed = file->close(); !closed && status != SearchStatus::Failed) {
-            status = SearchStatus::Failed;
-            outcome.error = closed.error;
-        }
         runTimes_.assign(outcome.files.size(), std::nullopt);
-        if (originalNames && status != SearchStatus::Failed && !entriesUsed) {
+        // Also after a failure: the files written whole before it keep their names.
+        if (originalNames && !entriesUsed) {
             entriesUsed = true;
             matchRunEntries();
             nameFromEntries(runEntries, outcome);
@@ -281,10 +322,16 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
         return outcome;
     };
 
-    // Ends the run on a file that could not be written, saying which and why.
+    // Ends the run on a failure, saying which file and why: one that left
+    // nothing cut short (a file that could not be created, a picture that
+    // could not be rewritten whole), or one that cut the file being written.
     auto fail = [&](const Status& failure) {
         outcome.error = failure.error;
         return finish(SearchStatus::Failed);
+    };
+    auto failCut = [&](const Status& failure) {
+        lastFileCut = true;
+        return fail(failure);
     };
 
     // Appends a unit to the open file; when the file's structure ends inside it,
@@ -362,6 +409,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                     path = RecoveredFileName(destination, ++number, match.CurrentFormat.ext);
                 } while (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found &&
                          !ec);
+                if (Status closed = file->close(); !closed) return failCut(closed);
                 if (Status begun = file->begin(path); !begun) return fail(begun);
                 runExact_.push_back(false);
                 outcome.files.push_back(path);
@@ -372,13 +420,13 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
                 pictures.push_back(picture);
                 fileOpen = true;
                 if (!plainCarving) finder = MakePictureEndFinder(unit, MaxFileSize);
-                if (Status appended = appendUpToEnd(unit, unitOffset); !appended) return fail(appended);
+                if (Status appended = appendUpToEnd(unit, unitOffset); !appended) return failCut(appended);
             } else if (fileOpen) {
                 if (file->size() >= MaxFileSize) {
                     fileOpen = false;
-                    if (Status closed = file->close(); !closed) return fail(closed);
+                    if (Status closed = file->close(); !closed) return failCut(closed);
                 } else if (Status appended = appendUpToEnd(unit, unitOffset); !appended) {
-                    return fail(appended);
+                    return failCut(appended);
                 }
             }
         }
@@ -386,12 +434,14 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     if (fileOpen && finder && pictures.back().jpeg && finder->status() == WalkStatus::Walking)
         pictures.back().ending = Ending::CutOff;
     if (!plainCarving) {
-        if (Status closed = file->close(); !closed) return fail(closed);
+        if (Status closed = file->close(); !closed) return failCut(closed);
         if (originalNames) {
             matchRunEntries();
             if (Status placed = placeFromEntries(pictures, runEntries, outcome); !placed) return fail(placed);
         }
-        if (Status mended = mendBrokenPictures(plan, pictures, outcome, runEntries, soleEntry); !mended)
+        if (Status mended = mendBrokenPictures(plan, ThreadCpuNanoseconds() - passStartNs, pictures, outcome,
+                                               runEntries, soleEntry);
+            !mended)
             return fail(mended);
         if (StopReco.load()) {
             listener_->RecoCanceled();
@@ -402,10 +452,17 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
     return finish(SearchStatus::Finished);
 }
 
-Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
-                               const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole)
+Status rsq::mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::vector<RunPicture>& pictures,
+                               SearchOutcome& outcome, const std::vector<const SurvivingEntry*>& entries,
+                               const std::vector<bool>& sole)
 {
     RawSource& source = *volume.source();
+    // Every step of the stage (reading, walking, decoding) counts against
+    // its processor time, a share of the pass's: the stage never takes much
+    // longer than the pass, whatever the source holds.
+    std::uint64_t timeLeftNs = std::max(kRepairFloorNs, passNs / 100 * kRepairPercentOfPass);
+    // The bytes read for one picture are often read again for the next one.
+    SourceCache cache(source, source.sizeBytes());
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         RunPicture& picture = pictures[k];
         if (picture.ending == Ending::Open && (picture.breakAt != 0 || picture.failedAt != 0))
@@ -415,12 +472,14 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
             outcome.states[k] = FileState::Incomplete;
         }
         // A JPEG that reached its end across a uniform unit is whole only if it
-        // decodes; otherwise its data broke off there.
+        // decodes; otherwise its data broke off there. Without work left for
+        // the decode (or after a stop) it stays as its structure closed it.
         if (picture.ending == Ending::Exact && picture.uniformAt > picture.start && picture.uniformAt < picture.end) {
-            std::vector<std::uint8_t> written(static_cast<std::size_t>(picture.end - picture.start));
-            if (source.readAt(picture.start, written.data(), written.size()) == static_cast<ssize_t>(written.size()) &&
-                CheckJpegDecode(written) == DecodeVerdict::Whole)
-                continue;
+            MendWork work(timeLeftNs, &StopReco);
+            std::optional<DecodeVerdict> verdict =
+                DecodePieces(cache, {{picture.start, picture.end - picture.start}}, work);
+            timeLeftNs -= std::min(work.spentNs(), timeLeftNs);
+            if (!verdict || *verdict == DecodeVerdict::Whole) continue;
             picture.ending = Ending::Broken;
             picture.breakAt = picture.uniformAt;
             --outcome.exactEnds;
@@ -467,69 +526,118 @@ Status rsq::mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pi
         claimed.claim(picture.start, end);
     }
 
-    const std::uint64_t sourceBytes = source.sizeBytes();
-    for (std::size_t k = 0; k < pictures.size(); ++k) {
-        RunPicture& picture = pictures[k];
-        if (!broken(picture)) continue;
-        if (StopReco.load()) {
-            ++outcome.incomplete;
-            outcome.states[k] = FileState::Incomplete;
-            continue;
-        }
-        // The size of the one entry that begins where the picture does bounds it:
-        // no continuation may make it take more clusters. (With several, an
-        // older file's size may be the one that matched.)
-        const std::uint64_t entrySize =
-            k < entries.size() && k < sole.size() && sole[k] && entries[k] ? entries[k]->size : 0;
-        auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
-            // Another picture's start is where the data broke off. Bytes that
-            // broke the structure lie in the first foreign cluster or, rarely,
-            // one later.
-            std::vector<std::uint64_t> breaks;
-            if (picture.breakAt != 0) {
-                breaks.push_back(clusters.clusterStart(picture.breakAt));
-            } else {
-                std::uint64_t at = clusters.clusterStart(picture.failedAt);
-                breaks.push_back(at);
-                if (at >= picture.start + 2 * clusters.bytes) breaks.push_back(at - clusters.bytes);
+    std::vector<std::size_t> toMend;
+    for (std::size_t k = 0; k < pictures.size(); ++k)
+        if (broken(pictures[k])) toMend.push_back(k);
+    std::size_t done = 0;
+    const std::uint64_t stageNs = std::max<std::uint64_t>(timeLeftNs, 1);
+    auto report = [&] {
+        const std::uint64_t byTime = (stageNs - timeLeftNs) * 100 / stageNs;
+        const std::uint64_t byPictures = toMend.empty() ? 100 : done * 100 / toMend.size();
+        listener_->repairProgress(done, toMend.size(), static_cast<int>(std::max(byTime, byPictures)));
+    };
+    report();
+    // Kept as found: after a stop, out of time, or when the destination cannot
+    // take the whole picture.
+    auto keepAsFound = [&](std::size_t k) {
+        ++outcome.incomplete;
+        outcome.states[k] = FileState::Incomplete;
+        ++done;
+        report();
+    };
+    // Most pictures are mended quickly or not at all, and which is which shows
+    // only in the trying: every picture left gets a short time, then twice as
+    // long, and so on, while the stage has time left.
+    std::vector<std::size_t> left = toMend;
+    for (std::uint64_t shareNs = kRepairFirstShareNs; !left.empty(); shareNs *= 2) {
+        std::vector<std::size_t> outOfTime;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const std::size_t k = left[i];
+            const std::uint64_t allowance = std::min(shareNs, timeLeftNs / (left.size() - i));
+            MendWork work(allowance, &StopReco);
+            // The size of the one entry that begins where the picture does
+            // bounds it: no continuation may make it take more clusters. (With
+            // several, an older file's size may be the one that matched.)
+            const std::uint64_t entrySize =
+                k < entries.size() && k < sole.size() && sole[k] && entries[k] ? entries[k]->size : 0;
+            std::optional<MendedPicture> mended =
+                allowance == 0 ? std::nullopt
+                               : mendPicture(cache, pictures[k], entrySize, grid, fallback, claimed, work);
+            timeLeftNs -= std::min(work.spentNs(), timeLeftNs);
+            if (!mended && allowance == shareNs && work.spent() && !StopReco.load()) {
+                outOfTime.push_back(k);
+                report();
+                continue;
             }
-            std::uint64_t mostBytes = MaxFileSize;
-            if (entrySize != 0)
-                mostBytes = std::min(mostBytes, (entrySize + clusters.bytes - 1) / clusters.bytes * clusters.bytes);
-            for (std::uint64_t breakAt : breaks) {
-                if (breakAt <= picture.start) continue;
-                auto found =
-                    MendFragmentedJpeg(source, sourceBytes, clusters, claimed, picture.start, breakAt, mostBytes);
-                if (found) return found;
+            if (!mended) {
+                keepAsFound(k);
+                continue;
             }
-            return std::nullopt;
-        };
-        std::optional<MendedPicture> mended = mendOn(grid);
-        if (!mended && fallback) mended = mendOn(*fallback);
-        if (!mended) {
-            ++outcome.incomplete;
-            outcome.states[k] = FileState::Incomplete;
-            continue;
+            if (Status rewritten = rewriteRecoveredFile(outcome.files[k], mended->pieces); !rewritten) {
+                // The run ends here: this picture and those not tried yet stay as found.
+                for (std::size_t other : toMend)
+                    if (outcome.states[other] != FileState::Reassembled &&
+                        outcome.states[other] != FileState::Incomplete)
+                        keepAsFound(other);
+                return rewritten;
+            }
+            for (const SourceExtent& piece : mended->pieces)
+                claimed.claim(piece.offset, grid.nextClusterStart(piece.offset + piece.length));
+            ++outcome.reassembled;
+            outcome.states[k] = FileState::Reassembled;
+            runExact_[k] = true;
+            ++done;
+            report();
         }
-        if (Status rewritten = rewriteRecoveredFile(outcome.files[k], mended->bytes); !rewritten) return rewritten;
-        for (const SourceExtent& piece : mended->pieces)
-            claimed.claim(piece.offset, grid.nextClusterStart(piece.offset + piece.length));
-        ++outcome.reassembled;
-        outcome.states[k] = FileState::Reassembled;
-        runExact_[k] = true;
+        left = std::move(outOfTime);
     }
     return Status::Success();
 }
 
+std::optional<MendedPicture> rsq::mendPicture(SourceCache& cache, const RunPicture& picture, std::uint64_t entrySize,
+                                              const ClusterGrid& grid, const std::optional<ClusterGrid>& fallback,
+                                              const ClaimedRanges& claimed, MendWork& work)
+{
+    const std::uint64_t sourceBytes = volume.source()->sizeBytes();
+    auto mendOn = [&](const ClusterGrid& clusters) -> std::optional<MendedPicture> {
+        // Another picture's start is where the data broke off. Bytes that
+        // broke the structure lie in the first foreign cluster or, rarely,
+        // one later.
+        std::vector<std::uint64_t> breaks;
+        if (picture.breakAt != 0) {
+            breaks.push_back(clusters.clusterStart(picture.breakAt));
+        } else {
+            std::uint64_t at = clusters.clusterStart(picture.failedAt);
+            breaks.push_back(at);
+            if (at >= picture.start + 2 * clusters.bytes) breaks.push_back(at - clusters.bytes);
+        }
+        std::uint64_t mostBytes = MaxFileSize;
+        if (entrySize != 0)
+            mostBytes = std::min(mostBytes, (entrySize + clusters.bytes - 1) / clusters.bytes * clusters.bytes);
+        for (std::uint64_t breakAt : breaks) {
+            if (breakAt <= picture.start) continue;
+            auto found =
+                MendFragmentedJpeg(cache, sourceBytes, clusters, claimed, picture.start, breakAt, mostBytes, work);
+            if (found || work.over()) return found;
+        }
+        return std::nullopt;
+    };
+    std::optional<MendedPicture> mended;
+    if (!work.over()) mended = mendOn(grid);
+    if (!mended && fallback && !work.over()) mended = mendOn(*fallback);
+    return mended;
+}
+
 // Writes the whole picture beside the file as found, then puts it in its place:
 // a failure leaves the file as found, never a half-written one.
-Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<SourceExtent>& pieces)
 {
     const std::string whole = path + ".mended";
     std::unique_ptr<RecoveredFileWriter> writer = writerFactory_();
     Status written = writer->begin(whole);
-    if (!written) return written;
-    written = writer->append(bytes.data(), bytes.size());
+    PieceStream stream(*volume.source(), pieces);
+    for (std::span<const std::uint8_t> bytes = stream.next(); written && !bytes.empty(); bytes = stream.next())
+        written = writer->append(bytes.data(), bytes.size());
     Status closed = writer->close();
     if (written) written = closed;
     std::error_code ec;
@@ -537,8 +645,9 @@ Status rsq::rewriteRecoveredFile(const std::string& path, const std::vector<std:
         std::filesystem::rename(whole, path, ec);
         if (ec) written = Status::Failure("Cannot replace " + path + ": " + ec.message());
     }
-    if (!written) std::filesystem::remove(whole, ec);
-    return written;
+    if (written) return written;
+    std::filesystem::remove(whole, ec);
+    return Status::Failure(written.error + " (" + path + " is kept as it was found)");
 }
 
 std::vector<const SurvivingEntry*> rsq::matchEntries(const std::vector<SurvivingEntry>& entries,
@@ -615,23 +724,14 @@ Status rsq::placeFromEntries(std::vector<RunPicture>& pictures, const std::vecto
                 total += x.length;
             }
             if (!onSource || total != e->size) continue;
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(e->size));
-            std::size_t at = 0;
-            for (const FileExtent& x : e->extents) {
-                if (source.readAt(x.offset, bytes.data() + at, static_cast<std::size_t>(x.length)) !=
-                    static_cast<ssize_t>(x.length)) {
-                    onSource = false;
-                    break;
-                }
-                at += static_cast<std::size_t>(x.length);
-            }
-            if (!onSource) continue;
-            if (Status rewritten = rewriteRecoveredFile(outcome.files[k], bytes); !rewritten) return rewritten;
+            std::vector<SourceExtent> pieces;
+            for (const FileExtent& x : e->extents) pieces.push_back({x.offset, x.length});
+            if (Status rewritten = rewriteRecoveredFile(outcome.files[k], pieces); !rewritten) return rewritten;
             if (picture.ending == Ending::Exact) --outcome.exactEnds;  // counted again below
             if (e->extents.size() > 1) {
                 ++outcome.reassembled;
                 outcome.states[k] = FileState::Reassembled;
-            } else if (onePiece && PictureDataDamaged(bytes)) {
+            } else if (onePiece && PictureDataDamaged(ReadExtent(source, e->extents.front()))) {
                 ++outcome.exactEnds;
                 ++outcome.damagedPictures;
                 outcome.states[k] = FileState::WholeDamaged;

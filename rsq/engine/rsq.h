@@ -4,6 +4,7 @@
 
 #include "rsq/engine/drive_info.h"
 #include "rsq/engine/format_list.h"
+#include "rsq/engine/fragment_mend.h"
 #include "rsq/engine/media_check.h"
 #include "rsq/engine/post_check.h"
 #include "rsq/engine/recovered_files.h"
@@ -199,11 +200,21 @@ private:
     };
     // After the pass: puts the broken JPEGs of the run back together and
     // rewrites their files; counts those mended and those left incomplete.
+    // Reports its progress, heeds StopReco, and takes no more processor time
+    // in all than a share of the pass's: what it cannot mend in time stays as found.
     // entries: the surviving entry of each picture, when known; where it was the
     // only one at the picture's start (sole), its size bounds the picture.
-    Status mendBrokenPictures(const ScanPlan& plan, std::vector<RunPicture>& pictures, SearchOutcome& outcome,
-                              const std::vector<const SurvivingEntry*>& entries, const std::vector<bool>& sole);
-    Status rewriteRecoveredFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // passNs: the processor time the pass took.
+    Status mendBrokenPictures(const ScanPlan& plan, std::uint64_t passNs, std::vector<RunPicture>& pictures,
+                              SearchOutcome& outcome, const std::vector<const SurvivingEntry*>& entries,
+                              const std::vector<bool>& sole);
+    // Looks for the continuation of one broken picture on grid (then on
+    // fallback), its size bounded by its entry's (entrySize, or 0), within work.
+    std::optional<MendedPicture> mendPicture(SourceCache& cache, const RunPicture& picture, std::uint64_t entrySize,
+                                             const ClusterGrid& grid, const std::optional<ClusterGrid>& fallback,
+                                             const ClaimedRanges& claimed, MendWork& work);
+    // Rewrites the file at path with the pieces of the source, in order.
+    Status rewriteRecoveredFile(const std::string& path, const std::vector<SourceExtent>& pieces);
     // The surviving entry for each picture of the run (or none), by where it
     // begins; sole tells, per picture, whether it was the only entry there.
     std::vector<const SurvivingEntry*> matchEntries(const std::vector<SurvivingEntry>& entries,

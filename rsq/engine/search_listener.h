@@ -26,6 +26,11 @@ public:
     // Called at most once per chunk: the sector reached and the percentage done.
     virtual void progress(std::uint64_t /*sector*/, int /*percent*/) {}
     virtual void picturesFound(std::uint64_t /*count*/) {}
+    // After the pass, while the broken pictures it found are being mended:
+    // done of total have been tried (0 when the stage begins, total at its
+    // end), and percent of the stage is behind (it moves on also while a hard
+    // picture is tried again and again).
+    virtual void repairProgress(std::uint64_t /*done*/, std::uint64_t /*total*/, int /*percent*/) {}
     virtual void readErrors(std::uint64_t /*sectors*/) {}
     // A question with OK and Cancel; true for OK.
     virtual bool confirm(SearchQuestion /*question*/) { return false; }

@@ -43,6 +43,7 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
     t.endsSummary = "Volledig: %1 · weer samengevoegd: %2 · onvolledig: %3 · einde niet gevonden: %4";
     t.namesSummary = "met oorspronkelijke naam en datum: %1";
     t.namesSummaryAlone = "Met oorspronkelijke naam en datum: %1";
+    t.repairProgress = "Beschadigde beelden herstellen: %1 van %2";
     return t;
 }
 

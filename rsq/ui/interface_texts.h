@@ -26,6 +26,8 @@ struct InterfaceTexts {
     // summary, or alone after plain carving.
     std::string namesSummary;
     std::string namesSummaryAlone;
+    // After the pass, while broken pictures are mended: %1 of %2 tried.
+    std::string repairProgress;
 };
 
 // The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.

@@ -153,6 +153,12 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
     });
     connect(worker_, &RunWorker::picturesFoundChanged, this,
             [this](quint64 n) { lblFoundPics->setText(QString::number(n)); });
+    // The stage after the pass: the line under the bar says how far it is, and
+    // the bar starts again for it.
+    connect(worker_, &RunWorker::repairProgressed, this, [this](quint64 done, quint64 total, int percent) {
+        lblEnds->setText(ToQString(texts.repairProgress).arg(done).arg(total));
+        pgbStatus->setValue(percent);
+    });
     connect(worker_, &RunWorker::readErrorsChanged, this,
             [this](quint64 n) { lblReadErrors->setText(QString::number(n)); });
     connect(worker_, &RunWorker::mediaProgressed, this,
@@ -185,6 +191,9 @@ void RSQ_UI::runEnded()
     worker_->deleteLater();
     worker_ = nullptr;
     if (result.failed) {
+        // The files written whole before the failure keep their dates too.
+        if (result.job != RunJob::MediaCheck) RSQ.SetRecoveredFileTimes();
+        lblEnds->clear();
         showUnexpectedError(result.errorNumber, result.errorDescription, result.errorSource);
         return;
     }
@@ -205,7 +214,7 @@ void RSQ_UI::runEnded()
         if (RSQ.originalNames)
             parts << ToQString(parts.isEmpty() ? texts.namesSummaryAlone : texts.namesSummary)
                          .arg(result.search.originalNames);
-        if (!parts.isEmpty()) lblEnds->setText(parts.join(QStringLiteral(" · ")));
+        lblEnds->setText(parts.join(QStringLiteral(" · ")));  // also ends the line of the mending
     }
     afterRun(searched);
 }

@@ -109,6 +109,10 @@ void RunWorker::picturesFound(std::uint64_t count)
 {
     emit picturesFoundChanged(count);
 }
+void RunWorker::repairProgress(std::uint64_t done, std::uint64_t total, int percent)
+{
+    emit repairProgressed(done, total, percent);
+}
 void RunWorker::readErrors(std::uint64_t sectors)
 {
     emit readErrorsChanged(sectors);

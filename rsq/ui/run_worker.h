@@ -53,6 +53,7 @@ public:
     void totalSectors(std::uint64_t sectors) override;
     void progress(std::uint64_t sector, int percent) override;
     void picturesFound(std::uint64_t count) override;
+    void repairProgress(std::uint64_t done, std::uint64_t total, int percent) override;
     void readErrors(std::uint64_t sectors) override;
     bool confirm(recovery::SearchQuestion question) override;
     void inform(recovery::SearchNotice notice) override;
@@ -64,6 +65,7 @@ signals:
     void totalSectorsChanged(quint64 sectors);
     void progressed(quint64 sector, int percent);
     void picturesFoundChanged(quint64 count);
+    void repairProgressed(quint64 done, quint64 total, int percent);
     void readErrorsChanged(quint64 sectors);
     void mediaProgressed(quint64 sector, int percent, quint64 emptySectors, quint64 dataSectors, QString usedShare);
     void recoCanceled();

@@ -421,7 +421,12 @@ TEST_F(ClusterSearchTest, AFullDestinationEndsTheRunAndKeepsEarlierFiles)
     EXPECT_EQ(out.status, SearchStatus::Failed);
     EXPECT_NE(out.error.find("No space"), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 2));
-    EXPECT_EQ(ReadFile(dir / "img2.jpg"), Clusters(card, 2, 1));
+    // The second picture did not fit: it is removed, named, and not counted.
+    EXPECT_FALSE(fs::exists(dir / "img2.jpg"));
+    EXPECT_NE(out.error.find((dir / "img2.jpg").string() + " could not be written whole"), std::string::npos)
+        << out.error;
+    EXPECT_EQ(out.files, std::vector<std::string>{(dir / "img1.jpg").string()});
+    EXPECT_EQ(out.found, 1u);
 }
 
 TEST_F(ClusterSearchTest, UnreadableSectorsAreCountedAndTheScanGoesOn)

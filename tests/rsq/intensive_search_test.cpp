@@ -98,9 +98,11 @@ TEST_F(IntensiveSearch, AFullDestinationEndsTheRunAndKeepsEarlierFilesIntact)
     SearchOutcome out = Search(std::make_unique<MemorySource>(data));
     EXPECT_EQ(out.status, SearchStatus::Failed);
     EXPECT_NE(out.error.find("No space left"), std::string::npos);
-    EXPECT_EQ(out.found, 2u);
     EXPECT_EQ(Read("rec1.jpg"), std::vector<std::uint8_t>(data.begin() + 100 * 512, data.begin() + 108 * 512));
-    EXPECT_EQ(Read("rec2.jpg"), std::vector<std::uint8_t>(data.begin() + 200 * 512, data.begin() + 203 * 512));
+    // The second picture, cut short, is removed and neither counted nor listed.
+    EXPECT_EQ(out.found, 1u);
+    EXPECT_EQ(out.files.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "rec2.jpg"));
     EXPECT_FALSE(fs::exists(dir / "rec3.jpg"));
 }
 

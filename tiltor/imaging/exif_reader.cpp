@@ -438,9 +438,9 @@ struct FloatTag {
     float ExifInfo::*field;
 };
 constexpr FloatTag kFloatTags[] = {
-    {kTagExposureTime, &ExifInfo::exposureTime},      {kTagFNumber, &ExifInfo::aperture},
-    {kTagSubjectDistance, &ExifInfo::subjectDistance},
-    {kTagExposureBiasValue, &ExifInfo::exposureBias}, {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
+    {kTagExposureTime, &ExifInfo::exposureTime},         {kTagFNumber, &ExifInfo::aperture},
+    {kTagSubjectDistance, &ExifInfo::subjectDistance},   {kTagExposureBiasValue, &ExifInfo::exposureBias},
+    {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
 };
 
 struct IntegerTag {

@@ -17,8 +17,7 @@ WorkingImage Plane(const std::function<bool(int x, int y)>& flat, int level)
     image.rawGray.Allocate(200, 150);
     for (int y = 0; y < 150; ++y) {
         for (int x = 0; x < 200; ++x) {
-            image.rawGray(x, y) =
-                static_cast<std::uint8_t>(flat(x, y) ? level : 90 + (x * 7919 + y * 104729) % 60);
+            image.rawGray(x, y) = static_cast<std::uint8_t>(flat(x, y) ? level : 90 + (x * 7919 + y * 104729) % 60);
         }
     }
     return image;

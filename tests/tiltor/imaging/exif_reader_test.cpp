@@ -284,7 +284,8 @@ TEST(ExifGps, AltitudeIsTheRationalsValueInWholeMetres)
         CollectedReports reports;
         const MemoryParse result = parseBlock(ifd0, reports);
         ASSERT_TRUE(result.ok);
-        EXPECT_NE(exifInfoText(result.parsed.info).find(c.shown), std::string::npos) << exifInfoText(result.parsed.info);
+        EXPECT_NE(exifInfoText(result.parsed.info).find(c.shown), std::string::npos)
+            << exifInfoText(result.parsed.info);
     }
 }
 

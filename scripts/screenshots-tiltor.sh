@@ -12,8 +12,9 @@ cmake --build "$build" --target tiltor_screenshots
 for lang in en de; do
   xvfb-run -a -s "-screen 0 1400x1000x24" sh -c '
     if command -v openbox >/dev/null 2>&1; then openbox & wm=$!; sleep 1; fi
-    "$0" "$1" "$2" "$3"; status=$?
+    "$0" "$1" "$2" "$3" "$4"; status=$?
     if [ -n "${wm:-}" ]; then kill "$wm"; fi
-    exit $status' "$build/bin/tiltor_screenshots" "$out" "$root/resources/tiltor/facade.jpg" "$lang"
+    exit $status' "$build/bin/tiltor_screenshots" "$out" "$root/resources/tiltor/facade.jpg" "$lang" \
+    "$root/tests/data/tiltor/canon-ixus-400.jpg"
 done
 echo "Screenshots written to $out"

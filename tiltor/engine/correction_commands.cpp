@@ -92,6 +92,11 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
 {
     if (!session.pictureLoaded) return CorrectionOutcome::NoPicture;
     DiscardDetection(session);
+    // Every run starts from the picture as loaded, not from the correction in force: the
+    // estimation's outlier choice depends on its start, so a run from the last result
+    // would drift with every repetition.
+    session.correction.rotation = 0;
+    session.correction.perspective = 0;
 
     Settings& settings = session.settings;
     WorkingImage& image = session.image;

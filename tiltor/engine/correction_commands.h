@@ -35,7 +35,9 @@ enum class CorrectionOutcome {
     Corrected,    // lines and estimation present, and the preview when it was asked for
 };
 
-// Detects the lines and estimates the correction; renders the preview when asked to.
+// Detects the lines and estimates the correction, from the picture as loaded (rotation
+// and keystone 0) whatever correction was in force; renders the preview when asked to.
+// Repeated runs give the same result.
 CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // Repeats the estimation on the current line list; without a list it runs the automatic

@@ -1,6 +1,7 @@
 #include "tiltor/engine/refinement.h"
 
 #include "tiltor/engine/correction_model.h"
+#include "tiltor/engine/fill_boundary.h"
 #include "tiltor/engine/line_list.h"
 #include "tiltor/engine/tuning.h"
 
@@ -123,6 +124,9 @@ public:
             double x1 = PixelX(detected.end1), y1 = PixelY(detected.end1);
             double x2 = PixelX(detected.end2), y2 = PixelY(detected.end2);
             SubPixelEnds(image, detected, x1, y1, x2, y2);
+            // The outline of a fill is as long as the picture and would outweigh the
+            // scene's lines; it shows how the picture was warped before, not its verticals.
+            if (RunsAlongUniformFill(image, x1, y1, x2, y2)) continue;
             FitLine line{};
             SourceToIdeal(distortion, x1, (h - 1) - y1, line.x1, line.t1);
             SourceToIdeal(distortion, x2, (h - 1) - y2, line.x2, line.t2);

@@ -99,6 +99,26 @@ struct Entry {
     std::size_t byteCount = 0;
 };
 
+// No lens is longer than this (mm); a larger focal length is a broken value, and counts as
+// none rather than printing as billions of millimetres.
+constexpr double kLongestFocalLength = 5000;
+
+// A focal length as it counts: 0 for none, for one above kLongestFocalLength and for one
+// that is no positive number at all (a rational with a zero denominator reads as 0 already).
+float usableFocalLength(double millimetres)
+{
+    return millimetres > 0 && millimetres <= kLongestFocalLength ? static_cast<float>(millimetres) : 0.0f;
+}
+
+// An altitude in metres rounded to whole metres (halves away from zero); a value beyond
+// any altitude is held at a trillion metres, and one that is no number gives 0.
+long long wholeMetres(double metres)
+{
+    constexpr double kLargest = 1e12;
+    if (std::isnan(metres)) return 0;
+    return std::llround(std::clamp(metres, -kLargest, kLargest));
+}
+
 bool startsWithDigit(const std::string& text)
 {
     return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) != 0;
@@ -418,9 +438,9 @@ struct FloatTag {
     float ExifInfo::*field;
 };
 constexpr FloatTag kFloatTags[] = {
-    {kTagExposureTime, &ExifInfo::exposureTime},      {kTagFNumber, &ExifInfo::aperture},
-    {kTagFocalLength, &ExifInfo::focalLength},        {kTagSubjectDistance, &ExifInfo::subjectDistance},
-    {kTagExposureBiasValue, &ExifInfo::exposureBias}, {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
+    {kTagExposureTime, &ExifInfo::exposureTime},         {kTagFNumber, &ExifInfo::aperture},
+    {kTagSubjectDistance, &ExifInfo::subjectDistance},   {kTagExposureBiasValue, &ExifInfo::exposureBias},
+    {kTagDigitalZoomRatio, &ExifInfo::digitalZoomRatio},
 };
 
 struct IntegerTag {
@@ -464,6 +484,8 @@ const std::vector<ExifBlockParser::TagRule>& ExifBlockParser::tagRules()
                       int) { p.info_.cameraMake = p.text(e.value, std::min(e.byteCount, kMaxMake)); }},
         {kTagModel, [](ExifBlockParser& p, const Entry& e,
                        int) { p.info_.cameraModel = p.text(e.value, std::min(e.byteCount, kMaxModel)); }},
+        {kTagFocalLength, [](ExifBlockParser& p, const Entry& e,
+                             int) { p.info_.focalLength = usableFocalLength(p.convert(e.value, e.format)); }},
         {kTagLensMake, [](ExifBlockParser& p, const Entry& e,
                           int) { p.info_.lensMake = p.trimmedText(e.value, std::min(e.byteCount, kMaxLensName)); }},
         {kTagLensModel, [](ExifBlockParser& p, const Entry& e,
@@ -755,8 +777,9 @@ void ExifBlockParser::walkGps(std::size_t dir)
                 altitude[0] = block_[entry->value] != 0 ? '-' : ' ';
                 break;
             case 6:
-                std::snprintf(altitude.data() + 1, altitude.size() - 1, "%dm",
-                              static_cast<int>(static_cast<std::int32_t>(get32(entry->value))));
+                // The altitude is a rational in metres: its value, rounded to whole metres.
+                std::snprintf(altitude.data() + 1, altitude.size() - 1, "%lldm",
+                              wholeMetres(convert(entry->value, entry->format)));
                 break;
             default:
                 break;

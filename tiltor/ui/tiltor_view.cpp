@@ -3,13 +3,20 @@
 #include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace tiltor::ui {
 
 CTiltorView::CTiltorView(TiltorDocument& document, QWidget* parent)
-    : QWidget(parent), document_(document), jobs_(new JobRunner(this, document.language()))
+    : QWidget(parent),
+      document_(document),
+      jobs_(new JobRunner(this, document.language())),
+      textScroll_(new QScrollBar(Qt::Vertical, this))
 {
+    textScroll_->hide();
+    connect(textScroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,6 +44,20 @@ void CTiltorView::resizeEvent(QResizeEvent* event)
 {
     selectionState_ = kNoSelection;
     QWidget::resizeEvent(event);
+}
+
+void CTiltorView::wheelEvent(QWheelEvent* event)
+{
+    if (!textScroll_->isVisible()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    // Three rows per notch of the wheel, as text views scroll.
+    constexpr int kRowsPerNotch = 3;
+    constexpr int kAnglePerNotch = 120;
+    const int notches = event->angleDelta().y() / kAnglePerNotch;
+    textScroll_->setValue(textScroll_->value() - notches * kRowsPerNotch);
+    event->accept();
 }
 
 void CTiltorView::ApplicationStateChanged(Qt::ApplicationState state)

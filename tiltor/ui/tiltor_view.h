@@ -8,11 +8,14 @@
 #include "tiltor/ui/view_geometry.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QScrollBar;
 
 namespace tiltor::ui::test {
 struct WidgetAccess;
@@ -85,6 +88,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     friend struct test::WidgetAccess;
@@ -111,7 +115,12 @@ private:
     const QImage& Compose();
     void DrawPanels(QImage& scene);
     void DrawGrid(QImage& scene);
-    void DrawTexts(QImage& scene);
+    // Draws the start and metadata texts into the second panel from the scroll bar's row
+    // on; returns false when no text is drawn.
+    bool DrawTexts(QImage& scene);
+    // Shows the scroll bar at the second panel's right edge when `rows` rows of text are
+    // more than the `visibleRows` that fit, hides it otherwise; returns the first row shown.
+    int PlaceTextScroll(int rows, int visibleRows);
     void DrawLineOverlay(QImage& scene);
     void DrawLine(QImage& scene, const DetectedLine& line, QColor colour);
     void DrawFrames(QImage& scene);
@@ -151,6 +160,11 @@ private:
     JobRunner* jobs_;
     PanelLayout layout_;
     QImage scene_;  // the picture last drawn: what the window shows
+    // Scrolls the texts beside a picture without correction when they run longer than the
+    // panel; hidden otherwise. A new picture or correction starts again at the top.
+    QScrollBar* textScroll_;
+    quint64 textScrollGeneration_ = 0;
+    QStringList shownTextRows_;  // the rows of text the last scene shows, top to bottom
     int selectionState_ = kNoSelection;
     ViewRect selectionRect_;
     bool deferredLoadQueued_ = false;

@@ -27,10 +27,6 @@ void CTiltorView::OnBatch()
 
 void CTiltorView::RunBatch()
 {
-    if (document_.session.pictureLoaded) {
-        document_.Release();
-        AfterEngineCommand();
-    }
     const QStringList chosen = Prompts().OpenFiles(this, Text(Txt::BatchTitle, language()), OpenFilter());
     std::vector<std::string> list;
     for (const QString& path : chosen) list.push_back(LocalPath(path));
@@ -38,9 +34,15 @@ void CTiltorView::RunBatch()
     QString folder;
     if (!list.empty() && HaveOutputTypes()) folder = Prompts().Folder(this, Text(Txt::DestinationTitle, language()));
     if (folder.isEmpty()) {
-        SetTitle(document_.NoFileTitle());
+        // Cancelled: the picture shown stays, with its correction.
+        if (!document_.session.pictureLoaded) SetTitle(document_.NoFileTitle());
         update();
         return;
+    }
+    // The picture shown is released only now that the batch really starts.
+    if (document_.session.pictureLoaded) {
+        document_.Release();
+        AfterEngineCommand();
     }
 
     auto problems = std::make_shared<std::vector<BatchProblem>>();

@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
+#include <vector>
 
 namespace tiltor::ui {
 namespace {
@@ -39,10 +41,16 @@ const QImage& CTiltorView::Compose()
     QImage scene(size(), QImage::Format_RGB32);
     scene.fill(kBackgroundColour);
     layout_ = session.pictureLoaded ? ComputePanelLayout(width(), height(), image.width, image.height) : PanelLayout{};
-    if (layout_.visible) {
+    if (!layout_.visible) {
+        textScroll_->hide();
+        shownTextRows_.clear();
+    } else {
         DrawPanels(scene);
         if (session.settings.showGrid) DrawGrid(scene);
-        if (!document_.showCorrected) DrawTexts(scene);
+        if (document_.showCorrected || !DrawTexts(scene)) {
+            textScroll_->hide();
+            shownTextRows_.clear();
+        }
         if (document_.showLines) DrawLineOverlay(scene);
         DrawFrames(scene);
     }
@@ -97,62 +105,107 @@ void CTiltorView::DrawGrid(QImage& scene)
     }
 }
 
-void CTiltorView::DrawTexts(QImage& scene)
+namespace {
+
+// One row of the texts beside the picture.
+struct TextRow {
+    QString text;
+    QColor colour;
+    bool onCharacterGrid = false;  // metadata: one character at a time on the fixed grid
+};
+
+}  // namespace
+
+bool CTiltorView::DrawTexts(QImage& scene)
 {
     const TiltorSession& session = document_.session;
-    QPainter painter(&scene);
     const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    painter.setFont(font);
     const QFontMetrics metrics(font);
     const int lineHeight = metrics.height() + 3;
     const int charWidth = std::max(1, metrics.averageCharWidth());
-    const int textLeft = layout_.secondPanel.left + 16;
-    const int textTop = layout_.secondPanel.top + 16;
-    // Text stops 30 pixels above the panel's bottom edge.
-    const int textBottom = layout_.secondPanel.bottom - 30;
     const double panelWidth = layout_.zoom * session.image.width;
-    auto drawLine = [&](int lineNumber, const QString& text, QColor colour) {
-        const int y = textTop + lineNumber * lineHeight;
-        if (y >= textBottom) return;
-        painter.setPen(colour);
-        painter.drawText(QPoint(textLeft, y + metrics.ascent()), text);
-    };
 
     // The start texts need room for 50 characters; the metadata below them starts on
-    // the ninth line, or on the first when the start texts did not fit.
-    int metadataFirstLine = 0;
+    // the ninth row, or on the first when the start texts did not fit.
+    std::vector<TextRow> rows;
     if (50.0 * charWidth < panelWidth) {
-        drawLine(0, QStringLiteral("--- Tiltor 2.6 ---"), Qt::black);
-        drawLine(1, Text(Txt::StartLine1, language()), Qt::black);
-        drawLine(2, Text(Txt::StartLine2, language()), Qt::black);
-        drawLine(3, Text(Txt::StartLine3, language()), Qt::black);
-        drawLine(5, Text(Txt::Signature, language()), kSignatureColour);
-        metadataFirstLine = 8;
+        rows = {{QStringLiteral("--- Tiltor 2.6 ---"), Qt::black},
+                {Text(Txt::StartLine1, language()), Qt::black},
+                {Text(Txt::StartLine2, language()), Qt::black},
+                {Text(Txt::StartLine3, language()), Qt::black},
+                {},
+                {Text(Txt::Signature, language()), kSignatureColour},
+                {},
+                {}};
     }
     const std::string& metadata = document_.source.exifInfoText;
-    if (metadata.empty() || !(5.0 * charWidth < panelWidth)) return;
-    painter.setPen(kMetadataColour);
-    QStringList lines =
-        QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size())).split(QLatin1Char('\n'));
-    // The lens the lens database knows for the picture, in the metadata's own layout, after
-    // its last line.
-    const std::string& lens = document_.session.lensName;
-    if (!lens.empty()) {
-        qsizetype end = lines.size();
-        while (end > 0 && lines[end - 1].isEmpty()) --end;
-        lines.insert(end, QStringLiteral("Lens         : ") +
-                              QString::fromUtf8(lens.data(), static_cast<qsizetype>(lens.size())));
+    if (!metadata.empty() && 5.0 * charWidth < panelWidth) {
+        QStringList lines =
+            QString::fromUtf8(metadata.data(), static_cast<qsizetype>(metadata.size())).split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        // The lens the lens database knows for the picture, in the metadata's own layout,
+        // after its last line.
+        const std::string& lens = session.lensName;
+        if (!lens.empty()) {
+            lines << QStringLiteral("Lens         : ") +
+                         QString::fromUtf8(lens.data(), static_cast<qsizetype>(lens.size()));
+        }
+        for (const QString& line : lines) rows.push_back({line, kMetadataColour, true});
+    } else {
+        while (!rows.empty() && rows.back().text.isEmpty()) rows.pop_back();
     }
-    for (int index = 0; index < lines.size(); ++index) {
-        const int y = textTop + (metadataFirstLine + index) * lineHeight;
-        if (y >= textBottom) break;
-        const QString& line = lines[index];
+    if (rows.empty()) return false;
+
+    // Every row that is drawn fits whole inside the panel, a few pixels above its edge.
+    constexpr int kPadding = 16;
+    constexpr int kBottomMargin = 4;
+    const int textLeft = layout_.secondPanel.left + kPadding;
+    const int textTop = layout_.secondPanel.top + kPadding;
+    const int lastBaselineRoom = layout_.secondPanel.bottom - kBottomMargin - textTop - metrics.height();
+    const int visibleRows = lastBaselineRoom < 0 ? 0 : lastBaselineRoom / lineHeight + 1;
+    const int firstRow = PlaceTextScroll(static_cast<int>(rows.size()), visibleRows);
+    const double textWidth = panelWidth - (textScroll_->isVisible() ? textScroll_->width() : 0);
+
+    QPainter painter(&scene);
+    painter.setFont(font);
+    shownTextRows_.clear();
+    for (int index = firstRow; index < static_cast<int>(rows.size()) && index < firstRow + visibleRows; ++index) {
+        const TextRow& row = rows[static_cast<std::size_t>(index)];
+        const int baseline = textTop + (index - firstRow) * lineHeight + metrics.ascent();
+        painter.setPen(row.colour);
+        shownTextRows_ << row.text;
+        if (!row.onCharacterGrid) {
+            painter.drawText(QPoint(textLeft, baseline), row.text);
+            continue;
+        }
         // One character at a time on the fixed grid, cut at the panel's width.
-        for (int column = 0; column < line.size(); ++column) {
-            if (!(static_cast<double>(charWidth + 1) * (column + 1) < panelWidth)) break;
-            painter.drawText(QPoint(textLeft + column * charWidth, y + metrics.ascent()), QString(line[column]));
+        for (int column = 0; column < row.text.size(); ++column) {
+            if (!(static_cast<double>(charWidth + 1) * (column + 1) < textWidth)) break;
+            painter.drawText(QPoint(textLeft + column * charWidth, baseline), QString(row.text[column]));
         }
     }
+    return true;
+}
+
+int CTiltorView::PlaceTextScroll(int rows, int visibleRows)
+{
+    if (textScrollGeneration_ != pictureGeneration_) {
+        textScrollGeneration_ = pictureGeneration_;
+        textScroll_->setValue(0);
+    }
+    if (rows <= visibleRows || visibleRows <= 0) {
+        textScroll_->hide();
+        return 0;
+    }
+    const QSignalBlocker quiet(textScroll_);  // the scene being composed already follows it
+    textScroll_->setRange(0, rows - visibleRows);
+    textScroll_->setPageStep(visibleRows);
+    textScroll_->setSingleStep(1);
+    const ViewRect& panel = layout_.secondPanel;
+    const int width = textScroll_->sizeHint().width();
+    textScroll_->setGeometry(panel.right - width, panel.top, width, panel.bottom - panel.top);
+    textScroll_->show();
+    return textScroll_->value();
 }
 
 void CTiltorView::DrawLine(QImage& scene, const DetectedLine& line, QColor colour)

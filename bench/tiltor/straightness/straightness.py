@@ -20,7 +20,18 @@ segments found in it the least residual, and prints that least residual: the bes
 correction of the same kind (rotation and keystone) could score on the measure, found with
 the measure's own segments. Where it is above a target, no such correction meets it.
 
+With --framed (or --only-framed, which skips everything else), the script also corrects
+every scene with blank corners: with a white and a black frame as a scan has, keystoned by
+4 % and 8 % with the corners left white or black instead of cut off, and corrected twice (the
+refined result of the 8 % picture, saved untrimmed, corrected again). Each is measured,
+with the scenes without corners beside them, by a measure that the fill cannot mislead:
+the median absolute angle from vertical of the segments at least 5 % of the height long
+and within 15 degrees of vertical, over the whole picture but for a 3-px band along the
+edge of every uniform fill that reaches the picture's border. It prints whether the
+refinement ever leaves a picture more than 0.05 degrees worse than the estimate alone.
+
 Usage: /usr/bin/python3 straightness.py [BUILD_DIR] [--keep DIR] [--half tune|report] [--no-timing] [--floor]
+                                        [--framed | --only-framed]
 Needs python3-opencv, opencv-doc, palapeli-data and lifeograph (scripts/install-deps.sh --bench).
 """
 import json
@@ -220,6 +231,143 @@ def print_floor(rows, work):
               f"  worst {max(values):.3f}")
 
 
+# ----- pictures with blank corners ---------------------------------------------------------
+
+# The frame of a scan, as a fraction of the picture's width and height on every side.
+FRAME_FRACTION = 0.05
+# The fill measure: segments at least this fraction of the height long ...
+FILL_MEASURE_FRACTION = 0.05
+# ... within this many degrees of vertical ...
+FILL_MEASURE_DEGREES = 15.0
+# ... and outside this band (pixels) along the edge of a fill.
+FILL_BAND = 3
+# A fill is a flat area (3 x 3 range of gray levels at most this) reaching the border ...
+FLAT_RANGE = 3
+# ... and covering at least this fraction of the picture.
+LEAST_FILL_FRACTION = 0.001
+# The refinement may leave a picture at most this many degrees worse than the estimate.
+ALLOWED_LOSS = 0.05
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+
+def framed(picture, colour):
+    h, w = picture.shape[:2]
+    dy, dx = int(h * FRAME_FRACTION), int(w * FRAME_FRACTION)
+    return cv2.copyMakeBorder(picture, dy, dy, dx, dx, cv2.BORDER_CONSTANT, value=colour)
+
+
+def with_corners(picture, narrowing, colour):
+    """The picture with its top row narrowed by `narrowing` of the width, the corners
+    left in `colour`."""
+    h, w = picture.shape[:2]
+    inset = narrowing * w / 2
+    source = np.float32([[0, 0], [w, 0], [w, h], [0, h]])
+    target = np.float32([[inset, 0], [w - inset, 0], [w, h], [0, h]])
+    return cv2.warpPerspective(picture, cv2.getPerspectiveTransform(source, target), (w, h),
+                               flags=cv2.INTER_CUBIC, borderMode=cv2.BORDER_CONSTANT, borderValue=colour)
+
+
+def fill_mask(gray):
+    """The flat areas that reach the picture's border and are large enough to be a fill."""
+    kernel = np.ones((3, 3), np.uint8)
+    flat = (cv2.dilate(gray, kernel) - cv2.erode(gray, kernel) <= FLAT_RANGE).astype(np.uint8)
+    count, labels, stats, _ = cv2.connectedComponentsWithStats(flat, connectivity=8)
+    h, w = gray.shape
+    border = np.unique(np.concatenate([labels[0], labels[-1], labels[:, 0], labels[:, -1]]))
+    keep = [label for label in border if label != 0 and stats[label, cv2.CC_STAT_AREA] >= LEAST_FILL_FRACTION * h * w]
+    return np.isin(labels, keep).astype(np.uint8)
+
+
+def fill_aware_residual(picture):
+    """The median absolute angle from vertical of the long, nearly vertical segments that
+    lie off the band along a fill's edge, and how many there are."""
+    gray = cv2.cvtColor(picture, cv2.COLOR_BGR2GRAY)
+    h = gray.shape[0]
+    band = cv2.dilate(fill_mask(gray), np.ones((2 * FILL_BAND + 1, 2 * FILL_BAND + 1), np.uint8))
+    lines = cv2.createLineSegmentDetector().detect(gray)[0]
+    if lines is None:
+        return None, 0
+    ends = lines[:, 0, :].astype(np.float64)
+    lengths = np.hypot(ends[:, 2] - ends[:, 0], ends[:, 3] - ends[:, 1])
+    kept = (angles_from_vertical(ends) <= FILL_MEASURE_DEGREES) & (lengths >= FILL_MEASURE_FRACTION * h)
+    angles = []
+    for (x1, y1, x2, y2), angle in zip(ends[kept], angles_from_vertical(ends[kept])):
+        along = np.linspace(0, 1, 16)
+        xs = np.clip(np.rint(x1 + (x2 - x1) * along).astype(int), 0, gray.shape[1] - 1)
+        ys = np.clip(np.rint(y1 + (y2 - y1) * along).astype(int), 0, h - 1)
+        if band[ys, xs].mean() < 0.5:
+            angles.append(angle)
+    return (float(np.median(angles)) if angles else None), len(angles)
+
+
+def framed_variants(photo):
+    """(name, picture) of a scene without corners and with them; "corrected twice" is made
+    later from the corrected 8 % picture."""
+    yield "no corners", photo
+    yield "no corners, top -8 %", keystoned(photo, 0.08)
+    yield "white frame", framed(photo, WHITE)
+    yield "black frame", framed(photo, BLACK)
+    yield "white corners -4 %", with_corners(photo, 0.04, WHITE)
+    yield "white corners -8 %", with_corners(photo, 0.08, WHITE)
+    yield "black corners -8 %", with_corners(photo, 0.08, BLACK)
+
+
+def measure_both(cli, picture, folder):
+    """The fill-aware residual of the picture corrected without and with the refinement,
+    and the refined picture."""
+    estimated, _, _ = correct(cli, picture, folder, refine=False)
+    refined, _, _ = correct(cli, picture, folder, refine=True)
+    return ([fill_aware_residual(c)[0] if c is not None else None for c in (estimated, refined)],
+            refined, os.path.join(folder, "refined"))
+
+
+def print_framed(cli, work, only):
+    print(f"residual tilt in degrees by the fill-aware measure (segments >= {FILL_MEASURE_FRACTION * 100:.0f} % "
+          f"of the height, within {FILL_MEASURE_DEGREES:.0f} deg of vertical, off a {FILL_BAND}-px band along "
+          f"every fill); refinement off and on")
+    print(f"{'scene':<13}{'picture':<24}{'taken':>7}  {'estim.':>7}  {'refined':>7}  {'ref.-est.':>9}")
+    worst = {}
+    losses = []
+    for name, file, half in SCENES:
+        if only and half != only:
+            continue
+        photo = cv2.imread(file)
+        for variant, picture in framed_variants(photo):
+            folder = os.path.join(work, "framed", name, variant.replace(" ", "_").replace("%", "pc"))
+            os.makedirs(folder, exist_ok=True)
+            path = os.path.join(folder, f"{name}.jpg")
+            cv2.imwrite(path, picture, [cv2.IMWRITE_JPEG_QUALITY, 95])
+            rows = [(variant, cv2.imread(path), *measure_both(cli, path, folder))]
+            if variant == "white corners -8 %" and rows[0][3] is not None:
+                # The refined result, saved untrimmed with the renderer's white corners,
+                # corrected once more.
+                again = os.path.join(folder, "again")
+                os.makedirs(again, exist_ok=True)
+                twice = os.path.join(again, f"{name}.jpg")
+                shutil.copy(os.path.join(rows[0][4], f"{name}.jpg"), twice)
+                rows.append(("corrected twice", cv2.imread(twice), *measure_both(cli, twice, again)))
+            for label, taken, (estimated, refined), _, _ in rows:
+                before = fill_aware_residual(taken)[0]
+                loss = refined - estimated if refined is not None and estimated is not None else None
+                cells = "  ".join(f"{v:7.3f}" if v is not None else f"{'-':>7}" for v in (before, estimated, refined))
+                mark = "  WORSE" if loss is not None and loss > ALLOWED_LOSS else ""
+                print(f"{name:<13}{label:<24}{cells}  {loss if loss is not None else float('nan'):+9.3f}{mark}")
+                kind = "without corners" if label.startswith("no corners") else "with corners"
+                for column, value in (("estimated", estimated), ("refined", refined)):
+                    if value is not None:
+                        worst.setdefault((kind, column), []).append(value)
+                if loss is not None:
+                    losses.append((loss, name, label))
+    for (kind, column), values in sorted(worst.items()):
+        print(f"{kind:<16} {column:<10} median {statistics.median(values):.3f}  worst {max(values):.3f}"
+              f"  ({len(values)} pictures)")
+    if losses:
+        loss, name, label = max(losses)
+        verdict = "never" if loss <= ALLOWED_LOSS else "SOMETIMES"
+        print(f"the refinement {verdict} leaves a picture more than {ALLOWED_LOSS} deg worse than the estimate "
+              f"(largest change {loss:+.3f} deg: {name}, {label})")
+
+
 def main():
     args = sys.argv[1:]
     keep = None
@@ -230,12 +378,17 @@ def main():
     if "--half" in args:
         only = args[args.index("--half") + 1]
         del args[args.index("--half"):args.index("--half") + 2]
-    args = [a for a in args if a not in ("--no-timing", "--floor")]
+    args = [a for a in args if a not in ("--no-timing", "--floor", "--framed", "--only-framed")]
     build = args[0] if args else "build"
     cli = os.path.join(build, "bin", "tiltor-cli")
     if not os.access(cli, os.X_OK):
         sys.exit(f"{cli} is missing: build the target tiltor-cli first")
     work = keep or tempfile.mkdtemp(prefix="straightness-")
+    if "--only-framed" in sys.argv:
+        print_framed(cli, work, only)
+        if not keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     rows = []
     for name, file, half in SCENES:
         if only and half != only:
@@ -309,6 +462,8 @@ def main():
         print(f"{half:<7} {column:<10} keystone error: mean {statistics.mean(values):.4f}  worst {max(values):.4f}")
     if "--floor" in sys.argv:
         print_floor(rows, work)
+    if "--framed" in sys.argv:
+        print_framed(cli, work, only)
     if "--no-timing" not in sys.argv:
         time_refinement(cli, work)
     if not keep:

@@ -184,14 +184,25 @@ TEST(AutomaticCorrection, WithoutAViewRendersNoPreview)
                              [](std::uint8_t value) { return value == 0; }));
 }
 
-TEST(AutomaticCorrection, SecondRunFindsTheSameRegionsAndEndPoints)
+// A repeated run starts from the picture as loaded, whatever correction is in force (an
+// earlier run's, or one set by hand): it finds the same lines, statuses and correction.
+TEST(AutomaticCorrection, SecondRunGivesTheSameLinesAndCorrection)
 {
     TiltorSession session;
     LoadWarpedFacade(session, -0.02, 0.15);
     test::RecordingProgress progress;
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
     const LineList first = session.image.lineList;
+    const CorrectionState firstCorrection = session.correction;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+        EXPECT_EQ(session.correction.rotation, firstCorrection.rotation) << run;
+        EXPECT_EQ(session.correction.perspective, firstCorrection.perspective) << run;
+    }
+    ASSERT_TRUE(ApplyAdjustment(session, AdjustPositions{600, -300, 0}, progress));
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
+    EXPECT_EQ(session.correction.rotation, firstCorrection.rotation) << "after a manual adjustment";
+    EXPECT_EQ(session.correction.perspective, firstCorrection.perspective) << "after a manual adjustment";
     const LineList& second = session.image.lineList;
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(second.pixels, first.pixels);
@@ -199,7 +210,7 @@ TEST(AutomaticCorrection, SecondRunFindsTheSameRegionsAndEndPoints)
         SCOPED_TRACE(i);
         const DetectedLine& a = first.lines[i];
         const DetectedLine& b = second.lines[i];
-        // Everything but the status, which the estimation may have changed.
+        EXPECT_EQ(b.status, a.status);
         EXPECT_EQ(b.firstPixel, a.firstPixel);
         EXPECT_EQ(b.pixelCount, a.pixelCount);
         EXPECT_EQ(b.borderCount, a.borderCount);

@@ -214,6 +214,62 @@ INSTANTIATE_TEST_SUITE_P(SmallTurns, RefinementOnTurnedBands,
                              return std::string(bands.param.name);
                          });
 
+// The facade of `f` in a picture with a photograph's grain, its corners blank (gray level
+// `fill`) beyond two parallel edges that after the true correction lean by `lean` (columns
+// per row) and run the picture's whole height: the outline of an earlier warp, found as
+// the two longest lines.
+TiltorSession FacadeWithBlankCorners(const Facade& f, int fill, double lean)
+{
+    TiltorSession session = PhotographedFacade(f);
+    // Only the facade's short lines (window edges) stay, as in a photograph where no edge of
+    // the building runs half its height.
+    std::erase_if(session.image.lineList.lines, [&f](const DetectedLine& line) {
+        return std::abs(PixelY(line.end2) - PixelY(line.end1)) > 0.2 * f.height;
+    });
+    CorrectionMatrices truth;
+    BuildFinalCorrection(truth, Inputs(f), f.rotation, f.keystone);
+    BytePlane& gray = session.image.rawGray;
+    gray.Allocate(f.width, f.height);
+    const double inset = 0.06 * f.width;
+    const auto edgeColumn = [&](double t, bool left) { return (left ? inset : f.width - 1 - inset) + lean * t; };
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            double t, xc;
+            truth[0].Apply((f.height - 1) - y, x, t, xc);
+            const bool blank = xc < edgeColumn(t, true) || xc > edgeColumn(t, false);
+            gray(x, y) = static_cast<std::uint8_t>(blank ? fill : 90 + (x * 7919 + y * 104729) % 60);
+        }
+    }
+    for (const bool left : {true, false}) {
+        double px1, py1, px2, py2;
+        const double t1 = 0.02 * f.height, t2 = 0.98 * f.height;
+        ToPicture(truth[1], f.height, t1, edgeColumn(t1, left), px1, py1);
+        ToPicture(truth[1], f.height, t2, edgeColumn(t2, left), px2, py2);
+        DetectedLine line;
+        line.end1 = MakePixelIndex(static_cast<int>(std::lround(px1)), static_cast<int>(std::lround(py1)));
+        line.end2 = MakePixelIndex(static_cast<int>(std::lround(px2)), static_cast<int>(std::lround(py2)));
+        session.image.lineList.lines.push_back(line);
+    }
+    return session;
+}
+
+// Lines along a blank corner's edge take no part in the refinement, whatever the fill's
+// colour: the result is as close to the facade's truth as without them.
+TEST(RefineCorrection, IgnoresTheEdgesOfBlankCorners)
+{
+    const Facade f{"combined", -0.02, 0.15, 1200, 800, 28, false};
+    for (const int fill : {255, 0, 128}) {
+        SCOPED_TRACE(fill);
+        TiltorSession session = FacadeWithBlankCorners(f, fill, 0.004);
+        // Started from the truth, as an estimate that kept the edges among its lines may be.
+        session.correction.rotation = f.rotation;
+        session.correction.perspective = f.keystone;
+        RefineCorrection(session);
+        const double refined = LargestLean(f, session.correction.rotation, session.correction.perspective);
+        EXPECT_LT(refined, 0.1 * kDegree) << "refinement leaves " << refined / kDegree << "°";
+    }
+}
+
 TEST(RefineCorrection, KeepsTheRotationWhenRotationsAreNotCorrected)
 {
     const Facade f{"", 0.02, 0.15, 1200, 800, 28, false};

@@ -255,6 +255,79 @@ TEST(ExifIso, SmallValuesAreScaledOnlyForBlocksOlderThanVersion220)
     }
 }
 
+// The altitude is the rational's value rounded to whole metres, after the sign its
+// reference byte gives; the panel, --info and JSON all show this text.
+TEST(ExifGps, AltitudeIsTheRationalsValueInWholeMetres)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t belowSeaLevel;
+        std::uint16_t format;
+        std::vector<std::uint32_t> words;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"phone, 27704/249 m", 0, testing::kRational, {27704, 249}, "GPS Altitude :  111m\n"},
+        {"action camera below sea level, 3983/1000 m", 1, testing::kRational, {3983, 1000}, "GPS Altitude : -4m\n"},
+        {"whole metres", 1, testing::kRational, {15, 1}, "GPS Altitude : -15m\n"},
+        {"half a metre rounds up", 0, testing::kRational, {5, 2}, "GPS Altitude :  3m\n"},
+        {"zero denominator", 0, testing::kRational, {7, 0}, "GPS Altitude :  0m\n"},
+        {"largest numerator", 0, testing::kRational, {0xFFFFFFFF, 1}, "GPS Altitude :  4294967295m\n"},
+        {"signed rational", 0, testing::kSRational, {static_cast<std::uint32_t>(-398), 100}, "GPS Altitude :  -4m\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gps = makeIfd();
+        gps->ascii(1, "N").bytes(5, testing::kByte, {c.belowSeaLevel}).number(6, c.format, c.words);
+        Ifd ifd0;
+        ifd0.sub(0x8825, gps);
+        CollectedReports reports;
+        const MemoryParse result = parseBlock(ifd0, reports);
+        ASSERT_TRUE(result.ok);
+        EXPECT_NE(exifInfoText(result.parsed.info).find(c.shown), std::string::npos)
+            << exifInfoText(result.parsed.info);
+    }
+}
+
+// A focal length no lens has, or one that is no number, counts as none: its line is left
+// out, and no 35-mm equivalent is derived from it.
+TEST(ExifFocalLength, BrokenValuesCountAsNone)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t format;
+        std::vector<std::uint32_t> words;
+        const char* shown;  // nullptr: no focal-length line
+    };
+    const Case cases[] = {
+        {"usual", testing::kRational, {74, 10}, "Focal length :  7.4mm  (35mm equivalent: 46mm)\n"},
+        {"longest counted", testing::kRational, {5000, 1}, "Focal length : 5000.0mm  (35mm equivalent: 31250mm)\n"},
+        {"just above the longest", testing::kRational, {5001, 1}, nullptr},
+        {"near 2^32", testing::kRational, {4294967291u, 1}, nullptr},
+        {"zero denominator", testing::kRational, {50, 0}, nullptr},
+        {"negative", testing::kSRational, {static_cast<std::uint32_t>(-50), 1}, nullptr},
+        {"huge long", testing::kLong, {4294967291u}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 5.76 mm wide sensor, so that a usable focal length gives an equivalent.
+        auto exif = makeIfd();
+        exif->number(0x920A, c.format, c.words).longValue(0xA002, 2304).rational(0xA20E, 4000, 1).shortValue(0xA210, 3);
+        Ifd ifd0;
+        ifd0.sub(0x8769, exif);
+        CollectedReports reports;
+        const MemoryParse result = parseBlock(ifd0, reports);
+        ASSERT_TRUE(result.ok);
+        const std::string text = exifInfoText(result.parsed.info);
+        if (c.shown) {
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("Focal length"), std::string::npos) << text;
+            EXPECT_EQ(result.parsed.info.focalLength35mm, 0);
+        }
+    }
+}
+
 TEST(ExifOrientation, OnlyTheFirstTagCountsAndItsLocationIsKept)
 {
     struct Case {

@@ -6,10 +6,12 @@
 #include "tiltor/ui/main_window.h"
 #include "ui_test_support.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,6 +301,118 @@ private slots:
         QCOMPARE(prompts_->messages.size(), 1);
         QVERIFY(prompts_->messages[0].contains(broken));
         QVERIFY(!prompts_->messages[0].contains(a));
+    }
+
+    // F5 again and again on one picture: every run starts from the picture as loaded and
+    // gives the same correction and preview, as a fresh load does.
+    void RepeatedAutomaticCorrectionGivesTheSameResult()
+    {
+        TiltorDocument document;
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.View()->LoadAndShow(QStringLiteral(TILTOR_SAMPLE_PICTURE));
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.View()->Busy(), kJobTimeout);
+        CorrectionState first;
+        LargeBuffer<std::uint8_t> firstPreview;
+        for (int run = 0; run < 4; ++run) {
+            QAction* automatic = frame.Action(kCmdAutomatic);
+            QCOMPARE(automatic->shortcut(), QKeySequence(Qt::Key_F5));
+            automatic->trigger();
+            QVERIFY(frame.View()->Busy());
+            QTRY_VERIFY_WITH_TIMEOUT(!frame.View()->Busy(), kJobTimeout);
+            QVERIFY(document.session.correctionValid);
+            if (run == 0) {
+                first = document.session.correction;
+                firstPreview = document.session.image.previewBits;
+                continue;
+            }
+            QCOMPARE(document.session.correction.rotation, first.rotation);
+            QCOMPARE(document.session.correction.perspective, first.perspective);
+            QVERIFY2(document.session.image.previewBits == firstPreview, qPrintable(QString::number(run)));
+        }
+    }
+
+    // Batch processing after "Discard" in the unsaved-correction question: cancelling the
+    // file dialog, or the folder dialog, keeps the picture with its correction.
+    void CancelledBatchKeepsThePicture_data()
+    {
+        QTest::addColumn<bool>("chooseFiles");
+        QTest::newRow("file dialog cancelled") << false;
+        QTest::newRow("folder dialog cancelled") << true;
+    }
+    void CancelledBatchKeepsThePicture()
+    {
+        QFETCH(bool, chooseFiles);
+        TiltorDocument document;
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        CTiltorView& view = *frame.View();
+        view.LoadAndShow(QStringLiteral(TILTOR_SAMPLE_PICTURE));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        view.OnAutomaticCorrection();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        QVERIFY(document.correctionUnsaved);
+        const QString title = frame.windowTitle();
+        const CorrectionState correction = document.session.correction;
+
+        prompts_->saveAnswer = SaveAnswer::Discard;
+        prompts_->openFiles = chooseFiles ? QStringList{QStringLiteral(TILTOR_SAMPLE_PICTURE)} : QStringList{};
+        prompts_->folder.clear();
+        view.OnBatch();
+        QCOMPARE(prompts_->saveQuestions, 1);
+        QVERIFY(!view.Busy());
+        QVERIFY(document.session.pictureLoaded);
+        QVERIFY(document.session.correctionValid);
+        QCOMPARE(document.session.correction.rotation, correction.rotation);
+        QCOMPARE(frame.windowTitle(), title);
+        QVERIFY(!frame.windowTitle().contains(QStringLiteral("No file loaded")));
+        // Still unsaved: the next command that drops it asks again.
+        QVERIFY(document.correctionUnsaved);
+    }
+
+    // A landscape photograph's metadata runs longer than the panel beside it at the
+    // window's first size: a scroll bar appears, and scrolled to its end the panel shows
+    // the last line (the lens) whole.
+    void EveryMetadataLineCanBeReached()
+    {
+        TiltorDocument document;
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        CTiltorView& view = *frame.View();
+        view.LoadAndShow(QStringLiteral(TILTOR_CAMERA_PICTURE));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        // The system's lens database may not know the camera: the line is shown either way.
+        if (document.session.lensName.empty()) document.session.lensName = "Test lens";
+        const QString lensLine = QStringLiteral("Lens         : ") + QString::fromStdString(document.session.lensName);
+        test::WidgetAccess::Compose(view);
+        QScrollBar* scroll = test::WidgetAccess::TextScroll(view);
+        QVERIFY(scroll->isVisibleTo(&frame));
+        QVERIFY(!test::WidgetAccess::ShownTextRows(view).contains(lensLine));
+
+        scroll->setValue(scroll->maximum());
+        test::WidgetAccess::Compose(view);
+        const QStringList& shown = test::WidgetAccess::ShownTextRows(view);
+        QCOMPARE(shown.last(), lensLine);
+        // Every shown row lies whole inside the panel: the rows drawn, times their height,
+        // fit between the panel's top and bottom.
+        const PanelLayout& layout = test::WidgetAccess::Layout(view);
+        QVERIFY(shown.size() >= 3);
+        QVERIFY(scroll->geometry().bottom() <= layout.secondPanel.bottom);
+
+        // The wheel scrolls back up.
+        QWheelEvent wheel(QPointF(layout.secondPanel.left + 40, layout.secondPanel.top + 40), QPointF(), QPoint(),
+                          QPoint(0, 120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        QCOMPARE(scroll->value(), 0);
+
+        // Once corrected, the panel shows the picture and the scroll bar goes.
+        view.OnAutomaticCorrection();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.Busy(), kJobTimeout);
+        test::WidgetAccess::Compose(view);
+        if (document.session.correctionValid) QVERIFY(!scroll->isVisibleTo(&frame));
     }
 
     void WindowRepaintsWhileTheCorrectionRuns()

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QScrollBar;
 class QSlider;
 class QToolBar;
 
@@ -93,6 +94,10 @@ struct WidgetAccess {
     static ViewRect SelectionRect(const CTiltorView& view) { return view.selectionRect_; }
     static const QImage& Scene(const CTiltorView& view) { return view.scene_; }
     static const QImage& Compose(CTiltorView& view) { return view.Compose(); }
+    // The scroll bar of the texts beside a picture without correction, and the rows of
+    // text the last scene shows.
+    static QScrollBar* TextScroll(const CTiltorView& view) { return view.textScroll_; }
+    static const QStringList& ShownTextRows(const CTiltorView& view) { return view.shownTextRows_; }
 };
 
 // Installs fresh fake prompts and returns them (owned by the prompt registry).

@@ -271,9 +271,11 @@ private slots:
                 break;
             }
             case 3:
-                prompts_->openFiles = {};  // the file dialog is cancelled
+                // The file dialog comes, and is cancelled: the picture stays loaded.
+                prompts_->openFiles = {};
+                prompts_->openFilter.clear();
                 window.frame->Action(kCmdBatch)->trigger();
-                done = [&] { return !window.document.session.pictureLoaded; };
+                done = [&] { return !prompts_->openFilter.isEmpty() && window.document.session.pictureLoaded; };
                 break;
             case 4:
                 window.frame->close();

@@ -1,8 +1,9 @@
 // Takes the pictures of the documentation: the main window at start, after an automatic
 // correction of a building, the question before an unsaved correction is dropped, the
 // note about a damaged picture, the File menu with its keys, and every dialog, in one
-// language. Under a window manager the main-window pictures include its frame.
-//   tiltor_screenshots <output folder> <picture> <en|de>
+// language. Under a window manager the main-window pictures include its frame. With a
+// camera picture, also the metadata beside it scrolled to its last line (the lens).
+//   tiltor_screenshots <output folder> <picture> <en|de> [camera picture]
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstdio>
 #include <functional>
 
@@ -67,13 +69,33 @@ bool SaveScreen(QWidget& window, const QDir& folder, const QString& name)
     return ok;
 }
 
+// A camera picture's metadata beside it, scrolled down to its last line, the lens the
+// lens database knows.
+bool SaveMetadata(CMainFrame& frame, TiltorDocument& document, const QDir& folder, const QFileInfo& camera,
+                  const QString& tag)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &frame) window->hide();
+    }
+    document.correctionUnsaved = false;
+    QDir::setCurrent(camera.absolutePath());
+    frame.View()->LoadAndShow(camera.fileName());
+    WaitForJob(*frame.View());
+    const QPoint inside = frame.View()->rect().center();
+    QWheelEvent down(inside, frame.View()->mapToGlobal(inside), QPoint(), QPoint(0, -120 * 50), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(frame.View(), &down);
+    Settle();
+    return SaveScreen(frame, folder, QStringLiteral("tiltor-metadata-%1.png").arg(tag));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: tiltor_screenshots <folder> <picture> <en|de>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: tiltor_screenshots <folder> <picture> <en|de> [camera picture]\n");
         return 2;
     }
     QCoreApplication::setOrganizationName(QStringLiteral("Harnwick Freeware screenshots"));
@@ -175,6 +197,7 @@ int main(int argc, char** argv)
     ok = Save(about, folder, QStringLiteral("tiltor-about-%1.png").arg(tag)) && ok;
     Hinweise acknowledgments(language, &frame);
     ok = Save(acknowledgments, folder, QStringLiteral("tiltor-acknowledgments-%1.png").arg(tag)) && ok;
+    if (argc == 5) ok = SaveMetadata(frame, document, folder, QFileInfo(QString::fromLocal8Bit(argv[4])), tag) && ok;
     document.correctionUnsaved = false;  // the window closes without asking
     return ok ? 0 : 1;
 }

@@ -29,9 +29,11 @@ constexpr std::size_t kFewStarts = 16;
 // pass, in percent of the pass's own: with it a run stays within twice the
 // time of plain carving...
 constexpr std::uint64_t kRepairPercentOfPass = 80;
-// ...and at least this much on any source, so that a small card's pictures
-// are tried too (a few decodes of a camera picture, many of a small one).
-constexpr std::uint64_t kRepairFloorNs = 100'000'000;
+// ...and at least this much on any source, so that a small card's broken
+// pictures are all tried (a second is a few hundred decodes of a camera
+// picture): on a card whose pass takes less, a second more is worth the
+// pictures it puts back.
+constexpr std::uint64_t kRepairFloorNs = 1'000'000'000;
 // The time each broken picture is tried for at first; those that need more
 // are tried again for twice as long while time is left.
 constexpr std::uint64_t kRepairFirstShareNs = 4'000'000;
@@ -78,8 +80,12 @@ bool IsUniform(std::span<const std::uint8_t> unit)
 // Whether a signature match at the start of unit begins a picture of its own
 // while another one is being written, as far as the open picture's structure
 // tells; nothing where it does not.
-std::optional<bool> StartByStructure(const PictureEndFinder& open, std::span<const std::uint8_t> unit)
+std::optional<bool> StartByStructure(const PictureEndFinder& open, bool openIsJpeg, std::span<const std::uint8_t> unit)
 {
+    // The open JPEG's structure broke before this unit, so the bytes here are
+    // not its own: a JPEG start cannot be its thumbnail.
+    if (open.status() == WalkStatus::Malformed)
+        return openIsJpeg && BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
     if (open.status() != WalkStatus::Walking) return std::nullopt;
     // FF D8 cannot occur inside a JPEG's compressed data: the open picture's
     // data broke off here, and the new one is not its thumbnail.
@@ -392,7 +398,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
             // end, or at the size limit) it cannot: it is a picture of its own.
             if (!start && matched && !fileOpen && !plainCarving) start = true;
             if (matched && fileOpen && finder && !plainCarving)
-                if (std::optional<bool> own = StartByStructure(*finder, unit)) start = *own;
+                if (std::optional<bool> own = StartByStructure(*finder, pictures.back().jpeg, unit)) start = *own;
             const std::uint64_t unitOffset = s * plan.sectorBytes + p;
             if (volumeEntries) volumeEntries->look(unit, unitOffset);
             if (start) {

@@ -100,8 +100,10 @@ protected:
 TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart)
 {
     Card card;
-    card.picture(0, kExifStart, 3, 0xA1);
-    card.cluster(1)[0] = 0xFF;  // an embedded thumbnail: JPG signature only
+    // A camera picture whose Exif segment (its first two clusters) holds a
+    // thumbnail that begins at the start of cluster 1: JPG signature only.
+    card.picture(0, {0xFF, 0xD8, 0xFF, 0xE1, static_cast<int>(2 * kClusterBytes >> 8), 0x00, 0x45, 0x78, 0x69, 0x66}, 3, 0xA1);
+    card.cluster(1)[0] = 0xFF;
     card.cluster(1)[1] = 0xD8;
     card.cluster(1)[2] = 0xFF;
     card.picture(5, kExifStart, 2, 0xA2);

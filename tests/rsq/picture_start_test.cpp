@@ -1,7 +1,8 @@
 // Where the signatures alone cannot tell whether a start begins a picture of its
 // own, the structure of the picture being written tells: a thumbnail or preview
 // inside one of its segments belongs to it, whatever the picture type chosen;
-// a JPEG start inside its compressed data cannot, and gets a file of its own.
+// a JPEG start inside its compressed data, or after its structure broke,
+// cannot, and gets a file of its own.
 
 #include "picture_builders.h"
 #include "rsq/engine/rsq.h"
@@ -91,6 +92,17 @@ StartCase CameraPictureInsideASegment()
     return {"CameraPictureInsideASegment", card, {std::nullopt, inner}, 2};
 }
 
+// A plain picture stored after a sector that broke a camera picture's
+// structure: it cannot be that picture's thumbnail.
+StartCase PlainPictureAfterABrokenStructure()
+{
+    Bytes8 host = CameraJpeg(6000, 4);
+    Bytes8 inner = PlainJpeg(14);
+    Bytes8 card = Concat({Bytes8(host.begin(), host.begin() + 2 * kSector), Bytes8{0xFF, 0x01},
+                          RandomBytes(kSector - 2, 15), Padded(inner, 16)});
+    return {"PlainPictureAfterABrokenStructure", card, {std::nullopt, inner}, 2};
+}
+
 // A TIFF whose directory, first in the file, places a JPEG preview at a sector
 // boundary and the picture data after it.
 StartCase JpegPreviewInsideATiff()
@@ -120,7 +132,7 @@ StartCase JpegPreviewInsideATiff()
 std::vector<StartCase> Cases()
 {
     return {ThumbnailOnASectorBoundary(), TiffLookalikeInASegment(), PlainPictureInsideCompressedData(),
-            CameraPictureInsideASegment(), JpegPreviewInsideATiff()};
+            CameraPictureInsideASegment(), PlainPictureAfterABrokenStructure(), JpegPreviewInsideATiff()};
 }
 
 void PrintTo(const StartCase& c, std::ostream* os)

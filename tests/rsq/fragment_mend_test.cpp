@@ -18,20 +18,6 @@ namespace {
 
 constexpr std::size_t kCluster = 2048;
 
-Bytes8 Slice(const Bytes8& b, std::size_t from, std::size_t to)
-{
-    to = std::min(to, b.size());
-    return Bytes8(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
-// Pads bytes with old random bytes to whole clusters, as a file's last cluster is left.
-Bytes8 Clusters(Bytes8 b, unsigned seed)
-{
-    Bytes8 slack = RandomBytes((kCluster - b.size() % kCluster) % kCluster, seed);
-    b.insert(b.end(), slack.begin(), slack.end());
-    return b;
-}
-
 TEST(JpegDecodeCheck, TellsWholeCutAndWrongPictures)
 {
     const Bytes8 a = EncodedJpeg(160, 120, 1);
@@ -174,7 +160,7 @@ TEST_P(SplitJpeg, IsPutBackTogetherOrKeptAsFound)
                     : piece.kind == Piece::Zeroed ? Bytes8(piece.to * kCluster, 0)
                                                   : RandomBytes(piece.to * kCluster, seed);
         }
-        card = Concat({card, Clusters(bytes, ++seed)});
+        card = Concat({card, PaddedToClusters(bytes, ++seed)});
     }
     if (!c.mended) card.resize(card.size() / kCluster * kCluster);
     engine.volume.Attach(std::make_unique<MemorySource>(card), "card");
@@ -220,8 +206,8 @@ TEST(SplitJpegPlain, PlainCarvingDoesNotMend)
     engine.destination = (dir / "rec").string();
     engine.plainCarving = true;
     const Bytes8 split = EncodedJpeg(240, 180, 7);
-    Bytes8 card = Concat({Slice(split, 0, 3 * kCluster), Clusters(EncodedJpeg(96, 64, 8), 3),
-                          Clusters(Slice(split, 3 * kCluster, split.size()), 4)});
+    Bytes8 card = Concat({Slice(split, 0, 3 * kCluster), PaddedToClusters(EncodedJpeg(96, 64, 8), 3),
+                          PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 4)});
     engine.volume.Attach(std::make_unique<MemorySource>(card), "card");
     engine.PrepareRun();
     SearchOutcome out = engine.SectorSearch(engine.CandidateNames());

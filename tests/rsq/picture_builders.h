@@ -4,6 +4,7 @@
 
 #include "jpeg_builder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -224,6 +225,21 @@ inline Bytes8 ChainedTiff(std::uint32_t strips, std::uint32_t chained, std::uint
         put32(k + 1 < chained ? first + 18 * (k + 1) : loopTo);
     }
     return t;
+}
+
+// Bytes from up to to of b (to clipped to its size).
+inline Bytes8 Slice(const Bytes8& b, std::size_t from, std::size_t to)
+{
+    to = std::min(to, b.size());
+    return Bytes8(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Pads bytes with old random bytes to whole clusters, as a file's last cluster is left.
+inline Bytes8 PaddedToClusters(Bytes8 b, unsigned seed, std::size_t clusterBytes = 2048)
+{
+    Bytes8 slack = RandomBytes((clusterBytes - b.size() % clusterBytes) % clusterBytes, seed);
+    b.insert(b.end(), slack.begin(), slack.end());
+    return b;
 }
 
 }  // namespace recovery::testing

@@ -20,20 +20,6 @@ namespace {
 
 constexpr std::size_t kCluster = 2048;
 
-Bytes8 Slice(const Bytes8& b, std::size_t from, std::size_t to)
-{
-    to = std::min(to, b.size());
-    return Bytes8(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
-// Pads bytes with old random bytes to whole clusters, as a file's last cluster is left.
-Bytes8 Clusters(Bytes8 b, unsigned seed)
-{
-    Bytes8 slack = RandomBytes((kCluster - b.size() % kCluster) % kCluster, seed);
-    b.insert(b.end(), slack.begin(), slack.end());
-    return b;
-}
-
 Bytes8 Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -79,8 +65,8 @@ protected:
             split_.push_back(split);
             firstParts_.push_back(Slice(split, 0, 3 * kCluster));
             card =
-                Concat({card, firstParts_.back(), Clusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
-                        Clusters(Slice(split, 3 * kCluster, split.size()), 40 + k), RandomBytes(2 * kCluster, 50 + k)});
+                Concat({card, firstParts_.back(), PaddedToClusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
+                        PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 40 + k), RandomBytes(2 * kCluster, 50 + k)});
         }
         engine.volume.Attach(std::make_unique<MemorySource>(card), "card");
     }

@@ -4,6 +4,7 @@
 // a JPEG start inside its compressed data, or after its structure broke,
 // cannot, and gets a file of its own.
 
+#include "fs_entry_builders.h"
 #include "picture_builders.h"
 #include "rsq/engine/rsq.h"
 #include "test_support.h"
@@ -160,11 +161,6 @@ protected:
         engine.PrepareRun();
         return engine.SectorSearch(engine.CandidateNames());
     }
-    static Bytes8 Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     fs::path dir;
     rsq engine;
 };
@@ -183,7 +179,7 @@ TEST_P(StartByStructure, EveryPictureTypeChoiceGivesThePicturesWhole)
         ASSERT_EQ(out.files.size(), c.files.size());
         for (std::size_t k = 0; k < c.files.size(); ++k) {
             if (!c.files[k]) continue;
-            EXPECT_EQ(Read(out.files[k]), *c.files[k]) << k;
+            EXPECT_EQ(ReadFile(out.files[k]), *c.files[k]) << k;
             EXPECT_EQ(out.states[k], FileState::Whole) << k;
         }
     }

@@ -2,6 +2,7 @@
 // the middle of it, and a destination that fills up while the run writes.
 
 #include "encoded_jpeg.h"
+#include "fs_entry_builders.h"
 #include "picture_builders.h"
 #include "rsq/engine/rsq.h"
 #include "test_support.h"
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCluster = 2048;
-
-Bytes8 Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Records the reports of the mending and can ask for a stop at the first one.
 struct RepairListener : SearchListener {
@@ -114,12 +109,12 @@ TEST_F(RepairStage, ReportsItsProgressAndHeedsAStop)
             EXPECT_EQ(out.incomplete, 2u);
             for (std::size_t k = 0; k < 2; ++k) {
                 EXPECT_EQ(out.states[k == 0 ? 0 : 2], FileState::Incomplete);
-                EXPECT_EQ(Read(splitFiles[k]), firstParts_[k]) << "kept as found";
+                EXPECT_EQ(ReadFile(splitFiles[k]), firstParts_[k]) << "kept as found";
             }
         } else {
             EXPECT_EQ(out.status, SearchStatus::Finished);
             EXPECT_EQ(out.reassembled, 2u);
-            for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(Read(splitFiles[k]), split_[k]);
+            for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(ReadFile(splitFiles[k]), split_[k]);
         }
         EXPECT_EQ(out.exactEnds + out.reassembled + out.incomplete + out.endNotFound, out.files.size());
     }
@@ -162,7 +157,7 @@ TEST_F(RepairStage, AFullDestinationDuringTheRewriteKeepsThePicturesAsFound)
     EXPECT_EQ(out.reassembled, 0u);
     EXPECT_EQ(out.incomplete, 2u);
     for (std::size_t k = 0; k < 2; ++k) {
-        EXPECT_EQ(Read(splitFiles[k]), firstParts_[k]);
+        EXPECT_EQ(ReadFile(splitFiles[k]), firstParts_[k]);
         EXPECT_FALSE(fs::exists(splitFiles[k] + ".mended"));
     }
 }

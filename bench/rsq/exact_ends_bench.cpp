@@ -12,7 +12,7 @@
 // after its pass, and the time it takes shows against plain carving.
 
 #include "bench_support.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "tests/rsq/encoded_jpeg.h"
 
 #include <cstdint>

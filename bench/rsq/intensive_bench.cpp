@@ -7,7 +7,7 @@
 // The images are made once in $TMPDIR (default /tmp) and read once before timing.
 
 #include "bench_support.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // so both measurements run from the page cache.
 
 #include "bench_support.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 
 #include <cstdint>
 #include <cstdio>

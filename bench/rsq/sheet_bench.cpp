@@ -8,7 +8,7 @@
 // peak memory reported (the process's largest resident size) is the sheet's.
 
 #include "bench_support.h"
-#include "rsq/engine/picture_sheet.h"
+#include "rsq/engine/output/picture_sheet.h"
 #include "tests/rsq/encoded_jpeg.h"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 // with the type Auto over an image holding that TIFF, against plain carving.
 
 #include "bench_support.h"
-#include "rsq/engine/picture_end.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/pictures/picture_end.h"
+#include "rsq/engine/search/rsq.h"
 #include "tests/rsq/picture_builders.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // The command line's side of a search: a one-line progress display on stderr and
 // the engine's questions answered by a flag or asked on the terminal.
 
-#include "rsq/engine/media_check.h"
-#include "rsq/engine/post_check.h"
-#include "rsq/engine/search_listener.h"
+#include "rsq/engine/search/post_check.h"
+#include "rsq/engine/search/search_listener.h"
+#include "rsq/engine/source/media_check.h"
 
 #include <chrono>
 #include <cstdint>

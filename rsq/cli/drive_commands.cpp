@@ -1,7 +1,7 @@
 #include "rsq/cli/commands.h"
 #include "rsq/cli/console_listener.h"
 #include "rsq/cli/interrupt.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 
 #include <iostream>
 

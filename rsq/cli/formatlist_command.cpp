@@ -1,8 +1,8 @@
 #include "rsq/cli/commands.h"
-#include "rsq/engine/configuration.h"
-#include "rsq/engine/file_replace.h"
-#include "rsq/engine/format_cipher.h"
-#include "rsq/engine/format_list.h"
+#include "rsq/engine/formats/configuration.h"
+#include "rsq/engine/formats/format_cipher.h"
+#include "rsq/engine/formats/format_list.h"
+#include "rsq/engine/output/file_replace.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #include "rsq/cli/commands.h"
 #include "rsq/cli/console_listener.h"
 #include "rsq/cli/interrupt.h"
-#include "rsq/engine/format_list.h"
-#include "rsq/engine/post_check.h"
+#include "rsq/engine/formats/format_list.h"
+#include "rsq/engine/search/post_check.h"
 
 #include <iostream>
 

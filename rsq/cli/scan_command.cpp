@@ -1,11 +1,11 @@
 #include "rsq/cli/commands.h"
 #include "rsq/cli/console_listener.h"
 #include "rsq/cli/interrupt.h"
-#include "rsq/engine/configuration.h"
-#include "rsq/engine/destination_name.h"
-#include "rsq/engine/picture_sheet.h"
-#include "rsq/engine/rsq.h"
-#include "rsq/engine/size_format.h"
+#include "rsq/engine/common/size_format.h"
+#include "rsq/engine/formats/configuration.h"
+#include "rsq/engine/output/destination_name.h"
+#include "rsq/engine/output/picture_sheet.h"
+#include "rsq/engine/search/rsq.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "rsq/ui/drive_list.h"
 
-#include "rsq/engine/size_format.h"
+#include "rsq/engine/common/size_format.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,9 @@
 #include "rsq/ui/format_list_update.h"
 
-#include "rsq/engine/file_replace.h"
-#include "rsq/engine/format_cipher.h"
-#include "rsq/engine/format_list.h"
-#include "rsq/engine/trim.h"
+#include "rsq/engine/common/trim.h"
+#include "rsq/engine/formats/format_cipher.h"
+#include "rsq/engine/formats/format_list.h"
+#include "rsq/engine/output/file_replace.h"
 
 #include <filesystem>
 #include <limits>

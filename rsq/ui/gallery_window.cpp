@@ -1,7 +1,7 @@
 #include "rsq/ui/gallery_window.h"
 
-#include "rsq/engine/picture_thumbnail.h"
-#include "rsq/engine/size_format.h"
+#include "rsq/engine/common/size_format.h"
+#include "rsq/engine/pictures/picture_thumbnail.h"
 #include "rsq/ui/qt_text.h"
 
 #include <QDesktopServices>

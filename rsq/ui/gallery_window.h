@@ -5,7 +5,7 @@
 // window answers at once even for thousands of files. A double click opens a
 // picture in the desktop's viewer; a button opens the folder.
 
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 
 #include "rsq/ui/rsq_ui.h"
 
-#include "rsq/engine/configuration.h"
+#include "rsq/engine/formats/configuration.h"
 #include "rsq/ui/artwork.h"
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/options_window.h"

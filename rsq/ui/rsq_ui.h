@@ -5,7 +5,7 @@
 // thread. The class is defined across rsq_ui*.cpp, one file per job: start-up
 // and menu commands, layout, texts, control states, drives, run control.
 
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "rsq/ui/drive_list.h"
 #include "rsq/ui/interface_texts.h"
 

@@ -2,7 +2,7 @@
 // run on a worker thread with its figures shown as they come, the post-check
 // afterwards, stopping, and closing the window during a run.
 
-#include "rsq/engine/size_format.h"
+#include "rsq/engine/common/size_format.h"
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/gallery_window.h"
 #include "rsq/ui/options_window.h"

@@ -3,7 +3,7 @@
 // hands its counters to the window as queued signals. The engine's questions
 // block the search until the user has answered them in the window's thread.
 
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "rsq/ui/interface_texts.h"
 
 #include <QObject>

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <openssl/crypto.h>
 
 bool IsConnected()

@@ -1,5 +1,5 @@
 #include "fs_entry_builders.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 
@@ -102,7 +102,8 @@ TEST_F(ClusterSearchTest, RecoversEachPictureUpToTheNextStart)
     Card card;
     // A camera picture whose Exif segment (its first two clusters) holds a
     // thumbnail that begins at the start of cluster 1: JPG signature only.
-    card.picture(0, {0xFF, 0xD8, 0xFF, 0xE1, static_cast<int>(2 * kClusterBytes >> 8), 0x00, 0x45, 0x78, 0x69, 0x66}, 3, 0xA1);
+    card.picture(0, {0xFF, 0xD8, 0xFF, 0xE1, static_cast<int>(2 * kClusterBytes >> 8), 0x00, 0x45, 0x78, 0x69, 0x66}, 3,
+                 0xA1);
     card.cluster(1)[0] = 0xFF;
     card.cluster(1)[1] = 0xD8;
     card.cluster(1)[2] = 0xFF;

@@ -1,4 +1,4 @@
-#include "rsq/engine/destination_name.h"
+#include "rsq/engine/output/destination_name.h"
 
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
-#include "rsq/engine/drive_info.h"
+#include "rsq/engine/source/drive_info.h"
 
-#include "rsq/engine/rsq.h"
-#include "rsq/engine/size_format.h"
+#include "rsq/engine/common/size_format.h"
+#include "rsq/engine/search/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // Replacing a file through a temporary one: the target holds the old or the
 // complete new content, and no temporary file is left behind.
 
-#include "rsq/engine/file_replace.h"
+#include "rsq/engine/output/file_replace.h"
 
 #include "test_support.h"
 

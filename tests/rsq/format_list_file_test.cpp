@@ -1,6 +1,6 @@
-#include "rsq/engine/configuration.h"
-#include "rsq/engine/format_cipher.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/formats/configuration.h"
+#include "rsq/engine/formats/format_cipher.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "rsq/engine/format_list.h"
+#include "rsq/engine/formats/format_list.h"
 
 #include "test_support.h"
 

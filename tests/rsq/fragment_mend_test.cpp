@@ -1,9 +1,9 @@
-#include "rsq/engine/fragment_mend.h"
+#include "rsq/engine/search/fragment_mend.h"
 
 #include "encoded_jpeg.h"
 #include "picture_builders.h"
-#include "rsq/engine/jpeg_decode_check.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/pictures/jpeg_decode_check.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "rsq/engine/jpeg_structure.h"
+#include "rsq/engine/pictures/jpeg_structure.h"
 
 #include "jpeg_builder.h"
 

@@ -1,6 +1,6 @@
-#include "rsq/engine/media_check.h"
+#include "rsq/engine/source/media_check.h"
 
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <random>

@@ -1,8 +1,8 @@
 #include "fs_entry_builders.h"
 #include "jpeg_builder.h"
-#include "rsq/engine/fat_entries.h"
-#include "rsq/engine/recovered_files.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/filesystems/fat_entries.h"
+#include "rsq/engine/output/recovered_files.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <ctime>

@@ -1,6 +1,6 @@
 // The partition tables of whole disks and disk images: MBR primary entries and
 // GUID partition tables, and what is not a table.
-#include "rsq/engine/partition_table.h"
+#include "rsq/engine/source/partition_table.h"
 
 #include "fs_entry_builders.h"
 #include "synthetic_source.h"

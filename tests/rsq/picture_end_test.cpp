@@ -1,7 +1,7 @@
-#include "rsq/engine/picture_end.h"
+#include "rsq/engine/pictures/picture_end.h"
 
 #include "picture_builders.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 // the user's own index.html kept, broken and unknown pictures shown as such,
 // and nothing left behind when it is stopped.
 
-#include "rsq/engine/picture_sheet.h"
+#include "rsq/engine/output/picture_sheet.h"
 
 #include "encoded_jpeg.h"
 

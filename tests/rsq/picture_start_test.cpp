@@ -6,7 +6,7 @@
 
 #include "fs_entry_builders.h"
 #include "picture_builders.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <fstream>
@@ -132,7 +132,7 @@ StartCase JpegPreviewInsideATiff()
 
 std::vector<StartCase> Cases()
 {
-    return {ThumbnailOnASectorBoundary(), TiffLookalikeInASegment(), PlainPictureInsideCompressedData(),
+    return {ThumbnailOnASectorBoundary(),  TiffLookalikeInASegment(),           PlainPictureInsideCompressedData(),
             CameraPictureInsideASegment(), PlainPictureAfterABrokenStructure(), JpegPreviewInsideATiff()};
 }
 

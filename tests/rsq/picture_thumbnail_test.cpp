@@ -2,7 +2,7 @@
 // decoded at a reduced scale without one, damaged pictures and hostile Exif
 // directories reported as such, never read past their bytes.
 
-#include "rsq/engine/picture_thumbnail.h"
+#include "rsq/engine/pictures/picture_thumbnail.h"
 
 #include "encoded_jpeg.h"
 

@@ -1,4 +1,4 @@
-#include "rsq/engine/post_check.h"
+#include "rsq/engine/search/post_check.h"
 
 #include "jpeg_builder.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include "encoded_jpeg.h"
 #include "fs_entry_builders.h"
 #include "picture_builders.h"
-#include "rsq/engine/rsq.h"
+#include "rsq/engine/search/rsq.h"
 #include "test_support.h"
 
 #include <ctime>
@@ -59,9 +59,9 @@ protected:
             const Bytes8 split = EncodedJpeg(240, 180, 7 + k);
             split_.push_back(split);
             firstParts_.push_back(Slice(split, 0, 3 * kCluster));
-            card =
-                Concat({card, firstParts_.back(), PaddedToClusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
-                        PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 40 + k), RandomBytes(2 * kCluster, 50 + k)});
+            card = Concat({card, firstParts_.back(), PaddedToClusters(EncodedJpeg(96, 64, 20 + k), 30 + k),
+                           PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 40 + k),
+                           RandomBytes(2 * kCluster, 50 + k)});
         }
         engine.volume.Attach(std::make_unique<MemorySource>(card), "card");
     }

@@ -3,9 +3,9 @@
 // crash a reader nor come back as files.
 
 #include "fs_entry_builders.h"
-#include "rsq/engine/exfat_entries.h"
-#include "rsq/engine/ntfs_entries.h"
-#include "rsq/engine/volume_entries.h"
+#include "rsq/engine/filesystems/exfat_entries.h"
+#include "rsq/engine/filesystems/ntfs_entries.h"
+#include "rsq/engine/filesystems/volume_entries.h"
 #include "test_support.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // A large source that costs no memory: every byte reads as fill, except bytes
 // planted at chosen offsets. For card-sized volumes in tests.
 
-#include "rsq/engine/raw_source.h"
+#include "rsq/engine/source/raw_source.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 #pragma once
 // Small builders shared by the recovery engine tests.
 
-#include "rsq/engine/format_list.h"
-#include "rsq/engine/raw_source.h"
-#include "rsq/engine/recovered_files.h"
-#include "rsq/engine/status.h"
+#include "rsq/engine/common/status.h"
+#include "rsq/engine/formats/format_list.h"
+#include "rsq/engine/output/recovered_files.h"
+#include "rsq/engine/source/raw_source.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "rsq/engine/volume.h"
+#include "rsq/engine/source/volume.h"
 
-#include "rsq/engine/boot_sector.h"
+#include "rsq/engine/source/boot_sector.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "tiltor/cli/batch_run.h"
 
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/line_list.h"
-#include "tiltor/imaging/focal_length.h"
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/engine/detection/line_list.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/imaging/metadata/focal_length.h"
+#include "tiltor/imaging/write/output_names.h"
 
 #include <sys/stat.h>
 

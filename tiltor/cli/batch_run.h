@@ -2,11 +2,11 @@
 // Load, automatic correction, render and write for one picture, with its own session,
 // so that several pictures can run side by side.
 
-#include "tiltor/engine/memory_budget.h"
-#include "tiltor/engine/progress.h"
-#include "tiltor/engine/settings.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/engine/common/memory_budget.h"
+#include "tiltor/engine/common/progress.h"
+#include "tiltor/engine/common/settings.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/render_result.h"
 
 #include <optional>
 #include <string>

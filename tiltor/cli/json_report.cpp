@@ -1,6 +1,6 @@
 #include "tiltor/cli/json_report.h"
 
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 
 #include <algorithm>
 #include <charconv>

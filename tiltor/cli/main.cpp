@@ -2,9 +2,9 @@
 #include "tiltor/cli/batch_run.h"
 #include "tiltor/cli/json_report.h"
 #include "tiltor/cli/stderr_progress.h"
-#include "tiltor/engine/pending_file.h"
-#include "tiltor/engine/settings.h"
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/engine/common/pending_file.h"
+#include "tiltor/engine/common/settings.h"
+#include "tiltor/imaging/write/output_names.h"
 
 #include <algorithm>
 #include <atomic>

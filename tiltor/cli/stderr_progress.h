@@ -1,7 +1,7 @@
 #pragma once
 // Progress of one picture as short lines on standard error.
 
-#include "tiltor/engine/progress.h"
+#include "tiltor/engine/common/progress.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // "Save", About and Acknowledgments. Each edits a copy of its values; the caller takes
 // them back only when the dialog was confirmed.
 
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/settings.h"
+#include "tiltor/engine/common/settings.h"
+#include "tiltor/engine/session/correction_commands.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "tiltor/ui/dib.h"
 
-#include "tiltor/engine/working_image.h"
-#include "tiltor/imaging/bmp_header.h"
+#include "tiltor/engine/detection/working_image.h"
+#include "tiltor/imaging/read/bmp_header.h"
 
 #include <array>
 #include <cstring>

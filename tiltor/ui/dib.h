@@ -2,9 +2,9 @@
 // Device-independent bitmaps as the clipboard carries them: a 40-byte header followed by
 // the pixel rows, bottom row first, each row padded to a multiple of four bytes.
 
-#include "tiltor/engine/progress.h"
-#include "tiltor/engine/session.h"
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/engine/common/progress.h"
+#include "tiltor/engine/session/session.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "tiltor/ui/job_runner.h"
 
-#include "tiltor/engine/parallel.h"
+#include "tiltor/engine/common/parallel.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 

@@ -5,7 +5,7 @@
 // as queued signals, so the window keeps painting and moving without any message loop
 // inside the work.
 
-#include "tiltor/engine/progress.h"
+#include "tiltor/engine/common/progress.h"
 #include "tiltor/ui/progress_dlg.h"
 
 #include <QObject>

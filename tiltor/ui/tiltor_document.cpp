@@ -1,6 +1,6 @@
 #include "tiltor/ui/tiltor_document.h"
 
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 #include "tiltor/ui/ui_texts.h"
 
 #include <QFile>

@@ -4,10 +4,10 @@
 // Its operations run on a worker thread while the window shows their progress; nothing
 // else touches the document meanwhile.
 
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/session.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/engine/session/session.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/render_result.h"
 #include "tiltor/ui/command_line.h"
 
 #include <QString>

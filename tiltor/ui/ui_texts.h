@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tiltor/engine/progress.h"
+#include "tiltor/engine/common/progress.h"
 
 #include <QString>
 

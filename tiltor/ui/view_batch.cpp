@@ -1,6 +1,6 @@
 // The view's batch command: many pictures loaded, corrected and written one after the
 // other into a chosen folder, with one summary of what could not be done.
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 #include "tiltor/ui/batch.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"

@@ -1,7 +1,7 @@
 // The view's drawing: the scene of panels, grid, start and metadata texts, line overlay,
 // frames and selection outline, composed into an image that a paint copies to the screen.
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/pixel_index.h"
+#include "tiltor/engine/common/pixel_index.h"
+#include "tiltor/engine/detection/line_list.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
 

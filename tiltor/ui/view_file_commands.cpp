@@ -1,6 +1,6 @@
 // The view's file commands: open, drop, save, save as, save and exit, and the question
 // before an unsaved correction is dropped.
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"

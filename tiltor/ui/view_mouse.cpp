@@ -1,8 +1,8 @@
 // The view's mouse work: clicks and drags over the line overlay exclude lines or bring
 // them back, and a drag over the corrected picture draws the selection rectangle that
 // saving and copying cut out.
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/pixel_index.h"
+#include "tiltor/engine/common/pixel_index.h"
+#include "tiltor/engine/detection/line_list.h"
 #include "tiltor/ui/tiltor_view.h"
 
 #include <QMouseEvent>

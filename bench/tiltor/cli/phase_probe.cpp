@@ -8,12 +8,12 @@
 // code is only made faster. The output picture is written as the settings say.
 
 #include "tiltor/cli/batch_run.h"
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/gradient_labels.h"
-#include "tiltor/engine/line_extraction.h"
-#include "tiltor/engine/session.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/engine/detection/gradient_labels.h"
+#include "tiltor/engine/detection/line_extraction.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/engine/session/session.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/render_result.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,11 +4,11 @@
 //   tiltor_engine_bench --single-run    one load and one automatic correction, for
 //                                       measuring peak memory with /usr/bin/time -v
 
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/engine/gradient_labels.h"
-#include "tiltor/engine/line_extraction.h"
-#include "tiltor/engine/preview.h"
-#include "tiltor/engine/session.h"
+#include "tiltor/engine/detection/gradient_labels.h"
+#include "tiltor/engine/detection/line_extraction.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/engine/session/preview.h"
+#include "tiltor/engine/session/session.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // of a written picture.
 
 #include "exif_builder.h"
-#include "tiltor/imaging/exif_reader.h"
-#include "tiltor/imaging/lens_database.h"
-#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/metadata/exif_reader.h"
+#include "tiltor/imaging/metadata/lens_database.h"
+#include "tiltor/imaging/metadata/metadata_transfer.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,9 +4,9 @@
 #include "exif_builder.h"
 #include "picture_fixtures.h"
 #include "tiltor/cli/batch_run.h"
-#include "tiltor/engine/correction_model.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/engine/correction/correction_model.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/render_result.h"
 
 #include <algorithm>
 #include <chrono>

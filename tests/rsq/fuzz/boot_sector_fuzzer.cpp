@@ -3,8 +3,8 @@
 // a recognised layout has sane figures, and the capacity answered for a source of
 // exactly these bytes never exceeds them.
 
-#include "rsq/engine/boot_sector.h"
-#include "rsq/engine/volume.h"
+#include "rsq/engine/source/boot_sector.h"
+#include "rsq/engine/source/volume.h"
 #include "tests/rsq/fuzz/entry_fuzzing.h"
 
 #include <algorithm>

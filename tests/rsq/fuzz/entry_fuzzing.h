@@ -3,8 +3,8 @@
 // fuzzer's input and whose other bytes read as zeros, and the checks every entry
 // a reader gives must pass.
 
-#include "rsq/engine/raw_source.h"
-#include "rsq/engine/surviving_entries.h"
+#include "rsq/engine/filesystems/surviving_entries.h"
+#include "rsq/engine/source/raw_source.h"
 
 #include <algorithm>
 #include <cstddef>

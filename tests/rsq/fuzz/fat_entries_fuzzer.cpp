@@ -4,7 +4,7 @@
 // would meet ends without a crash or a read outside the source; every name is
 // valid UTF-8 and every entry's bytes lie inside the source.
 
-#include "rsq/engine/fat_entries.h"
+#include "rsq/engine/filesystems/fat_entries.h"
 #include "tests/rsq/fuzz/entry_fuzzing.h"
 
 using namespace recovery;

@@ -5,9 +5,9 @@
 // read outside the source, every name is valid UTF-8, and the extents of an entry
 // begin at its first byte, stay inside the source and add up to its size.
 
-#include "rsq/engine/exfat_entries.h"
-#include "rsq/engine/ntfs_entries.h"
-#include "rsq/engine/volume_entries.h"
+#include "rsq/engine/filesystems/exfat_entries.h"
+#include "rsq/engine/filesystems/ntfs_entries.h"
+#include "rsq/engine/filesystems/volume_entries.h"
 #include "tests/rsq/fuzz/entry_fuzzing.h"
 
 using namespace recovery;

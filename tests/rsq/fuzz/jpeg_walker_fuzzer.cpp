@@ -2,7 +2,7 @@
 // without a crash or a read outside the input, and the answer does not depend on
 // how the stream is cut into pieces (the first byte chooses the piece size).
 
-#include "rsq/engine/jpeg_structure.h"
+#include "rsq/engine/pictures/jpeg_structure.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // how the stream is cut into pieces (the first byte chooses the piece size; the
 // size limit is a few kilobytes, so that directories beyond it are met too).
 
-#include "rsq/engine/picture_end.h"
+#include "rsq/engine/pictures/picture_end.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,8 +4,8 @@
 #include "rsq/ui/format_list_update.h"
 
 #include "local_http_server.h"
-#include "rsq/engine/configuration.h"
-#include "rsq/engine/format_cipher.h"
+#include "rsq/engine/formats/configuration.h"
+#include "rsq/engine/formats/format_cipher.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/update_window.h"
 #include "rsq_window_probe.h"

@@ -1,8 +1,8 @@
-#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/session/correction_commands.h"
 
 #include "engine_test_support.h"
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/preview.h"
+#include "tiltor/engine/detection/line_list.h"
+#include "tiltor/engine/session/preview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tiltor/engine/correction_model.h"
+#include "tiltor/engine/correction/correction_model.h"
 
 #include <cmath>
 

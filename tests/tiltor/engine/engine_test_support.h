@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tiltor/engine/progress.h"
-#include "tiltor/engine/session.h"
+#include "tiltor/engine/common/progress.h"
+#include "tiltor/engine/session/session.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "tiltor/engine/estimation.h"
+#include "tiltor/engine/correction/estimation.h"
 
-#include "tiltor/engine/line_list.h"
+#include "tiltor/engine/detection/line_list.h"
 
 #include <cmath>
 #include <vector>

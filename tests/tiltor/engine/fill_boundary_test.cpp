@@ -1,4 +1,4 @@
-#include "tiltor/engine/fill_boundary.h"
+#include "tiltor/engine/correction/fill_boundary.h"
 
 #include <cstdint>
 #include <cstdlib>

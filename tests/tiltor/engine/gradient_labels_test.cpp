@@ -1,4 +1,4 @@
-#include "tiltor/engine/gradient_labels.h"
+#include "tiltor/engine/detection/gradient_labels.h"
 
 #include "engine_test_support.h"
 

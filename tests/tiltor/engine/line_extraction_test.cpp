@@ -1,4 +1,4 @@
-#include "tiltor/engine/line_extraction.h"
+#include "tiltor/engine/detection/line_extraction.h"
 
 #include "engine_test_support.h"
 

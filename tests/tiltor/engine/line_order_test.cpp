@@ -2,7 +2,7 @@
 // column and each column upwards, a partition-A region before a partition-B region that
 // starts at the same pixel.
 #include "engine_test_support.h"
-#include "tiltor/engine/line_extraction.h"
+#include "tiltor/engine/detection/line_extraction.h"
 
 #include <gtest/gtest.h>
 

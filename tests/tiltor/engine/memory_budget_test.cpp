@@ -1,6 +1,6 @@
-#include "tiltor/engine/memory_budget.h"
+#include "tiltor/engine/common/memory_budget.h"
 
-#include "tiltor/engine/session.h"
+#include "tiltor/engine/session/session.h"
 
 #include <atomic>
 #include <thread>

@@ -1,5 +1,5 @@
 // Handing work to several threads: every item exactly once, failures passed on.
-#include "tiltor/engine/parallel.h"
+#include "tiltor/engine/common/parallel.h"
 
 #include <atomic>
 #include <stdexcept>

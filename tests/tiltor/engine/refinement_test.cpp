@@ -1,9 +1,9 @@
-#include "tiltor/engine/refinement.h"
+#include "tiltor/engine/correction/refinement.h"
 
-#include "tiltor/engine/correction_model.h"
-#include "tiltor/engine/estimation.h"
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/working_image.h"
+#include "tiltor/engine/correction/correction_model.h"
+#include "tiltor/engine/correction/estimation.h"
+#include "tiltor/engine/detection/line_list.h"
+#include "tiltor/engine/detection/working_image.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tiltor/engine/settings.h"
+#include "tiltor/engine/common/settings.h"
 
 #include <cmath>
 #include <cstdlib>

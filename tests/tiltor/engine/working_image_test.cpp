@@ -1,7 +1,7 @@
-#include "tiltor/engine/working_image.h"
+#include "tiltor/engine/detection/working_image.h"
 
 #include "engine_test_support.h"
-#include "tiltor/engine/session.h"
+#include "tiltor/engine/session/session.h"
 
 #include <algorithm>
 #include <vector>

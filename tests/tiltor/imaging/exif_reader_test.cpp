@@ -1,10 +1,10 @@
 // EXIF tag rules, directory walking and segment reading, on blocks built in the tests.
 
-#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata/exif_reader.h"
 
 #include "exif_builder.h"
 #include "test_support.h"
-#include "tiltor/imaging/exif_text.h"
+#include "tiltor/imaging/metadata/exif_text.h"
 
 #include <cstdlib>
 #include <ctime>

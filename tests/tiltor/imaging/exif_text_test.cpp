@@ -1,6 +1,6 @@
 // The lines of the metadata summary and their conditions.
 
-#include "tiltor/imaging/exif_text.h"
+#include "tiltor/imaging/metadata/exif_text.h"
 
 #include <cfloat>
 #include <cstdlib>

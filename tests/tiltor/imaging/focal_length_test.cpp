@@ -1,9 +1,9 @@
 // The 35-mm focal length from the tag, the camera table and the sensor width, and
 // the focal length a picture is corrected with.
 
-#include "tiltor/imaging/focal_length.h"
+#include "tiltor/imaging/metadata/focal_length.h"
 
-#include "tiltor/imaging/camera_table.h"
+#include "tiltor/imaging/metadata/camera_table.h"
 
 #include <iterator>
 #include <set>

@@ -1,12 +1,12 @@
 // The lens database: which pictures find their lens, how closely the correction model's one
 // coefficient follows a lens's own distortion, and how the loader hands it to the session.
-#include "tiltor/imaging/lens_database.h"
+#include "tiltor/imaging/metadata/lens_database.h"
 
 #include "lens_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
-#include "tiltor/engine/correction_model.h"
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/engine/correction/correction_model.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>

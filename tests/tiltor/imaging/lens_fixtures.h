@@ -2,7 +2,7 @@
 // A small lens database for tests, and pictures taken through one of its lenses.
 
 #include "picture_fixtures.h"
-#include "tiltor/imaging/lens_database.h"
+#include "tiltor/imaging/metadata/lens_database.h"
 
 #include <array>
 #include <memory>

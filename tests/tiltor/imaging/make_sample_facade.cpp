@@ -4,7 +4,7 @@
 // orientation tag that puts it upright again.
 //   tiltor_make_sample_facade OUTPUT.jpg [WIDTH HEIGHT [ORIENTATION]]
 #include "picture_fixtures.h"
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Carrying metadata into written files, file times and the orientation reset, on
 // files in a scratch folder.
 
-#include "tiltor/imaging/metadata_transfer.h"
+#include "tiltor/imaging/metadata/metadata_transfer.h"
 
 #include "exif_builder.h"
 #include "test_support.h"

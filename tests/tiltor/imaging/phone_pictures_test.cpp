@@ -3,9 +3,9 @@
 // carried into JPEG output, and damaged or lying PNG and HEIF files.
 #include "phone_fixtures.h"
 #include "test_support.h"
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/picture_writers.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/picture_writers.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "picture_fixtures.h"
 
-#include "tiltor/engine/correction_model.h"
+#include "tiltor/engine/correction/correction_model.h"
 
 #include <algorithm>
 #include <cmath>

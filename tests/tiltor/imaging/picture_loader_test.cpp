@@ -1,6 +1,6 @@
 // Loading pictures: bitmap layouts, JPEG orientation, colour profiles, TIFF, and files
 // that are damaged or lie about themselves.
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"

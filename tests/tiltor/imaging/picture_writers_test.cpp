@@ -1,10 +1,10 @@
 // Writing the rendered picture: file layouts, metadata carried from a JPEG source,
 // failures that leave nothing behind, and the output names.
-#include "tiltor/imaging/picture_writers.h"
+#include "tiltor/imaging/write/picture_writers.h"
 
 #include "picture_fixtures.h"
 #include "test_support.h"
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
 // Rendering the corrected picture: output region, samplers and sharpening.
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/imaging/write/render_result.h"
 
 #include "test_support.h"
-#include "tiltor/imaging/output_names.h"
+#include "tiltor/imaging/write/output_names.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the metadata tests: a scratch folder and a diagnostics collector.
 
-#include "tiltor/imaging/exif_reader.h"
+#include "tiltor/imaging/metadata/exif_reader.h"
 
 #include <cstdlib>
 #include <filesystem>

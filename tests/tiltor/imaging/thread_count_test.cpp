@@ -2,11 +2,11 @@
 // output bytes from one thread as from several, picture by picture.
 #include "picture_fixtures.h"
 #include "test_support.h"
-#include "tiltor/engine/correction_commands.h"
-#include "tiltor/imaging/output_names.h"
-#include "tiltor/imaging/output_picture.h"
-#include "tiltor/imaging/picture_loader.h"
-#include "tiltor/imaging/render_result.h"
+#include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/write/output_names.h"
+#include "tiltor/imaging/write/output_picture.h"
+#include "tiltor/imaging/write/render_result.h"
 
 #include <fstream>
 #include <iterator>

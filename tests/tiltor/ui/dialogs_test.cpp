@@ -1,7 +1,7 @@
 // Validation and conversions of the dialogs, and the progress window.
 #include "tiltor/ui/dialogs.h"
 
-#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/session/correction_commands.h"
 #include "tiltor/ui/job_runner.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"

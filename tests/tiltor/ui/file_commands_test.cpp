@@ -1,6 +1,6 @@
 // File commands, clipboard, batch processing and the command-line runs, through the
 // view's commands with the prompts answered by the test.
-#include "tiltor/engine/progress.h"
+#include "tiltor/engine/common/progress.h"
 #include "tiltor/ui/batch.h"
 #include "tiltor/ui/dib.h"
 #include "tiltor/ui/main_window.h"

@@ -1,6 +1,6 @@
 // The per-user check boxes of the Parameter dialog (refinement, lens distortion) and their
 // place in the user's profile.
-#include "tiltor/engine/correction_commands.h"
+#include "tiltor/engine/session/correction_commands.h"
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/ui_texts.h"

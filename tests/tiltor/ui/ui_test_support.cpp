@@ -1,6 +1,6 @@
 #include "ui_test_support.h"
 
-#include "tiltor/engine/correction_model.h"
+#include "tiltor/engine/correction/correction_model.h"
 
 #include <QCoreApplication>
 #include <QSettings>

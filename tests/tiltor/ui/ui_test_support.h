@@ -2,7 +2,7 @@
 // Helpers of the window tests: prompts that answer by themselves, and small pictures
 // made in the test.
 
-#include "tiltor/engine/session.h"
+#include "tiltor/engine/session/session.h"
 #include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"

@@ -1,6 +1,6 @@
 // The view: line overlay editing with the mouse, the grid, the selection rectangle.
-#include "tiltor/engine/line_list.h"
-#include "tiltor/engine/pixel_index.h"
+#include "tiltor/engine/common/pixel_index.h"
+#include "tiltor/engine/detection/line_list.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "ui_test_support.h"
 

@@ -3,10 +3,10 @@
 // found are looked up in the lens database. Every path must end without a crash, a hang
 // or a read outside the input.
 
-#include "tiltor/imaging/exif_reader.h"
-#include "tiltor/imaging/exif_text.h"
-#include "tiltor/imaging/jpeg_sections.h"
-#include "tiltor/imaging/lens_database.h"
+#include "tiltor/imaging/metadata/exif_reader.h"
+#include "tiltor/imaging/metadata/exif_text.h"
+#include "tiltor/imaging/metadata/jpeg_sections.h"
+#include "tiltor/imaging/metadata/lens_database.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // about the picture's size must be refused before the picture is decoded.
 
 #include "bounded_sink.h"
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 //
 //   tiltor_settings_fuzz_seeds DIRECTORY
 
-#include "tiltor/engine/settings.h"
+#include "tiltor/engine/common/settings.h"
 
 #include <cstdio>
 #include <cstdlib>

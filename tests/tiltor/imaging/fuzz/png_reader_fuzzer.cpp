@@ -3,7 +3,7 @@
 // lies about the size must not lead to a huge allocation.
 
 #include "bounded_sink.h"
-#include "tiltor/imaging/picture_loader.h"
+#include "tiltor/imaging/read/picture_loader.h"
 
 #include <cstddef>
 #include <cstdint>

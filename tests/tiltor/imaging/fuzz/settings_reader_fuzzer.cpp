@@ -2,7 +2,7 @@
 // input must end without a crash or a hang, leave only values the engine can use, and
 // what is read must be written and read back to the very same file text.
 
-#include "tiltor/engine/settings.h"
+#include "tiltor/engine/common/settings.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,0 +1,16 @@
+#pragma once
+// The surviving file entries of an NTFS volume.
+
+#include "rsq/engine/filesystems/surviving_entries.h"
+#include "rsq/engine/source/raw_source.h"
+
+#include <vector>
+
+namespace recovery {
+
+// Reads, read-only, the file entries (in use and deleted) of the NTFS volume
+// that begins at the start of source, keeping those keep accepts. A source that
+// holds no NTFS volume, or one too damaged to read, gives an empty list.
+std::vector<SurvivingEntry> ReadNtfsEntries(RawSource& source, const EntryFilter& keep);
+
+}  // namespace recovery

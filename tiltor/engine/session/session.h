@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tiltor/engine/common/settings.h"
+#include "tiltor/engine/correction/correction_model.h"
+#include "tiltor/engine/detection/working_image.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tiltor {
+
+// All state of one picture under correction. A program holds one; tests and batch runs
+// may hold several side by side.
+struct TiltorSession {
+    Settings settings;
+    WorkingImage image;
+    CorrectionState correction;
+    CorrectionMatrices matrices;
+
+    // A picture is loaded and its working image filled.
+    bool pictureLoaded = false;
+    // A correction is in force: from detected lines or set by hand.
+    bool correctionValid = false;
+
+    // Set whenever the view must drop its selection rectangle; the view clears it.
+    bool selectionResetPending = false;
+
+    // Whether the line estimation is followed by the refinement that fits rotation and
+    // keystone directly to the lines (RefineCorrection). A choice of the user's, not of
+    // the settings file.
+    bool refineCorrection = true;
+    // Rotation and keystone as the line estimation left them, before any refinement: the
+    // same as `correction` when the refinement is off or changed nothing.
+    double estimatedRotation = 0.0;
+    double estimatedPerspective = 0.0;
+
+    // The radial distortion coefficient the lens database gives for the loaded picture's
+    // lens, and the lens's name; set by the loader, nothing when the picture names no lens
+    // the database describes.
+    std::optional<double> lensDistortion;
+    std::string lensName;
+    // Whether that coefficient stands in for the settings' distortion while the settings
+    // leave it at 0 (their "none known"). A choice of the user's, like refineCorrection.
+    bool useLensDistortion = true;
+
+    // Called before a picture's buffers are allocated with the bytes they will take
+    // (BeginPictureLoad: PictureMemoryBytes; a reader with buffers of its own calls it
+    // earlier with their size added). A batch run takes the picture's share of a memory
+    // budget here and may wait for it; a later, smaller call is covered by the share
+    // already held. Empty: nothing is called.
+    std::function<void(std::uint64_t bytes)> reserveMemory;
+
+    ModelInputs Model() const;
+    RadialDistortion Distortion() const;
+    // The coefficient a correction starts from: the settings' value when it is not 0, else
+    // the lens's when there is one and it is wanted, else 0.
+    double DistortionForCorrection() const;
+};
+
+// Sets the run-time values that follow the settings: currentDistortion from distortion (or
+// the lens's, see DistortionForCorrection) and currentFocalLength from defaultFocalLength.
+void ApplySettingsRunValues(TiltorSession& session);
+
+// First half of a load: releases the previous picture and allocates a zero-filled working
+// image of W × H. Refuses sizes the engine cannot address (see CheckPictureSize).
+// The loader then fills pictureBits and rawGray (DeriveRawGray) and calls FinishPictureLoad.
+bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string& error);
+// Second half: pictureLoaded = 1. The caller then runs DeriveAnalysisGray.
+void FinishPictureLoad(TiltorSession& session);
+
+// Frees the picture and resets flags, the line list, rotation and perspective. The
+// correction matrices keep their contents.
+void ReleaseWorkingImage(TiltorSession& session);
+
+// Drops a previous detection and correction: labels, extents and the line list.
+void DiscardDetection(TiltorSession& session);
+
+// Frees the line list.
+void FreeLineList(WorkingImage& image);
+
+}  // namespace tiltor

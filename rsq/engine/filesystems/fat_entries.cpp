@@ -1,5 +1,8 @@
 #include "rsq/engine/filesystems/fat_entries.h"
 
+#include "rsq/engine/common/byte_order.h"
+#include "rsq/engine/filesystems/utf16_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -27,15 +30,6 @@ constexpr std::uint8_t kLongNameAttributes = 0x0F;
 constexpr std::uint8_t kDirectoryAttribute = 0x10;
 constexpr std::uint8_t kVolumeLabelAttribute = 0x08;
 
-std::uint32_t le16(const std::uint8_t* b)
-{
-    return static_cast<std::uint32_t>(b[0] | (b[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* b)
-{
-    return le16(b) | (le16(b + 2) << 16);
-}
-
 // The checksum of an 11-byte short name that its long-name entries carry.
 std::uint8_t ShortNameChecksum(const std::uint8_t* name)
 {
@@ -44,50 +38,13 @@ std::uint8_t ShortNameChecksum(const std::uint8_t* name)
     return sum;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// UTF-16 code units to UTF-8; a surrogate without its partner becomes U+FFFD.
-std::string Utf16ToUtf8(const std::vector<std::uint16_t>& units)
-{
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-            ++i;
-        } else if (u >= 0xD800 && u < 0xE000) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, u);
-        }
-    }
-    return out;
-}
-
 // The 13 UTF-16 units of a long-name entry, in their three places.
 void LongNameUnits(const std::uint8_t* entry, std::vector<std::uint16_t>& out, bool& ended)
 {
     static constexpr int kPlaces[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     for (int at : kPlaces) {
         if (ended) return;
-        auto unit = static_cast<std::uint16_t>(le16(entry + at));
+        auto unit = static_cast<std::uint16_t>(Le16(entry + at));
         if (unit == 0) {
             ended = true;
             return;
@@ -176,7 +133,7 @@ bool LooksLikeDirectoryEntries(const std::uint8_t* bytes, std::size_t length)
         if (e[0] == 0) return true;
         if (e[11] == kLongNameAttributes) {
             std::uint8_t order = e[0] & 0xBF;
-            if (e[12] != 0 || le16(e + 26) != 0 || (e[0] != kDeletedMark && (order == 0 || order > 20))) return false;
+            if (e[12] != 0 || Le16(e + 26) != 0 || (e[0] != kDeletedMark && (order == 0 || order > 20))) return false;
             continue;
         }
         if ((e[11] & 0xC0) != 0 || e[0] == ' ') return false;
@@ -197,7 +154,7 @@ bool BeginsDirectory(const std::uint8_t* bytes, std::uint64_t cluster, bool fat3
 {
     if (std::string_view(reinterpret_cast<const char*>(bytes), 11) != ".          ") return false;
     if ((bytes[11] & kDirectoryAttribute) == 0) return false;
-    std::uint64_t self = le16(bytes + 26) | (fat32 ? static_cast<std::uint64_t>(le16(bytes + 20)) << 16 : 0);
+    std::uint64_t self = Le16(bytes + 26) | (fat32 ? static_cast<std::uint64_t>(Le16(bytes + 20)) << 16 : 0);
     return self == cluster;
 }
 
@@ -233,15 +190,15 @@ std::uint64_t FatEntryReader::next(std::uint64_t cluster) const
     if (bits_ == 12) {
         std::uint64_t at = cluster + cluster / 2;
         if (at + 2 > fat_.size()) return 0;
-        std::uint32_t v = le16(fat_.data() + at);
+        std::uint32_t v = Le16(fat_.data() + at);
         return (cluster & 1) ? v >> 4 : v & 0xFFF;
     }
     if (bits_ == 16) {
         if (cluster * 2 + 2 > fat_.size()) return 0;
-        return le16(fat_.data() + cluster * 2);
+        return Le16(fat_.data() + cluster * 2);
     }
     if (cluster * 4 + 4 > fat_.size()) return 0;
-    return le32(fat_.data() + cluster * 4) & 0x0FFFFFFF;
+    return Le32(fat_.data() + cluster * 4) & 0x0FFFFFFF;
 }
 
 bool FatEntryReader::endOfChain(std::uint64_t value) const
@@ -265,7 +222,7 @@ void FatEntryReader::readTree()
     if (!usable_) return;
     std::vector<std::uint8_t> sector(boot_.bytesPerSector);
     if (source_.readAt(0, sector.data(), sector.size()) != static_cast<ssize_t>(sector.size())) return;
-    std::uint64_t fatSectors = bits_ == 32 ? le32(sector.data() + 36) : boot_.sectorsPerFat;
+    std::uint64_t fatSectors = bits_ == 32 ? Le32(sector.data() + 36) : boot_.sectorsPerFat;
     std::uint64_t fatBytes = std::min<std::uint64_t>(fatSectors * boot_.bytesPerSector,
                                                      (clusterCount_ + 2) * static_cast<std::uint64_t>(bits_) / 8 + 4);
     if (fatBytes <= kMostFatBytes) {
@@ -275,7 +232,7 @@ void FatEntryReader::readTree()
             fat_.clear();
     }
     if (bits_ == 32) {
-        rootCluster_ = le32(sector.data() + 44) & 0x0FFFFFFF;
+        rootCluster_ = Le32(sector.data() + 44) & 0x0FFFFFFF;
         if (clusterInRange(rootCluster_)) readDirectory(rootCluster_, true, false);
     } else {
         std::uint64_t rootOffset =
@@ -438,7 +395,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
             const std::uint8_t sum = parts.back()[13];
             std::size_t from = parts.size();
             while (from > 0 && parts[from - 1][13] == sum && parts[from - 1][12] == 0 &&
-                   le16(parts[from - 1] + 26) == 0)
+                   Le16(parts[from - 1] + 26) == 0)
                 --from;
             bool sound = from < parts.size();
             if (deleted) {
@@ -467,14 +424,14 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
         }
         if (deleted && firstByte == kDeletedMark) firstByte = '_';  // the first character is lost
 
-        std::uint64_t cluster = le16(e + 26);
-        if (bits_ == 32) cluster |= static_cast<std::uint64_t>(le16(e + 20)) << 16;
+        std::uint64_t cluster = Le16(e + 26);
+        if (bits_ == 32) cluster |= static_cast<std::uint64_t>(Le16(e + 20)) << 16;
         if ((e[11] & kDirectoryAttribute) != 0) {
             if (clusterInRange(cluster) && visited_.count(cluster) == 0 && queue_.size() < kMostQueued)
                 queue_.push_back({cluster, deleted || deletedDirectory});
             continue;
         }
-        const std::uint64_t size = le32(e + 28);
+        const std::uint64_t size = Le32(e + 28);
         if (!clusterInRange(cluster) || size == 0 || entries_.size() >= kMostEntries) continue;
 
         SurvivingEntry entry;
@@ -482,7 +439,7 @@ void FatEntryReader::parseDirectory(const std::vector<std::uint8_t>& bytes, bool
         if (entry.name.empty()) continue;  // a short name of spaces only: nothing to name a file by
         entry.firstByte = clusterOffset(cluster);
         entry.size = size;
-        entry.modified = FatTime(le16(e + 24), le16(e + 22));
+        entry.modified = FatTime(Le16(e + 24), Le16(e + 22));
         entry.deleted = deleted || deletedDirectory;
         if (keep_ && !keep_(entry)) continue;
         // A live file's chain, when intact, places all its bytes. A deleted file's

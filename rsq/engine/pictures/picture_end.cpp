@@ -1,5 +1,6 @@
 #include "rsq/engine/pictures/picture_end.h"
 
+#include "rsq/engine/common/byte_order.h"
 #include "rsq/engine/pictures/jpeg_structure.h"
 
 #include <algorithm>
@@ -86,11 +87,6 @@ protected:
     }
     void fail() { status_ = WalkStatus::Malformed; }
     const std::uint8_t* field() const { return field_.data(); }
-    std::uint32_t big32(std::size_t at) const
-    {
-        return static_cast<std::uint32_t>(field_[at]) << 24 | static_cast<std::uint32_t>(field_[at + 1]) << 16 |
-               static_cast<std::uint32_t>(field_[at + 2]) << 8 | field_[at + 3];
-    }
     // Acts on the gathered field or the end of a run.
     virtual void step() = 0;
     // The bytes of a run as they pass.
@@ -125,7 +121,7 @@ private:
                 gather(8);
                 return;
             case Part::Head: {
-                std::uint32_t length = big32(0);
+                std::uint32_t length = Be32(field());
                 if (length > 0x7FFFFFFFu) return fail();
                 for (std::size_t k = 4; k < 8; ++k) {
                     std::uint8_t c = field()[k];
@@ -142,7 +138,7 @@ private:
                 gather(4);
                 return;
             case Part::Crc:
-                if (big32(0) != static_cast<std::uint32_t>(crc_)) return fail();
+                if (Be32(field()) != static_cast<std::uint32_t>(crc_)) return fail();
                 if (last_) return finish();
                 part_ = Part::Head;
                 gather(8);
@@ -289,17 +285,12 @@ private:
     std::uint32_t u16(std::uint64_t at) const
     {
         const std::uint8_t* p = kept_.data() + at;
-        return motorola_ ? (static_cast<std::uint32_t>(p[0]) << 8 | p[1])
-                         : (static_cast<std::uint32_t>(p[1]) << 8 | p[0]);
+        return motorola_ ? Be16(p) : Le16(p);
     }
     std::uint32_t u32(std::uint64_t at) const
     {
         const std::uint8_t* p = kept_.data() + at;
-        if (motorola_)
-            return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-                   static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-        return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
-               static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+        return motorola_ ? Be32(p) : Le32(p);
     }
     static std::uint64_t typeBytes(std::uint32_t type)
     {
@@ -566,11 +557,7 @@ private:
     static constexpr std::size_t kHeaderBytes = 108;
     static constexpr std::size_t kPartsAt = 84;  // three (offset, length) pairs
 
-    std::uint64_t big32(std::size_t at) const
-    {
-        return static_cast<std::uint64_t>(header_[at]) << 24 | static_cast<std::uint64_t>(header_[at + 1]) << 16 |
-               static_cast<std::uint64_t>(header_[at + 2]) << 8 | header_[at + 3];
-    }
+    std::uint64_t big32(std::size_t at) const { return Be32(header_.data() + at); }
     std::uint64_t headerEnd() const
     {
         if (std::memcmp(header_.data(), "FUJIFILMCCD-RAW", 15) != 0) return 0;

@@ -1,6 +1,9 @@
 #include "rsq/engine/filesystems/exfat_entries.h"
 
+#include "rsq/engine/common/byte_order.h"
 #include "rsq/engine/filesystems/entry_decoding.h"
+#include "rsq/engine/filesystems/utf16_names.h"
+#include "rsq/engine/source/read_fully.h"
 
 #include <algorithm>
 #include <array>
@@ -12,11 +15,6 @@
 
 namespace recovery {
 namespace {
-
-using entries::Le16;
-using entries::Le32;
-using entries::Le64;
-using entries::ReadFully;
 
 constexpr std::size_t kEntrySize = 32;
 constexpr std::uint8_t kInUse = 0x80;
@@ -334,7 +332,7 @@ private:
         if (!fits) return span;
 
         SurvivingEntry entry;
-        entry.name = entries::Utf16ToUtf8(units.data(), nameLength);
+        entry.name = Utf16LeToUtf8(units.data(), nameLength);
         entry.firstByte = layout_.clusterOffset(firstCluster);
         // The data length is the file's length; the valid data length only says how
         // much of it was written, the rest reading as zeros. The file a user copied

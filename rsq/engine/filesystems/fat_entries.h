@@ -66,12 +66,23 @@ private:
     // Parses one directory's bytes; subdirectories found are queued. continuation:
     // the bytes are a later cluster of a directory, found on their own.
     void parseDirectory(const std::vector<std::uint8_t>& bytes, bool deletedDirectory, bool continuation = false);
+    // The short entry e with the long-name parts before it: a subdirectory is
+    // queued, a file kept.
+    void addEntry(const std::uint8_t* e, const std::vector<const std::uint8_t*>& parts, bool deletedDirectory);
+    void placeExtents(SurvivingEntry& entry, std::uint64_t cluster) const;
     // Long-name parts left at the end of a directory cluster that fit the short
     // entry opening another (after the parts leading there); null when none do.
     std::vector<std::uint8_t>* danglingPartsFor(const std::uint8_t* shortEntry,
                                                 const std::vector<const std::uint8_t*>& leading);
+    // Puts the dangling parts that fit before the parts a continuing cluster
+    // opens with; those joined go to taken.
+    void joinDanglingParts(const std::uint8_t* shortEntry, std::vector<const std::uint8_t*>& parts,
+                           std::vector<std::vector<std::uint8_t>*>& taken);
+    void keepDanglingParts(const std::vector<const std::uint8_t*>& parts);
     // continuation: a later cluster of a directory, found on its own (no "." entry).
     void readDirectory(std::uint64_t firstCluster, bool followChain, bool deletedDirectory, bool continuation = false);
+    // Reads the subdirectories queued, and those they queue in turn.
+    void readQueued();
 
     RawSource& source_;
     BootSectorInfo boot_;

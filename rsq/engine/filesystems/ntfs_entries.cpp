@@ -1,6 +1,9 @@
 #include "rsq/engine/filesystems/ntfs_entries.h"
 
+#include "rsq/engine/common/byte_order.h"
 #include "rsq/engine/filesystems/entry_decoding.h"
+#include "rsq/engine/filesystems/utf16_names.h"
+#include "rsq/engine/source/read_fully.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +12,6 @@
 
 namespace recovery {
 namespace {
-
-using entries::Le16;
-using entries::Le32;
-using entries::Le64;
-using entries::ReadFully;
 
 constexpr std::uint32_t kStandardInformation = 0x10;
 constexpr std::uint32_t kFileName = 0x30;
@@ -210,7 +208,7 @@ std::optional<SurvivingEntry> ParseRecord(const std::uint8_t* record, std::size_
                 const int preference = space == 1 || space == 3 ? 3 : space == 0 ? 2 : space == 2 ? 1 : 0;
                 if (preference > namePreference) {
                     namePreference = preference;
-                    name = entries::Utf16ToUtf8(value + 0x42, units);
+                    name = Utf16LeToUtf8(value + 0x42, units);
                     nameModified = FileTime(Le64(value + 0x10));
                 }
             }

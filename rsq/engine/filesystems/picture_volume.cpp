@@ -1,7 +1,7 @@
 #include "rsq/engine/filesystems/picture_volume.h"
 
-#include "rsq/engine/filesystems/entry_decoding.h"
 #include "rsq/engine/source/partition_table.h"
+#include "rsq/engine/source/read_fully.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,8 +19,7 @@ bool HasClusterHeap(const BootSectorInfo& boot)
 BootSectorInfo ReadBootSector(RawSource& source, const PartitionSpan& span)
 {
     std::vector<std::uint8_t> sector(std::max<std::uint32_t>(source.sectorSize(), 512));
-    if (span.length < sector.size() || !entries::ReadFully(source, span.offset, sector.data(), sector.size()))
-        return {};
+    if (span.length < sector.size() || !ReadFully(source, span.offset, sector.data(), sector.size())) return {};
     return ParseBootSector(sector);
 }
 

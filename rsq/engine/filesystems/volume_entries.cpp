@@ -1,8 +1,8 @@
 #include "rsq/engine/filesystems/volume_entries.h"
 
-#include "rsq/engine/filesystems/entry_decoding.h"
 #include "rsq/engine/filesystems/exfat_entries.h"
 #include "rsq/engine/filesystems/ntfs_entries.h"
+#include "rsq/engine/source/read_fully.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,7 +13,7 @@ namespace {
 BootSectorInfo ReadBootSector(RawSource& source)
 {
     std::vector<std::uint8_t> sector(std::max<std::uint32_t>(source.sectorSize(), 512));
-    if (!entries::ReadFully(source, 0, sector.data(), sector.size())) return {};
+    if (!ReadFully(source, 0, sector.data(), sector.size())) return {};
     return ParseBootSector(sector);
 }
 

@@ -1,5 +1,7 @@
 #include "rsq/engine/pictures/picture_thumbnail.h"
 
+#include "rsq/engine/common/byte_order.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -44,15 +46,13 @@ public:
     bool u16(std::uint64_t at, std::uint32_t& v) const
     {
         if (at + 2 > b_.size()) return false;
-        v = little_ ? static_cast<std::uint32_t>(b_[at] | b_[at + 1] << 8)
-                    : static_cast<std::uint32_t>(b_[at] << 8 | b_[at + 1]);
+        v = little_ ? Le16(&b_[at]) : Be16(&b_[at]);
         return true;
     }
     bool u32(std::uint64_t at, std::uint32_t& v) const
     {
         if (at + 4 > b_.size()) return false;
-        std::uint32_t a = b_[at], b = b_[at + 1], c = b_[at + 2], d = b_[at + 3];
-        v = little_ ? (a | b << 8 | c << 16 | d << 24) : (a << 24 | b << 16 | c << 8 | d);
+        v = little_ ? Le32(&b_[at]) : Be32(&b_[at]);
         return true;
     }
     std::size_t size() const { return b_.size(); }
@@ -233,7 +233,7 @@ std::optional<ByteRange> FindExifThumbnail(std::span<const std::uint8_t> head)
             continue;
         }
         if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // the picture's data: no Exif came first
-        const std::size_t length = static_cast<std::size_t>(head[pos + 2] << 8 | head[pos + 3]);
+        const std::size_t length = Be16(&head[pos + 2]);
         if (length < 2 || pos + 2 + length > head.size()) return std::nullopt;
         const std::size_t body = pos + 4, end = pos + 2 + length;
         static constexpr std::uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};

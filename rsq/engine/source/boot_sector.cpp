@@ -1,23 +1,12 @@
 #include "rsq/engine/source/boot_sector.h"
 
+#include "rsq/engine/common/byte_order.h"
+
 #include <cstring>
 
 namespace recovery {
 namespace {
 
-std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return le32(b, at) | (static_cast<std::uint64_t>(le32(b, at + 4)) << 32);
-}
 bool isPowerOfTwo(std::uint32_t v)
 {
     return v != 0 && (v & (v - 1)) == 0;
@@ -30,11 +19,11 @@ bool oemIs(std::span<const std::uint8_t> b, const char* name)
 BootSectorInfo parseNtfs(std::span<const std::uint8_t> b)
 {
     BootSectorInfo info;
-    std::uint32_t bps = le16(b, 11);
+    std::uint32_t bps = Le16(b.data() + 11);
     std::uint32_t raw = b[13];
     // Values above 0x80 encode the cluster size as a negative power of two.
     std::uint32_t spc = raw <= 0x80 ? raw : (raw < 0xF4 ? 0u : 1u << (256 - raw));
-    std::uint64_t total = le64(b, 0x28);
+    std::uint64_t total = Le64(b.data() + 0x28);
     if (!isPowerOfTwo(bps) || bps < 512 || bps > 4096 || !isPowerOfTwo(spc) || total == 0) return info;
     info.fileSystem = "NTFS";
     info.bytesPerSector = bps;
@@ -53,24 +42,24 @@ BootSectorInfo parseExfat(std::span<const std::uint8_t> b)
     info.fileSystem = "exFAT";
     info.bytesPerSector = 1u << bpsShift;
     info.sectorsPerCluster = 1u << spcShift;
-    info.totalSectors = le64(b, 72);
-    info.totalClusters = le32(b, 92);
-    info.firstDataSector = le32(b, 88);
+    info.totalSectors = Le64(b.data() + 72);
+    info.totalClusters = Le32(b.data() + 92);
+    info.firstDataSector = Le32(b.data() + 88);
     return info;
 }
 
 BootSectorInfo parseFat(std::span<const std::uint8_t> b)
 {
     BootSectorInfo info;
-    std::uint32_t bps = le16(b, 11);
+    std::uint32_t bps = Le16(b.data() + 11);
     std::uint32_t spc = b[13];
-    std::uint32_t reserved = le16(b, 14);
+    std::uint32_t reserved = Le16(b.data() + 14);
     std::uint32_t fats = b[16];
-    std::uint32_t rootEntries = le16(b, 17);
-    std::uint64_t total = le16(b, 19);
-    std::uint32_t fat16 = le16(b, 22);
-    if (total == 0) total = le32(b, 32);
-    std::uint32_t fatSize = fat16 != 0 ? fat16 : le32(b, 36);
+    std::uint32_t rootEntries = Le16(b.data() + 17);
+    std::uint64_t total = Le16(b.data() + 19);
+    std::uint32_t fat16 = Le16(b.data() + 22);
+    if (total == 0) total = Le32(b.data() + 32);
+    std::uint32_t fatSize = fat16 != 0 ? fat16 : Le32(b.data() + 36);
     if (!isPowerOfTwo(bps) || bps < 512 || bps > 4096 || !isPowerOfTwo(spc) || reserved == 0 || fats == 0 ||
         fatSize == 0 || total == 0)
         return info;

@@ -1,6 +1,7 @@
 #include "rsq/engine/source/partition_table.h"
 
-#include "rsq/engine/filesystems/entry_decoding.h"
+#include "rsq/engine/common/byte_order.h"
+#include "rsq/engine/source/read_fully.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,6 @@ namespace {
 // Table entries read at most: an MBR has four; a GUID table usually 128.
 constexpr std::uint32_t kMostGptEntries = 1024;
 constexpr std::uint8_t kProtectiveMbr = 0xEE;
-
-using entries::Le32;
-using entries::Le64;
-using entries::ReadFully;
 
 bool IsExtended(std::uint8_t type)
 {

@@ -530,6 +530,37 @@ TEST(ExifHostile, DenselyLinkedDirectoriesEndQuickly)
     EXPECT_TRUE(result.ok);
 }
 
+// GPS directories and maker notes are not remembered as visited, so many links to one
+// of them walk it again each time; those walks draw on the block's one entry budget.
+TEST(ExifHostile, RepeatedGpsAndMakerNoteWalksShareTheEntryBudget)
+{
+    struct Case {
+        const char* name;
+        const char* make;
+        std::uint16_t tag;
+        std::uint16_t format;
+        std::uint32_t count;
+    };
+    // Every link points back at IFD0 (offset 8), which is then read as the linked directory.
+    const Case cases[] = {
+        {"GPS directory", "Maker", 0x8825, testing::kLong, 1},
+        {"Canon maker note", "Canon", 0x927C, testing::kUndefined, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ifd ifd0;
+        ifd0.ascii(0x010F, c.make);
+        for (int i = 0; i < 3000; ++i) {
+            ifd0.rawEntry(c.tag, c.format, c.count, 8);
+        }
+        CollectedReports reports;
+        const MemoryParse result = parseBlock(ifd0, reports);
+        ASSERT_TRUE(result.ok);
+        EXPECT_TRUE(reports.contains("Too many directory entries (corrupt exif header)"));
+        EXPECT_EQ(result.parsed.info.cameraMake, c.make);
+    }
+}
+
 // A file cut anywhere reads without harm; it keeps its metadata only when the cut
 // lies after the start-of-scan segment.
 TEST(JpegSections, TruncatedFilesAtEveryLength)

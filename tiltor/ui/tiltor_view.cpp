@@ -26,6 +26,11 @@ CTiltorView::CTiltorView(TiltorDocument& document, QWidget* parent)
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CTiltorView::ApplicationStateChanged);
 }
 
+CTiltorView::~CTiltorView()
+{
+    document_.session.stop = nullptr;
+}
+
 void CTiltorView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

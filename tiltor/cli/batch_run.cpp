@@ -116,6 +116,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     session.settings.threads = options.threads;
     session.refineCorrection = options.refine;
     session.useLensDistortion = options.lensDistortion;
+    session.stop = options.stop;
     ApplySettingsRunValues(session);
     if (options.memoryBudget) {
         session.reserveMemory = [&memory, budget = options.memoryBudget](std::uint64_t bytes) {
@@ -132,11 +133,19 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
         return report;
     }
     report.loaded = true;
+    if (session.StopRequested()) {
+        report.stopped = true;
+        return report;
+    }
     DeriveAnalysisGray(session.image, session.settings.preprocessing, session.settings.threads);
     report.focalLength = session.settings.currentFocalLength;
     report.focalSource = FocalSourceText(session.settings, source);
 
     const CorrectionOutcome outcome = OnAutomaticCorrection(session, progress);
+    if (outcome == CorrectionOutcome::Stopped) {
+        report.stopped = true;
+        return report;
+    }
     report.lens = LensReportOf(session);
     report.lines = CountLines(session.image);
     report.rotation = session.correction.rotation;
@@ -159,6 +168,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     request.path = outputBaseName;
     request.threads = options.threads;
     imaging::RenderOutcome rendered = imaging::RenderResult(session, source, request, progress, context);
+    report.stopped = rendered.stopped;
     report.outputWidth = rendered.width;
     report.outputHeight = rendered.height;
     report.outputs = std::move(rendered.files);

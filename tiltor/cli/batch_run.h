@@ -8,6 +8,7 @@
 #include "tiltor/imaging/read/picture_loader.h"
 #include "tiltor/imaging/write/render_result.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct PictureReport {
     bool loaded = false;
     bool corrected = false;  // at least two usable lines
     bool writeFailed = false;
+    // The stop request ended the work on the picture: nothing more was written for it.
+    bool stopped = false;
     std::string error;  // load or write error
     std::vector<imaging::WrittenFile> outputs;
     double rotation = 0;  // radians
@@ -68,6 +71,9 @@ struct BatchOptions {
     bool lensDistortion = true;
     // Shared by the pictures of a run that are corrected side by side; none: no limit.
     MemoryBudget* memoryBudget = nullptr;
+    // A stop request for the whole run (Ctrl+C): each picture looks at it after loading
+    // and the engine between the phases of the correction and the rendering; none: never.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Where the focal length in force comes from: the metadata source when it was taken

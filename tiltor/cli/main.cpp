@@ -62,13 +62,24 @@ std::filesystem::path ExecutableFolder()
     return std::filesystem::current_path(ignored);
 }
 
-// Ctrl+C or a termination request while files are written: the temporary files in
-// progress are removed, so that nothing half-written is left, and the program ends with
-// 128 + the signal number (130 for Ctrl+C).
+// Ctrl+C or a termination request: the pictures in work stop at their next step (the
+// engine looks at the flag between its phases and row bands), none is begun after them,
+// and the program ends with 128 + the signal number (130 for Ctrl+C). A second request
+// does not wait: the temporary files in progress are removed, so that nothing
+// half-written is left, and the program ends at once.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
+
 extern "C" void StopOnSignal(int signal)
 {
-    RemovePendingFilesNow();
-    ::_exit(128 + signal);
+    if (stopRequested) {
+        RemovePendingFilesNow();
+        ::_exit(128 + signal);
+    }
+    stopSignal = signal;
+    stopRequested = true;
 }
 
 void InstallStopHandlers()
@@ -194,7 +205,8 @@ std::optional<int> PrepareSettings(const Invocation& invocation, Settings& setti
         return kExitUnusable;
     }
     // A file that cannot be reached or read is reported once; the defaults are used.
-    if (!ReadSettings(settingsPath, settings, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (const Status read = ReadSettings(settingsPath, settings); !read)
+        std::fprintf(stderr, "%s\n", read.error().c_str());
     if (invocation.suffixGiven) settings.fileNameSuffix = invocation.suffix;
     if (!invocation.types.empty() && !ParseOutputTypes(invocation.types, settings.resultTypes, error)) {
         std::fprintf(stderr, "%s\n", error.empty() ? "No output type given." : error.c_str());
@@ -265,6 +277,7 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     options.lensDistortion = !invocation.noLens;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
+    options.stop = &stopRequested;
     const std::vector<std::string> baseNames =
         imaging::PlanOutputBaseNames(pictures, invocation.outputFolder, settings.fileNameSuffix);
     InstallStopHandlers();
@@ -273,12 +286,15 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     std::atomic<bool> anyNotCorrected{false};
     const auto correctRemainingPictures = [&] {
         for (;;) {
+            if (stopRequested) return;
             const std::size_t index = nextPicture.fetch_add(1);
             if (index >= pictures.size()) return;
             const std::string& picture = pictures[index];
             cli::StderrProgress progress(std::filesystem::path(picture).filename().string());
             const cli::PictureReport report =
                 cli::CorrectPicture(picture, baseNames[index], settings, options, progress);
+            // A picture the stop request cut short is not reported: the run ends without it.
+            if (report.stopped) return;
             if (report.Failed()) anyFailed = true;
             if (report.loaded && !report.corrected) anyNotCorrected = true;
             PrintLine(invocation.json ? cli::PictureReportJson(report) : HumanReport(report));
@@ -288,6 +304,11 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     for (int i = 1; i < workers; ++i) threads.emplace_back(correctRemainingPictures);
     correctRemainingPictures();
     for (std::thread& thread : threads) thread.join();
+    if (stopRequested) {
+        // Whatever a writer had begun when the stop came is gone with its temporary file.
+        RemovePendingFilesNow();
+        return 128 + stopSignal;
+    }
     if (anyFailed) return kExitFailed;
     return anyNotCorrected ? kExitNotCorrected : kExitDone;
 }

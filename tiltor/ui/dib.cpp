@@ -45,7 +45,10 @@ DibStatus ReadDib(std::span<const std::uint8_t> block, TiltorSession& session, i
         error = "the clipboard bitmap is shorter than its header says";
         return DibStatus::FormatError;
     }
-    if (!BeginPictureLoad(session, width, height, error)) return DibStatus::SizeError;
+    if (const Status begun = BeginPictureLoad(session, width, height); !begun) {
+        error = begun.error();
+        return DibStatus::SizeError;
+    }
 
     std::array<std::array<std::uint8_t, 3>, 256> palette{};
     for (std::size_t c = 0; c < colours; ++c) {

@@ -50,10 +50,12 @@ JobRunner::~JobRunner()
     delete progress_;
 }
 
-bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work, std::function<void()> done)
+bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work, std::function<void()> done,
+                    Stoppable stoppable)
 {
     if (busy_) return false;
     busy_ = true;
+    stop_ = false;
 
     window_ = new CProgressDlg(language_, caption);
     window_->SetStep(1);
@@ -66,6 +68,7 @@ bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work,
     connect(progress_, &SignalProgress::captionChanged, window, &CProgressDlg::SetCaption);
     connect(progress_, &SignalProgress::advanced, window,
             [window](int steps) { window->SetPosition(std::min(window->Position() + steps, window->Maximum())); });
+    if (stoppable == Stoppable::Yes) window_->AddCancel([this] { RequestStop(); });
     window_->Create(owner_);
 
     SignalProgress* progress = progress_;
@@ -85,6 +88,7 @@ bool JobRunner::Run(const QString& caption, std::function<void(Progress&)> work,
         }
         busy_ = false;
         if (done) done();
+        stop_ = false;
         emit finished();
     });
     thread_->start();

@@ -55,9 +55,20 @@ public:
 
     bool Busy() const { return busy_; }
 
+    // Whether the progress window offers Cancel, which sets the stop flag (StopFlag).
+    enum class Stoppable { No, Yes };
+
     // Starts `work` on a worker thread; `done` runs on this thread once the work returned.
     // Refused (false) while another job runs.
-    bool Run(const QString& caption, std::function<void(Progress&)> work, std::function<void()> done);
+    bool Run(const QString& caption, std::function<void(Progress&)> work, std::function<void()> done,
+             Stoppable stoppable = Stoppable::No);
+
+    // The flag the progress window's Cancel sets for the running job; work that can be
+    // stopped hands it to the engine (TiltorSession::stop). Cleared when a job starts and
+    // when it has ended.
+    const std::atomic<bool>* StopFlag() const { return &stop_; }
+    // What Cancel does.
+    void RequestStop() { stop_ = true; }
 
     void SetLanguage(int language) { language_ = language; }
 
@@ -71,6 +82,7 @@ private:
     QWidget* owner_;
     int language_;
     bool busy_ = false;
+    std::atomic<bool> stop_{false};
     QThread* thread_ = nullptr;
     QPointer<CProgressDlg> window_;
     SignalProgress* progress_ = nullptr;

@@ -1,6 +1,7 @@
 #include "tiltor/ui/main_window.h"
 
-#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/about_dialog.h"
+#include "tiltor/ui/acknowledgments_dialog.h"
 #include "tiltor/ui/program_pictures.h"
 
 #include <QAction>

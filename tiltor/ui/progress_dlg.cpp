@@ -6,11 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tiltor::ui {
 
-CProgressDlg::CProgressDlg(int language, const QString& caption)
+CProgressDlg::CProgressDlg(int language, const QString& caption) : language_(language)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
@@ -67,6 +68,19 @@ void CProgressDlg::SetPosition(int position)
 void CProgressDlg::Step()
 {
     bar_->setValue(std::min(bar_->value() + step_, bar_->maximum()));
+}
+
+void CProgressDlg::AddCancel(std::function<void()> cancel)
+{
+    if (cancelButton_) return;
+    cancelButton_ = new QPushButton(Text(Txt::Cancel, language_), this);
+    cancelButton_->setAutoDefault(false);
+    layout()->addWidget(cancelButton_);
+    layout()->setAlignment(cancelButton_, Qt::AlignRight);
+    connect(cancelButton_, &QPushButton::clicked, this, [this, cancel = std::move(cancel)] {
+        cancelButton_->setEnabled(false);
+        if (cancel) cancel();
+    });
 }
 
 void CProgressDlg::SetCaption(const QString& caption)

@@ -4,9 +4,11 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace tiltor::ui {
 
@@ -27,6 +29,11 @@ public:
     void SetPosition(int position);
     void Step();
     void SetCaption(const QString& caption);
+    // Adds a Cancel button under the bar for work that can be stopped: pressing it calls
+    // `cancel` once and disables the button; the window stays until the work has ended.
+    void AddCancel(std::function<void()> cancel);
+    // The Cancel button, or null when the work cannot be stopped.
+    QPushButton* CancelButton() const { return cancelButton_; }
 
     int Position() const;
     int Maximum() const;
@@ -40,6 +47,8 @@ protected:
 private:
     QLabel* caption_ = nullptr;
     QProgressBar* bar_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    int language_;
     QPointer<QWidget> owner_;
     bool disabledOwner_ = false;
     bool destroying_ = false;

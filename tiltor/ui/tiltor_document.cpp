@@ -21,9 +21,8 @@ void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& readFrom, con
     settingsFile_ = writeTo;
     const int language = session.settings.language;
     const int saveButtonMode = session.settings.saveButtonMode;
-    std::string error;
-    if (!tiltor::ReadSettings(readFrom, session.settings, error)) {
-        std::cerr << "Tiltor: " << error << '\n';
+    if (const Status read = tiltor::ReadSettings(readFrom, session.settings); !read) {
+        std::cerr << "Tiltor: " << read.error() << '\n';
     }
     // The profile values are not part of the file.
     session.settings.language = language;
@@ -34,23 +33,21 @@ void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& readFrom, con
 void TiltorDocument::WriteSettings()
 {
     if (settingsFile_.empty()) return;
-    std::string error;
-    if (!tiltor::WriteSettings(settingsFile_, session.settings, error)) {
-        std::cerr << "Tiltor: the settings could not be written: " << error << '\n';
+    if (const Status written = tiltor::WriteSettings(settingsFile_, session.settings); !written) {
+        std::cerr << "Tiltor: the settings could not be written: " << written.error() << '\n';
     }
 }
 
-bool TiltorDocument::Load(const QString& path, Progress& progress, std::string& error)
+Status TiltorDocument::Load(const QString& path, Progress& progress)
 {
     Release();
     const Result<imaging::PictureFormat> result = imaging::LoadPicture(LocalPath(path), session, source, progress);
     if (!result) {
         ReleaseWorkingImage(session);
-        error = result.error();
-        return false;
+        return result.status();
     }
     DeriveAnalysisGray(session.image, session.settings.preprocessing);
-    return true;
+    return {};
 }
 
 void TiltorDocument::Release()

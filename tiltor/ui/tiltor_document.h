@@ -45,8 +45,8 @@ public:
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
 
     // Releases the current picture and loads `path`; on success derives the analysis
-    // plane. On failure no picture remains and `error` says why.
-    bool Load(const QString& path, Progress& progress, std::string& error);
+    // plane. On failure no picture remains and the status says why.
+    Status Load(const QString& path, Progress& progress);
     void Release();
 
     // Runs the automatic correction; `preview` says whether the view will show its result.

@@ -15,6 +15,8 @@ CTiltorView::CTiltorView(TiltorDocument& document, QWidget* parent)
       jobs_(new JobRunner(this, document.language())),
       textScroll_(new QScrollBar(Qt::Vertical, this))
 {
+    // The progress window's Cancel reaches the engine through the session.
+    document_.session.stop = jobs_->StopFlag();
     textScroll_->hide();
     connect(textScroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     setAcceptDrops(true);
@@ -22,6 +24,11 @@ CTiltorView::CTiltorView(TiltorDocument& document, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 150);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CTiltorView::ApplicationStateChanged);
+}
+
+CTiltorView::~CTiltorView()
+{
+    document_.session.stop = nullptr;
 }
 
 void CTiltorView::paintEvent(QPaintEvent*)

@@ -43,6 +43,8 @@ class CTiltorView : public QWidget {
     Q_OBJECT
 public:
     CTiltorView(TiltorDocument& document, QWidget* parent = nullptr);
+    // Detaches the document's session from the stop flag of the jobs, which go with the view.
+    ~CTiltorView() override;
 
     // ----- commands -----
     void OnOpenPicture();

@@ -56,15 +56,23 @@ void CTiltorView::RunBatch()
     jobs_->Run(
         {},
         [document, list, bases, problems, lang](Progress& progress) {
-            for (std::size_t index = 0; index < list.size(); ++index) {
+            const TiltorSession& session = document->session;
+            // Cancel ends the run between pictures, or within one, which then writes
+            // nothing more and is not listed as a problem.
+            for (std::size_t index = 0; index < list.size() && !session.StopRequested(); ++index) {
                 const std::string& entry = list[index];
-                std::string error;
-                if (!document->Load(FromLocal(entry), progress, error)) {
+                if (const Status loaded = document->Load(FromLocal(entry), progress); !loaded) {
                     problems->push_back({FromLocal(entry), Text(Txt::BatchLoadFailed, lang) + QStringLiteral(" (") +
-                                                               QString::fromStdString(error) + QLatin1Char(')')});
+                                                               QString::fromStdString(loaded.error()) +
+                                                               QLatin1Char(')')});
                     continue;
                 }
-                if (document->Correct(progress, Preview::Skip) != CorrectionOutcome::Corrected) {
+                const CorrectionOutcome corrected = document->Correct(progress, Preview::Skip);
+                if (corrected == CorrectionOutcome::Stopped) {
+                    document->Release();
+                    break;
+                }
+                if (corrected != CorrectionOutcome::Corrected) {
                     problems->push_back({FromLocal(entry), Text(Txt::BatchTooFewLines, lang)});
                     document->Release();
                     continue;
@@ -85,7 +93,8 @@ void CTiltorView::RunBatch()
             emit statusMessage(QString());
             const QString summary = BatchSummary(*problems, language());
             if (!summary.isEmpty()) Prompts().Message(this, summary, language(), true);
-        });
+        },
+        JobRunner::Stoppable::Yes);
 }
 
 }  // namespace tiltor::ui

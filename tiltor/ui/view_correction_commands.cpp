@@ -1,8 +1,9 @@
 // The view's correction commands: automatic correction, re-optimisation, the manual
 // adjustment and new parameters, each run as a job while the progress window shows.
+#include "tiltor/ui/adjust_dialog.h"
 #include "tiltor/ui/application.h"
-#include "tiltor/ui/dialogs.h"
 #include "tiltor/ui/messages.h"
+#include "tiltor/ui/parameter_dialog.h"
 #include "tiltor/ui/tiltor_view.h"
 #include "tiltor/ui/ui_texts.h"
 
@@ -26,8 +27,10 @@ void CTiltorView::OnAutomaticCorrection(std::function<void()> then)
         {}, [document, outcome](Progress& progress) { *outcome = document->Correct(progress, Preview::Render); },
         [this, outcome, then = std::move(then)] {
             AfterCorrection(*outcome);
-            if (then) then();
-        });
+            // A cancelled correction leaves nothing to go on with.
+            if (then && *outcome != CorrectionOutcome::Stopped) then();
+        },
+        JobRunner::Stoppable::Yes);
 }
 
 void CTiltorView::AfterCorrectionChanged()
@@ -59,7 +62,7 @@ void CTiltorView::OnReOptimize()
         [document, outcome](Progress& progress) {
             *outcome = tiltor::OnReOptimize(document->session, progress, Preview::Render);
         },
-        [this, outcome] { AfterCorrection(*outcome); });
+        [this, outcome] { AfterCorrection(*outcome); }, JobRunner::Stoppable::Yes);
 }
 
 void CTiltorView::OnAdjustCorrection()
@@ -91,16 +94,15 @@ void CTiltorView::OnParameters()
     StoreLensDistortion(values.useLensDistortion != 0);
     if (!document_.session.correctionValid) {
         NullProgress progress;
-        std::string error;
-        ApplyParameters(document_.session, values, progress, error);
+        // The dialog accepts only values in range.
+        static_cast<void>(ApplyParameters(document_.session, values, progress));
         return;
     }
     TiltorDocument* document = &document_;
     jobs_->Run(
         {},
         [document, values](Progress& progress) {
-            std::string error;
-            ApplyParameters(document->session, values, progress, error, Preview::Render);
+            static_cast<void>(ApplyParameters(document->session, values, progress, Preview::Render));
         },
         [this] { AfterCorrectionChanged(); });
 }

@@ -29,20 +29,20 @@ QString CTiltorView::OpenFilter() const
 void CTiltorView::LoadAndShow(const QString& path)
 {
     document_.picturePath = path;
-    auto ok = std::make_shared<bool>(false);
-    auto error = std::make_shared<std::string>();
+    auto loaded = std::make_shared<Status>();
     TiltorDocument* document = &document_;
     jobs_->Run(
-        {}, [document, path, ok, error](Progress& progress) { *ok = document->Load(path, progress, *error); },
-        [this, ok, error] {
-            if (!*ok) {
-                std::cerr << "Tiltor: " << LocalPath(document_.picturePath) << ": " << *error << '\n';
+        {}, [document, path, loaded](Progress& progress) { *loaded = document->Load(path, progress); },
+        [this, loaded] {
+            const bool ok = loaded->ok();
+            if (!ok) {
+                std::cerr << "Tiltor: " << LocalPath(document_.picturePath) << ": " << loaded->error() << '\n';
                 document_.picturePath = Text(Txt::AnErrorOccurred, language());
                 document_.commandLine.mode = CommandLineMode::None;
             }
             AfterEngineCommand();
-            emit statusMessage(*ok && document_.source.damaged ? Text(Txt::StatusDamaged, language()) : QString());
-            if (!*ok) ShowMessage(this, MessageBoxId::Ladefehler_Dialog, language());
+            emit statusMessage(ok && document_.source.damaged ? Text(Txt::StatusDamaged, language()) : QString());
+            if (!ok) ShowMessage(this, MessageBoxId::Ladefehler_Dialog, language());
         });
 }
 

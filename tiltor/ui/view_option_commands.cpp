@@ -1,6 +1,8 @@
 // The view's option commands: the grid, the type of output, the language and the
 // behaviour of the save button.
-#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/language_dialog.h"
+#include "tiltor/ui/output_type_dialog.h"
+#include "tiltor/ui/save_button_dialog.h"
 #include "tiltor/ui/tiltor_view.h"
 
 #include <QSettings>

@@ -49,9 +49,8 @@ int FacadeGray(double x, double t)
 
 bool LoadFacade(TiltorSession& session)
 {
-    std::string error;
-    if (!BeginPictureLoad(session, kWidth, kHeight, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (const Status status = BeginPictureLoad(session, kWidth, kHeight); !status) {
+        std::fprintf(stderr, "%s\n", status.error().c_str());
         return false;
     }
     ModelInputs inputs;

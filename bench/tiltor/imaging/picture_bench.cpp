@@ -144,9 +144,9 @@ BENCHMARK(LoadVersusPlainDecode)->Unit(benchmark::kMillisecond)->UseManualTime()
 void AllocateWorkingImage12MP(benchmark::State& state)
 {
     TiltorSession session;
-    std::string error;
     for (auto _ : state) {
-        if (!BeginPictureLoad(session, kWidth, kHeight, error)) state.SkipWithError(error.c_str());
+        if (const Status status = BeginPictureLoad(session, kWidth, kHeight); !status)
+            state.SkipWithError(status.error().c_str());
         benchmark::DoNotOptimize(session.image.pictureBits.data());
     }
 }

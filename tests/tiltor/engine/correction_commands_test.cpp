@@ -322,8 +322,9 @@ TEST(ParameterDialog, ConfirmedValuesAndTheirConversions)
     values.focalLength = 35;
     values.minLineLength = 0;
     NullProgress progress;
-    std::string error;
-    ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
+    Status status;
+    status = ApplyParameters(session, values, progress);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(session.settings.minGradientMagnitude, 3.0);
     EXPECT_EQ(session.settings.maxTangentialDeviation, std::sin(30 * kPi / 180));
     EXPECT_EQ(ParameterDialogValues(session).maxDeviationDegrees, 30);
@@ -334,14 +335,16 @@ TEST(ParameterDialog, ConfirmedValuesAndTheirConversions)
 
     session.settings.focalFromExif = true;
     values.focalLength = 50;
-    ASSERT_TRUE(ApplyParameters(session, values, progress, error));
+    status = ApplyParameters(session, values, progress);
+    ASSERT_TRUE(status);
     EXPECT_EQ(session.settings.currentFocalLength, 50);
     EXPECT_EQ(session.settings.defaultFocalLength, 35);
 
     const Settings before = session.settings;
     values.maxDeviationDegrees = 4;
-    EXPECT_FALSE(ApplyParameters(session, values, progress, error));
-    EXPECT_NE(error.find("5 and 45"), std::string::npos);
+    status = ApplyParameters(session, values, progress);
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.error().find("5 and 45"), std::string::npos);
     EXPECT_EQ(session.settings.currentFocalLength, before.currentFocalLength);
 }
 
@@ -353,8 +356,8 @@ TEST(ParameterDialog, ConfirmingWithACorrectionRunsItAgain)
     ASSERT_EQ(OnAutomaticCorrection(session, progress), CorrectionOutcome::Corrected);
     ParameterValues values = ParameterDialogValues(session);
     values.minLineLength = 40;
-    std::string error;
-    ASSERT_TRUE(ApplyParameters(session, values, progress, error)) << error;
+    const Status status = ApplyParameters(session, values, progress);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(session.settings.effectiveMinLineLength, 40);
     EXPECT_TRUE(session.correctionValid);
     for (const DetectedLine& line : session.image.lineList.lines) {

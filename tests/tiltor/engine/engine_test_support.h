@@ -15,8 +15,8 @@ namespace tiltor::test {
 // from the bottom.
 inline void LoadGrayPicture(TiltorSession& session, int width, int height, const std::function<int(int, int)>& gray)
 {
-    std::string error;
-    ASSERT_TRUE(BeginPictureLoad(session, width, height, error)) << error;
+    const Status status = BeginPictureLoad(session, width, height);
+    ASSERT_TRUE(status) << status.error();
     WorkingImage& image = session.image;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -109,17 +109,19 @@ TEST(LargeBufferAllocator, VectorGrowthAcrossTheThresholdKeepsValues)
 TEST(WorkingImageReuse, NextPictureStartsFromZeroedBuffers)
 {
     TiltorSession session;
-    std::string error;
+    Status status;
     const int width = 1000;  // 3000-byte rows: every buffer is mapped
     const int height = 800;
-    ASSERT_TRUE(BeginPictureLoad(session, width, height, error)) << error;
+    status = BeginPictureLoad(session, width, height);
+    ASSERT_TRUE(status) << status.error();
     WorkingImage& image = session.image;
     std::fill(image.pictureBits.begin(), image.pictureBits.end(), std::uint8_t{200});
     std::fill(image.previewBits.begin(), image.previewBits.end(), std::uint8_t{100});
     image.labelPlaneA.Fill(9);
     image.extentPlaneB.Fill(-5);
 
-    ASSERT_TRUE(BeginPictureLoad(session, width, height, error)) << error;
+    status = BeginPictureLoad(session, width, height);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_TRUE(AllZero(image.pictureBits));
     EXPECT_TRUE(AllZero(image.grayBits));
     EXPECT_TRUE(AllZero(image.previewBits));

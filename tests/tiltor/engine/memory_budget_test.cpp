@@ -57,8 +57,8 @@ TEST(MemoryBudget, LoadingAPictureTakesItsShareFirst)
     TiltorSession session;
     std::uint64_t asked = 0;
     session.reserveMemory = [&](std::uint64_t bytes) { asked = bytes; };
-    std::string error;
-    ASSERT_TRUE(BeginPictureLoad(session, 40, 30, error)) << error;
+    const Status status = BeginPictureLoad(session, 40, 30);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(asked, PictureMemoryBytes(40, 30));
     EXPECT_GE(asked, 23u * 40 * 30);
 }

@@ -41,8 +41,8 @@ protected:
     Settings Read()
     {
         Settings settings;
-        std::string error;
-        EXPECT_TRUE(ReadSettings(file_, settings, error)) << error;
+        const Status status = ReadSettings(file_, settings);
+        EXPECT_TRUE(status) << status.error();
         return settings;
     }
 
@@ -66,8 +66,8 @@ TEST_F(SettingsFile, MissingFileKeepsDefaultsAndFirstWriteCreatesTwentySevenLine
     EXPECT_EQ(settings.currentFocalLength, 28);
     EXPECT_EQ(settings.useExifOrientation, 1);
 
-    std::string error;
-    ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
+    const Status status = WriteSettings(file_, settings);
+    ASSERT_TRUE(status) << status.error();
     const auto lines = Lines(ReadText());
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[0], "30\tred\tdefault: 30");
@@ -92,8 +92,8 @@ TEST_F(SettingsFile, WrittenFileReadsBackToTheSameValues)
     settings.distortion = -0.125;
     settings.fileNameSuffix = " my copy";
     settings.horizontalParameter = 1e-7;
-    std::string error;
-    ASSERT_TRUE(WriteSettings(file_, settings, error)) << error;
+    const Status status = WriteSettings(file_, settings);
+    ASSERT_TRUE(status) << status.error();
     const Settings back = Read();
     EXPECT_EQ(back.minLineLength, 40);
     EXPECT_EQ(back.minRegionSize, 80);
@@ -270,21 +270,24 @@ TEST_F(SettingsFile, UnreachableFileKeepsDefaultsWithOneReason)
     // root passes every permission check, so only the missing-file case is checked then.
     Settings settings;
     settings.redWeight = 1;
-    std::string error;
-    EXPECT_TRUE(ReadSettings(folder_ / "missing" / kSettingsFileName, settings, error)) << error;
-    EXPECT_TRUE(error.empty());
+    Status status;
+    status = ReadSettings(folder_ / "missing" / kSettingsFileName, settings);
+    EXPECT_TRUE(status) << status.error();
+    EXPECT_TRUE(status.error().empty());
     // A file name under a regular file is as absent as a missing one.
     WriteText("31\n");
-    EXPECT_TRUE(ReadSettings(file_ / kSettingsFileName, settings, error)) << error;
+    status = ReadSettings(file_ / kSettingsFileName, settings);
+    EXPECT_TRUE(status) << status.error();
     if (::geteuid() == 0) return;
     fs::create_directories(folder_ / "closed");
     std::ofstream(folder_ / "closed" / kSettingsFileName) << "31\n";
     fs::permissions(folder_ / "closed", fs::perms::none);
     settings = Settings{};
-    EXPECT_FALSE(ReadSettings(folder_ / "closed" / kSettingsFileName, settings, error));
+    status = ReadSettings(folder_ / "closed" / kSettingsFileName, settings);
+    EXPECT_FALSE(status);
     fs::permissions(folder_ / "closed", fs::perms::owner_all);
     EXPECT_EQ(settings.redWeight, 30);
-    EXPECT_NE(error.find("the default settings are used"), std::string::npos) << error;
+    EXPECT_NE(status.error().find("the default settings are used"), std::string::npos) << status.error();
 }
 
 TEST_F(SettingsFile, FailedWriteLeavesNoTemporaryFileBehind)
@@ -293,9 +296,9 @@ TEST_F(SettingsFile, FailedWriteLeavesNoTemporaryFileBehind)
     const fs::path blocked = folder_ / "sub";
     fs::create_directories(blocked / kSettingsFileName);
     std::ofstream(blocked / kSettingsFileName / "keep") << "x";
-    std::string error;
-    EXPECT_FALSE(WriteSettings(blocked / kSettingsFileName, Settings{}, error));
-    EXPECT_NE(error.find("Could not save the settings"), std::string::npos);
+    const Status status = WriteSettings(blocked / kSettingsFileName, Settings{});
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.error().find("Could not save the settings"), std::string::npos);
     EXPECT_TRUE(fs::exists(blocked / kSettingsFileName / "keep"));
     EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
 }
@@ -364,8 +367,8 @@ TEST_F(SettingsFile, KeptBesideTheProgramOnlyInTheBuildTree)
     }
 
     // Writing there creates the folder.
-    std::string error;
-    ASSERT_TRUE(WriteSettings(folder_ / "Tiltor" / kSettingsFileName, Settings{}, error)) << error;
+    const Status status = WriteSettings(folder_ / "Tiltor" / kSettingsFileName, Settings{});
+    ASSERT_TRUE(status) << status.error();
     EXPECT_TRUE(fs::exists(folder_ / "Tiltor" / kSettingsFileName));
 }
 

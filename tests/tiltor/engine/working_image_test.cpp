@@ -70,10 +70,10 @@ TEST(GrayFormula, RowsMatchTheDividingFormula)
 TEST(DeriveRawGray, FillsBothPlanesForEveryPixel)
 {
     TiltorSession session;
-    std::string error;
     const int width = 83;
     const int height = 70;
-    ASSERT_TRUE(BeginPictureLoad(session, width, height, error)) << error;
+    const Status status = BeginPictureLoad(session, width, height);
+    ASSERT_TRUE(status) << status.error();
     WorkingImage& image = session.image;
     unsigned state = 12345;
     for (std::uint8_t& byte : image.pictureBits) {
@@ -101,8 +101,8 @@ TEST(DeriveRawGray, FillsBothPlanesForEveryPixel)
 TEST(WorkingImageLayout, BottomUpRowsWithPaddedStride)
 {
     TiltorSession session;
-    std::string error;
-    ASSERT_TRUE(BeginPictureLoad(session, 5, 3, error)) << error;
+    const Status status = BeginPictureLoad(session, 5, 3);
+    ASSERT_TRUE(status) << status.error();
     const WorkingImage& image = session.image;
     EXPECT_EQ(image.stride, 16);  // 15 bytes rounded up to a multiple of 4
     EXPECT_EQ(image.pictureBits.size(), 48u);
@@ -123,14 +123,14 @@ TEST(WorkingImageLayout, RefusesPicturesAPixelIndexCannotAddress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        std::string error;
-        EXPECT_EQ(CheckPictureSize(c.width, c.height, error), c.accepted);
-        EXPECT_EQ(error.empty(), c.accepted);
+        const Status status = CheckPictureSize(c.width, c.height);
+        EXPECT_EQ(status.ok(), c.accepted);
+        EXPECT_EQ(status.error().empty(), c.accepted);
     }
     TiltorSession session;
-    std::string error;
-    EXPECT_FALSE(BeginPictureLoad(session, 10, 20000, error));
-    EXPECT_NE(error.find("too large"), std::string::npos);
+    const Status status = BeginPictureLoad(session, 10, 20000);
+    EXPECT_FALSE(status);
+    EXPECT_NE(status.error().find("too large"), std::string::npos);
     EXPECT_FALSE(session.pictureLoaded);
 }
 

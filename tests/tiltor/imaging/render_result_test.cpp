@@ -18,8 +18,8 @@ namespace {
 std::unique_ptr<TiltorSession> PatternSession(int width, int height)
 {
     auto session = std::make_unique<TiltorSession>();
-    std::string error;
-    EXPECT_TRUE(BeginPictureLoad(*session, width, height, error)) << error;
+    const Status status = BeginPictureLoad(*session, width, height);
+    EXPECT_TRUE(status) << status.error();
     WorkingImage& image = session->image;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -1,8 +1,10 @@
 // Validation and conversions of the dialogs, and the progress window.
-#include "tiltor/ui/dialogs.h"
-
 #include "tiltor/engine/session/correction_commands.h"
+#include "tiltor/ui/adjust_dialog.h"
 #include "tiltor/ui/job_runner.h"
+#include "tiltor/ui/language_dialog.h"
+#include "tiltor/ui/output_type_dialog.h"
+#include "tiltor/ui/parameter_dialog.h"
 #include "tiltor/ui/progress_dlg.h"
 #include "tiltor/ui/ui_texts.h"
 #include "ui_test_support.h"
@@ -84,8 +86,7 @@ private slots:
         values.minLineContrast = 6;
         values.maxDeviationDegrees = 30;
         NullProgress progress;
-        std::string error;
-        QVERIFY(ApplyParameters(session, values, progress, error));
+        QVERIFY(ApplyParameters(session, values, progress).ok());
         QCOMPARE(session.settings.minGradientMagnitude, 3.0);
         QCOMPARE(ParameterDialogValues(session).maxDeviationDegrees, 30);
     }

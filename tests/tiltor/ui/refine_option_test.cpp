@@ -2,7 +2,7 @@
 // place in the user's profile.
 #include "tiltor/engine/session/correction_commands.h"
 #include "tiltor/ui/application.h"
-#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/parameter_dialog.h"
 #include "tiltor/ui/ui_texts.h"
 #include "ui_test_support.h"
 
@@ -113,10 +113,9 @@ private slots:
             ParameterValues values = ParameterDialogValues(on);
             QCOMPARE(values.*s.value, 1);
             NullProgress progress;
-            std::string error;
-            QVERIFY(ApplyParameters(on, values, progress, error));
+            QVERIFY(ApplyParameters(on, values, progress).ok());
             values.*s.value = 0;
-            QVERIFY(ApplyParameters(off, values, progress, error));
+            QVERIFY(ApplyParameters(off, values, progress).ok());
             QVERIFY(on.*s.inSession);
             QVERIFY(!(off.*s.inSession));
             QCOMPARE(ParameterDialogValues(off).*s.value, 0);
@@ -132,15 +131,14 @@ private slots:
         session.lensDistortion = 0.3;
         ParameterValues values = ParameterDialogValues(session);
         NullProgress progress;
-        std::string error;
-        QVERIFY(ApplyParameters(session, values, progress, error));
+        QVERIFY(ApplyParameters(session, values, progress).ok());
         QCOMPARE(session.correction.currentDistortion, 0.3);
         values.useLensDistortion = 0;
-        QVERIFY(ApplyParameters(session, values, progress, error));
+        QVERIFY(ApplyParameters(session, values, progress).ok());
         QCOMPARE(session.correction.currentDistortion, 0.0);
         values.useLensDistortion = 1;
         values.distortion = -0.05;
-        QVERIFY(ApplyParameters(session, values, progress, error));
+        QVERIFY(ApplyParameters(session, values, progress).ok());
         QCOMPARE(session.correction.currentDistortion, -0.05);
     }
 };

@@ -48,8 +48,7 @@ QCheckBox* WidgetAccess::Check(const ParamDlg& dialog, int id)
 void LoadSyntheticPicture(TiltorSession& session, int width, int height,
                           const std::function<void(int x, int t, std::uint8_t bgr[3])>& colour)
 {
-    std::string error;
-    if (!BeginPictureLoad(session, width, height, error)) qFatal("%s", error.c_str());
+    if (const Status status = BeginPictureLoad(session, width, height); !status) qFatal("%s", status.error().c_str());
     WorkingImage& image = session.image;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) colour(x, height - 1 - y, image.pictureBits.data() + image.PixelOffset(x, y));

@@ -3,9 +3,12 @@
 // made in the test.
 
 #include "tiltor/engine/session/session.h"
-#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/adjust_dialog.h"
+#include "tiltor/ui/language_dialog.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
+#include "tiltor/ui/output_type_dialog.h"
+#include "tiltor/ui/parameter_dialog.h"
 #include "tiltor/ui/tiltor_document.h"
 #include "tiltor/ui/tiltor_view.h"
 

@@ -67,17 +67,29 @@ void ParallelFor(int threads, int count, const std::function<void(int)>& task)
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(workers - 1));
+    // Every helper that was started is joined before this function is left, whatever
+    // happens on the way: the helpers use this frame's variables.
+    struct JoinHelpers {
+        std::vector<std::thread>& threads;
+        ~JoinHelpers()
+        {
+            for (std::thread& thread : threads) {
+                if (thread.joinable()) thread.join();
+            }
+        }
+    } joinHelpers{helpers};
     const int niceness = helperNiceness.load();
     try {
+        helpers.reserve(static_cast<std::size_t>(workers - 1));
         for (int i = 1; i < workers; ++i) {
             helpers.emplace_back([&work, niceness] {
                 if (niceness > 0) LowerThisThread(niceness);
                 work();
             });
         }
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones started and this one do all the work.
+    } catch (...) {
+        // No more threads to be had (the system refused one, or the memory for its start
+        // ran out): the ones started and this one do all the work.
     }
     work();
     for (std::thread& helper : helpers) helper.join();

@@ -17,7 +17,9 @@ void SetHelperThreadNiceness(int niceness);
 // Runs task(i) for every i in [0, count) on up to ThreadCount(threads) threads, the
 // calling one included, and returns once all are done. Tasks are handed out in order of
 // i; each must touch only what no other task touches. An exception thrown by a task is
-// thrown again here (the first one, when several throw) after every thread finished.
+// thrown again here (the first one, when several throw) after every thread finished. When
+// the system gives fewer threads than asked for, the ones it gave and the calling one do
+// all the tasks; every thread started is joined before the call returns.
 void ParallelFor(int threads, int count, const std::function<void(int)>& task);
 
 // Splits [0, total) into consecutive bands of at least `minimumBand` items, a few per

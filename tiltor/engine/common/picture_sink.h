@@ -1,12 +1,10 @@
 #pragma once
-// Where a picture reader puts the pixels it decodes, and the sink that fills a session's
-// working image with them.
+// Where a picture reader puts the pixels it decodes (the session's own sink is
+// session/session_picture_sink.h).
 
 #include "tiltor/engine/common/status.h"
-#include "tiltor/engine/session/session.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace tiltor {
 
@@ -30,26 +28,6 @@ public:
     virtual void RowsDone(int first, int count) = 0;
     // Every row is complete.
     virtual void End() = 0;
-};
-
-// Fills the session's working image: Begin is BeginPictureLoad, and the gray plane is
-// derived with the session's gray weights, band by band as rows are reported, or whole
-// at End. The caller marks the picture loaded (FinishPictureLoad) once the load succeeded.
-class SessionPictureSink final : public PictureSink {
-public:
-    explicit SessionPictureSink(TiltorSession& session);
-
-    void Reserve(int width, int height, std::uint64_t readerBytes) override;
-    Status Begin(int width, int height) override;
-    std::uint8_t* Row(int row) override;
-    void RowsDone(int first, int count) override;
-    void End() override;
-
-private:
-    TiltorSession& session_;
-    GrayFormula formula_;
-    std::vector<std::uint8_t> grayScratch_;
-    int rowsDerived_ = 0;
 };
 
 }  // namespace tiltor

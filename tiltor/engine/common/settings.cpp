@@ -228,16 +228,16 @@ void FinishSettings(Settings& settings)
 
 }  // namespace
 
-bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error)
+Status ReadSettings(const std::filesystem::path& file, Settings& settings)
 {
-    bool ok = true;
+    Status outcome;
     std::ifstream in(file, std::ios::binary);
     if (in) {
         ReadValues(in, settings);
         if (in.bad()) {
             settings = Settings{};
-            error = "Could not read the settings file " + file.string() + "; the default settings are used.";
-            ok = false;
+            outcome = Status::Failure("Could not read the settings file " + file.string() +
+                                      "; the default settings are used.");
         }
     } else {
         // A missing file is the first start. A folder on the way that cannot be entered,
@@ -247,13 +247,13 @@ bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::st
         const bool missing = reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory ||
                              (!reason && status.type() == std::filesystem::file_type::not_found);
         if (!missing) {
-            error = "Could not open the settings file " + file.string() +
-                    (reason ? " (" + reason.message() + ")" : std::string()) + "; the default settings are used.";
-            ok = false;
+            outcome = Status::Failure("Could not open the settings file " + file.string() +
+                                      (reason ? " (" + reason.message() + ")" : std::string()) +
+                                      "; the default settings are used.");
         }
     }
     FinishSettings(settings);
-    return ok;
+    return outcome;
 }
 
 void ParseSettings(std::istream& in, Settings& settings)
@@ -293,14 +293,13 @@ std::string FormatSettings(const Settings& settings)
     return text;
 }
 
-bool WriteSettings(const std::filesystem::path& file, const Settings& settings, std::string& error)
+Status WriteSettings(const std::filesystem::path& file, const Settings& settings)
 {
     const std::string text = FormatSettings(settings);
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const auto failed = [&](int reason) {
-        error = "Could not save the settings to " + file.string() + ": " + std::strerror(reason);
-        return false;
+        return Status::Failure("Could not save the settings to " + file.string() + ": " + std::strerror(reason));
     };
     PendingFile pending(file.string());
     const Result<int> created = pending.Create();
@@ -319,10 +318,9 @@ bool WriteSettings(const std::filesystem::path& file, const Settings& settings, 
     if (::close(fd) != 0 || !complete) return failed(complete ? errno : savedErrno);
     // The temporary file is removed when it cannot take the settings file's place.
     if (const Status committed = pending.Commit(); !committed) {
-        error = "Could not save the settings to " + file.string() + ": " + committed.error();
-        return false;
+        return Status::Failure("Could not save the settings to " + file.string() + ": " + committed.error());
     }
-    return true;
+    return {};
 }
 
 }  // namespace tiltor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tiltor/engine/common/status.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -80,9 +82,9 @@ std::filesystem::path SettingsFileToRead(const std::filesystem::path& executable
 // outside 1..127, a line length outside 0..32767, a focal length outside 8..200, and reals
 // that are not finite or lie outside the ranges the dialogs accept) are replaced by their
 // defaults. Finally currentFocalLength is set from
-// defaultFocalLength. Returns false only when an existing file could not be read; the
-// defaults are then in force and `error` says why.
-bool ReadSettings(const std::filesystem::path& file, Settings& settings, std::string& error);
+// defaultFocalLength. Fails only when an existing file could not be read; the defaults are
+// then in force and the status says why.
+Status ReadSettings(const std::filesystem::path& file, Settings& settings);
 
 // The reading of ReadSettings on text already open (no file access): the values found,
 // then the replacement of unusable values and currentFocalLength.
@@ -93,7 +95,7 @@ std::string FormatSettings(const Settings& settings);
 
 // Replaces the file atomically: the text goes to a temporary file in the same folder,
 // which is flushed and then renamed over the old file. Creates the folder if needed.
-bool WriteSettings(const std::filesystem::path& file, const Settings& settings, std::string& error);
+Status WriteSettings(const std::filesystem::path& file, const Settings& settings);
 
 // Writes a real in the shortest general form with six significant digits ("1.3", "1", "0"),
 // or with as many digits as it takes to read back the same value.

@@ -1,7 +1,7 @@
 #include "tiltor/engine/detection/line_extraction.h"
 
 #include "tiltor/engine/common/parallel.h"
-#include "tiltor/engine/correction/tuning.h"
+#include "tiltor/engine/detection/detection_tuning.h"
 
 #include <algorithm>
 #include <array>

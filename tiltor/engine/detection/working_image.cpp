@@ -6,29 +6,28 @@
 
 namespace tiltor {
 
-bool CheckPictureSize(int width, int height, std::string& error)
+Status CheckPictureSize(int width, int height)
 {
     if (width < 1 || height < 1) {
-        error = "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
-        return false;
+        return Status::Failure("The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
+                               ").");
     }
     if (height > kMaxPictureRows || width > kMaxPictureColumns) {
-        error = "The picture is too large to correct: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels; at most " + std::to_string(kMaxPictureColumns) + " columns and " +
-                std::to_string(kMaxPictureRows) + " rows are supported.";
-        return false;
+        return Status::Failure("The picture is too large to correct: " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels; at most " + std::to_string(kMaxPictureColumns) +
+                               " columns and " + std::to_string(kMaxPictureRows) + " rows are supported.");
     }
     if (static_cast<std::int64_t>(width) * height > kMaxPicturePixels) {
-        error = "The picture is too large to correct: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels; at most " + std::to_string(kMaxPicturePixels) + " pixels are supported.";
-        return false;
+        return Status::Failure("The picture is too large to correct: " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels; at most " + std::to_string(kMaxPicturePixels) +
+                               " pixels are supported.");
     }
-    return true;
+    return {};
 }
 
-bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::string& error)
+Status AllocateWorkingImage(WorkingImage& image, int width, int height)
 {
-    if (!CheckPictureSize(width, height, error)) return false;
+    if (Status size = CheckPictureSize(width, height); !size) return size;
     FreeWorkingImage(image);
     try {
         const std::int32_t stride = (3 * width + 3) / 4 * 4;
@@ -52,11 +51,10 @@ bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::strin
         image.stride = stride;
     } catch (const std::bad_alloc&) {
         FreeWorkingImage(image);
-        error =
-            "Not enough memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels.";
-        return false;
+        return Status::Failure("Not enough memory for a picture of " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels.");
     }
-    return true;
+    return {};
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "tiltor/engine/common/large_buffer.h"
 #include "tiltor/engine/common/pixel_index.h"
+#include "tiltor/engine/common/status.h"
 #include "tiltor/engine/detection/line_list.h"
 
 #include <algorithm>
@@ -87,11 +88,11 @@ struct WorkingImage {
 
 // Checks that a picture of this size can be held: at least 1 × 1, at most
 // kMaxPicturePixels pixels, and small enough for every position to fit a PixelIndex.
-bool CheckPictureSize(int width, int height, std::string& error);
+Status CheckPictureSize(int width, int height);
 
 // Allocates all buffers, tables and planes zero-filled for a picture of this size.
 // Refuses sizes CheckPictureSize refuses; reports running out of memory as an error.
-bool AllocateWorkingImage(WorkingImage& image, int width, int height, std::string& error);
+Status AllocateWorkingImage(WorkingImage& image, int width, int height);
 
 // Frees every buffer, plane and the line list, and sets the size to 0 × 0.
 void FreeWorkingImage(WorkingImage& image);

@@ -3,6 +3,7 @@
 #include "tiltor/engine/correction/estimation.h"
 #include "tiltor/engine/correction/refinement.h"
 #include "tiltor/engine/correction/tuning.h"
+#include "tiltor/engine/detection/detection_tuning.h"
 #include "tiltor/engine/detection/gradient_labels.h"
 #include "tiltor/engine/detection/line_extraction.h"
 #include "tiltor/engine/session/preview.h"
@@ -72,18 +73,37 @@ ExtractionParameters ExtractionParametersFrom(const Settings& settings)
 // The re-optimisation repeats the estimation without announcing it as a phase of its own.
 enum class AnnouncePhase { No, Yes };
 
-void Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce, Preview preview)
+// Ends a run that a stop request cut short: what it detected or estimated so far is
+// dropped, so that no half-made correction stays in force.
+CorrectionOutcome StopCorrection(TiltorSession& session, Progress& progress)
+{
+    if (!session.image.lineList.empty()) FreeLineList(session.image);
+    session.correctionValid = false;
+    session.correction.rotation = 0;
+    session.correction.perspective = 0;
+    session.estimatedRotation = 0;
+    session.estimatedPerspective = 0;
+    session.selectionResetPending = true;
+    progress.Close();
+    return CorrectionOutcome::Stopped;
+}
+
+// Corrected, or Stopped when a stop request came between the steps.
+CorrectionOutcome Estimate(TiltorSession& session, Progress& progress, AnnouncePhase announce, Preview preview)
 {
     progress.Advance();
     if (announce == AnnouncePhase::Yes) progress.SetPhase(CorrectionPhase::Estimation);
     EstimateCorrection(session);
     session.estimatedRotation = session.correction.rotation;
     session.estimatedPerspective = session.correction.perspective;
+    if (session.StopRequested()) return StopCorrection(session, progress);
     if (session.refineCorrection) RefineCorrection(session);
     progress.Advance();
     BuildFinalCorrection(session.matrices, session.Model(), session.correction.rotation,
                          session.correction.perspective);
+    if (session.StopRequested()) return StopCorrection(session, progress);
     if (preview == Preview::Render) RenderPreview(session, progress);
+    return CorrectionOutcome::Corrected;
 }
 
 }  // namespace
@@ -106,12 +126,15 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
     session.correction.currentDistortion = session.DistortionForCorrection();
 
     progress.Open(AutomaticCorrectionSteps(image.width, preview));
+    if (session.StopRequested()) return StopCorrection(session, progress);
     progress.SetPhase(CorrectionPhase::Labelling);
     LabelGradients(image, settings.orientationSegments, settings.minGradientMagnitude, settings.threads);
     progress.Advance();
+    if (session.StopRequested()) return StopCorrection(session, progress);
 
     CorrectionOutcome outcome = CorrectionOutcome::NoLines;
     const int usable = ExtractLines(image, ExtractionParametersFrom(settings), progress);
+    if (session.StopRequested()) return StopCorrection(session, progress);
     if (!image.lineList.empty()) {
         session.correctionValid = true;
         if (usable < 2) {
@@ -120,8 +143,8 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
             session.selectionResetPending = true;
             outcome = CorrectionOutcome::TooFewLines;
         } else {
-            Estimate(session, progress, AnnouncePhase::Yes, preview);
-            outcome = CorrectionOutcome::Corrected;
+            outcome = Estimate(session, progress, AnnouncePhase::Yes, preview);
+            if (outcome == CorrectionOutcome::Stopped) return outcome;
         }
     }
     progress.Close();
@@ -135,9 +158,10 @@ CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Previ
     }
     progress.Open(kReOptimizeSteps + PreviewStepsIf(preview, session.image.width));
     session.correction.currentDistortion = session.DistortionForCorrection();
-    Estimate(session, progress, AnnouncePhase::No, preview);
+    const CorrectionOutcome outcome = Estimate(session, progress, AnnouncePhase::No, preview);
+    if (outcome == CorrectionOutcome::Stopped) return outcome;
     progress.Close();
-    return CorrectionOutcome::Corrected;
+    return outcome;
 }
 
 // ----- manual adjustment ---------------------------------------------------------------
@@ -239,27 +263,28 @@ ParameterValues DefaultParameterValues()
     return ParameterValues{};
 }
 
-bool ValidateParameterValues(const ParameterValues& v, std::string& error)
+Status ValidateParameterValues(const ParameterValues& v)
 {
+    std::string error;
     const auto check = [&error](bool ok, const char* what, const char* range) {
         if (!ok) error = std::string("The ") + what + " must lie between " + range + ".";
         return ok;
     };
-    return check(v.minLineLength >= 0 && v.minLineLength <= 32767, "minimum line length", "0 and 32767") &&
-           check(v.minLineContrast >= 1 && v.minLineContrast <= 255, "minimum line contrast", "1 and 255") &&
-           check(v.maxDeviationDegrees >= 5 && v.maxDeviationDegrees <= 45, "maximum tangential deviation",
-                 "5 and 45") &&
-           check(v.correctionPercent >= 0 && v.correctionPercent <= 200, "amount of correction", "0 and 200") &&
-           check(v.horizontalParameter >= -5 && v.horizontalParameter <= 5, "parameter for horizontal resolution",
-                 "-5 and 5") &&
-           check(v.distortion >= -1 && v.distortion <= 1, "radial distortion", "-1 and 1") &&
-           check(v.focalLength >= 8 && v.focalLength <= 200, "focal length", "8 and 200");
+    const bool valid =
+        check(v.minLineLength >= 0 && v.minLineLength <= 32767, "minimum line length", "0 and 32767") &&
+        check(v.minLineContrast >= 1 && v.minLineContrast <= 255, "minimum line contrast", "1 and 255") &&
+        check(v.maxDeviationDegrees >= 5 && v.maxDeviationDegrees <= 45, "maximum tangential deviation", "5 and 45") &&
+        check(v.correctionPercent >= 0 && v.correctionPercent <= 200, "amount of correction", "0 and 200") &&
+        check(v.horizontalParameter >= -5 && v.horizontalParameter <= 5, "parameter for horizontal resolution",
+              "-5 and 5") &&
+        check(v.distortion >= -1 && v.distortion <= 1, "radial distortion", "-1 and 1") &&
+        check(v.focalLength >= 8 && v.focalLength <= 200, "focal length", "8 and 200");
+    return valid ? Status{} : Status::Failure(error);
 }
 
-bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, std::string& error,
-                     Preview preview)
+Status ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress& progress, Preview preview)
 {
-    if (!ValidateParameterValues(v, error)) return false;
+    if (Status valid = ValidateParameterValues(v); !valid) return valid;
     Settings& s = session.settings;
     s.minLineLength = v.minLineLength;
     s.minLineContrast = v.minLineContrast;
@@ -286,7 +311,7 @@ bool ApplyParameters(TiltorSession& session, const ParameterValues& v, Progress&
         DiscardDetection(session);
         OnAutomaticCorrection(session, progress, preview);
     }
-    return true;
+    return {};
 }
 
 }  // namespace tiltor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tiltor/engine/common/progress.h"
+#include "tiltor/engine/common/status.h"
 #include "tiltor/engine/session/session.h"
 
 #include <string>
@@ -33,11 +34,13 @@ enum class CorrectionOutcome {
     NoLines,      // no region was large enough, or the line list could not be allocated
     TooFewLines,  // fewer than two usable lines; the list is freed
     Corrected,    // lines and estimation present, and the preview when it was asked for
+    Stopped,      // the session's stop request ended the run: no lines and no correction remain
 };
 
 // Detects the lines and estimates the correction, from the picture as loaded (rotation
 // and keystone 0) whatever correction was in force; renders the preview when asked to.
-// Repeated runs give the same result.
+// Repeated runs give the same result. The session's stop request is looked at before each
+// phase (labelling, line extraction, estimation, refinement, preview).
 CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progress, Preview preview = Preview::Skip);
 
 // Repeats the estimation on the current line list; without a list it runs the automatic
@@ -47,7 +50,7 @@ CorrectionOutcome OnReOptimize(TiltorSession& session, Progress& progress, Previ
 // ----- manual adjustment ---------------------------------------------------------------
 
 // Slider positions of the adjustment dialog, each between −kAdjustSliderLimit and
-// kAdjustSliderLimit. The scales are in tuning.h.
+// kAdjustSliderLimit. The scales are in correction/tuning.h.
 struct AdjustPositions {
     int shift = 0;       // keystone
     int rotation = 0;    // rotation
@@ -98,13 +101,13 @@ struct ParameterValues {
 ParameterValues ParameterDialogValues(const TiltorSession& session);
 ParameterValues DefaultParameterValues();
 // Range check as the dialog does it; the error names the first value out of range.
-bool ValidateParameterValues(const ParameterValues& values, std::string& error);
+Status ValidateParameterValues(const ParameterValues& values);
 
 // Writes confirmed values back (the gradient threshold follows the contrast, the deviation
 // is stored as a sine, the amount as a fraction), recomputes the run values and, when a correction
 // exists, discards it and runs the automatic correction again (with `preview` as asked).
-// Returns false and changes nothing when a value is out of range.
-bool ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress, std::string& error,
-                     Preview preview = Preview::Skip);
+// Fails and changes nothing when a value is out of range.
+Status ApplyParameters(TiltorSession& session, const ParameterValues& values, Progress& progress,
+                       Preview preview = Preview::Skip);
 
 }  // namespace tiltor

@@ -32,14 +32,14 @@ void ApplySettingsRunValues(TiltorSession& session)
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
 }
 
-bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string& error)
+Status BeginPictureLoad(TiltorSession& session, int width, int height)
 {
-    if (!CheckPictureSize(width, height, error)) return false;
+    if (Status size = CheckPictureSize(width, height); !size) return size;
     ReleaseWorkingImage(session);
     if (session.reserveMemory) session.reserveMemory(PictureMemoryBytes(width, height));
-    if (!AllocateWorkingImage(session.image, width, height, error)) return false;
+    if (Status allocated = AllocateWorkingImage(session.image, width, height); !allocated) return allocated;
     session.settings.currentFocalLength = session.settings.defaultFocalLength;
-    return true;
+    return {};
 }
 
 void FinishPictureLoad(TiltorSession& session)

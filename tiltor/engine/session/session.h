@@ -4,6 +4,7 @@
 #include "tiltor/engine/correction/correction_model.h"
 #include "tiltor/engine/detection/working_image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,6 +53,13 @@ struct TiltorSession {
     // already held. Empty: nothing is called.
     std::function<void(std::uint64_t bytes)> reserveMemory;
 
+    // A stop request for long work, set by a front end from any thread (a Cancel button, a
+    // signal handler). The engine looks at it between the phases of a correction and
+    // between the row bands of the resampling, and then ends without finishing the work.
+    // Null: never stopped.
+    const std::atomic<bool>* stop = nullptr;
+    bool StopRequested() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
     ModelInputs Model() const;
     RadialDistortion Distortion() const;
     // The coefficient a correction starts from: the settings' value when it is not 0, else
@@ -66,7 +74,7 @@ void ApplySettingsRunValues(TiltorSession& session);
 // First half of a load: releases the previous picture and allocates a zero-filled working
 // image of W × H. Refuses sizes the engine cannot address (see CheckPictureSize).
 // The loader then fills pictureBits and rawGray (DeriveRawGray) and calls FinishPictureLoad.
-bool BeginPictureLoad(TiltorSession& session, int width, int height, std::string& error);
+Status BeginPictureLoad(TiltorSession& session, int width, int height);
 // Second half: pictureLoaded = 1. The caller then runs DeriveAnalysisGray.
 void FinishPictureLoad(TiltorSession& session);
 

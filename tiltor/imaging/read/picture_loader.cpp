@@ -1,5 +1,6 @@
 #include "tiltor/imaging/read/picture_loader.h"
 
+#include "tiltor/engine/session/session_picture_sink.h"
 #include "tiltor/imaging/metadata/focal_length.h"
 
 #include <algorithm>

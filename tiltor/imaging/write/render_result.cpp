@@ -365,37 +365,29 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
                           region,
                           &out};
 
-    // Rows are handed out in small bands; the calling thread reports progress (one step
-    // per output column in all, in proportion to the rows done).
+    // Rows are handed out in small bands; every row depends only on the picture, so the
+    // result is the same for any number of threads. Only the calling thread reports
+    // progress (one step per output column in all, in proportion to the rows done): a
+    // Progress is not made to be called from several threads.
     constexpr int kBand = 16;
-    std::atomic<int> nextBand{0};
+    const int bands = (rows + kBand - 1) / kBand;
     std::atomic<int> rowsDone{0};
-    const auto work = [&] {
-        for (;;) {
-            const int first = nextBand.fetch_add(1) * kBand;
-            if (first >= rows) return;
-            const int last = std::min(rows, first + kBand);
-            for (int r = first; r < last; ++r) ResampleRow(job, r);
-            rowsDone.fetch_add(last - first);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < ThreadCount(threads); ++i) helpers.emplace_back(work);
     int advanced = 0;
     const auto catchUp = [&] {
         const int target =
             rows > 0 ? static_cast<int>(static_cast<long long>(columns) * rowsDone.load() / rows) : columns;
         for (; advanced < target; ++advanced) progress.Advance();
     };
-    for (;;) {
-        const int first = nextBand.fetch_add(1) * kBand;
-        if (first >= rows) break;
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelFor(threads, bands, [&](int band) {
+        // After a stop request the remaining bands are skipped; the picture is not used.
+        if (session.StopRequested()) return;
+        const int first = band * kBand;
         const int last = std::min(rows, first + kBand);
         for (int r = first; r < last; ++r) ResampleRow(job, r);
         rowsDone.fetch_add(last - first);
-        catchUp();
-    }
-    for (std::thread& helper : helpers) helper.join();
+        if (std::this_thread::get_id() == caller) catchUp();
+    });
     catchUp();
     for (; advanced < columns; ++advanced) progress.Advance();
 }
@@ -424,6 +416,15 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
         OutputPicture picture;
         const int threads = request.threads > 0 ? request.threads : settings.threads;
         ResampleOutput(session, outcome.region, picture, progress, threads);
+        // A stop request ends the rendering between its steps; a file already begun is
+        // finished (each writer completes its file or leaves none).
+        const auto stopHere = [&] {
+            if (!session.StopRequested()) return false;
+            outcome.stopped = true;
+            progress.Close();
+            return true;
+        };
+        if (stopHere()) return outcome;
         outcome.width = picture.width;
         outcome.height = picture.height;
         WriteOptions options = WriteOptions::FromSettings(settings);
@@ -431,13 +432,16 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
             // Sharpened once for every type, on all threads, rather than row by row by each writer.
             SharpenOutput(picture, options.sharpenParameter, threads);
             options.sharpen = false;
+            if (stopHere()) return outcome;
         }
         if (types & kOutputTiff) {
             outcome.files.push_back(
                 WriteTiff(picture, OutputNameForType(request.path, kOutputTiff), options, progress));
+            if (stopHere()) return outcome;
         }
         if (types & kOutputBmp) {
             outcome.files.push_back(WriteBmp(picture, OutputNameForType(request.path, kOutputBmp), options, progress));
+            if (stopHere()) return outcome;
         }
         if (types & kOutputJpeg) {
             if (request.toFile) {

@@ -72,8 +72,9 @@ double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
 
 // Resamples the region into `out` (bicubic or bilinear by the settings); positions
 // outside the loaded picture are white. Advances `progress` once per output column in
-// all. Rows are
-// split among `threads` worker threads (1 = the calling thread only, 0 = one per core).
+// all. Bands of rows are shared among `threads` threads by ParallelFor (1 = the calling
+// thread only, 0 = one per core). After the session's stop request the remaining bands
+// are left unfilled.
 void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
                     int threads = 1);
 
@@ -92,6 +93,10 @@ struct RenderOutcome {
     OutputRegion region;
     std::vector<WrittenFile> files;          // one per selected type, in writing order
     std::vector<std::uint8_t> clipboardDib;  // filled when toFile is false
+    // The session's stop request ended the rendering: the files written before it came
+    // are listed (each complete), no other file was begun, and width and height are the
+    // loaded picture's when it came during the resampling.
+    bool stopped = false;
 
     bool AllWritten() const;
 };

@@ -4,12 +4,18 @@
 // language. Under a window manager the main-window pictures include its frame. With a
 // camera picture, also the metadata beside it scrolled to its last line (the lens).
 //   tiltor_screenshots <output folder> <picture> <en|de> [camera picture]
+#include "tiltor/ui/about_dialog.h"
+#include "tiltor/ui/acknowledgments_dialog.h"
+#include "tiltor/ui/adjust_dialog.h"
 #include "tiltor/ui/application.h"
-#include "tiltor/ui/dialogs.h"
+#include "tiltor/ui/language_dialog.h"
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
+#include "tiltor/ui/output_type_dialog.h"
+#include "tiltor/ui/parameter_dialog.h"
 #include "tiltor/ui/program_pictures.h"
 #include "tiltor/ui/progress_dlg.h"
+#include "tiltor/ui/save_button_dialog.h"
 
 #include <QApplication>
 #include <QDir>

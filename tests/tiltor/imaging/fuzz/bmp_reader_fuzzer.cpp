@@ -2,6 +2,7 @@
 // path must end without a crash, a hang or a read outside the input, and a header
 // that lies about the size must not lead to a huge allocation.
 
+#include "tiltor/engine/session/session_picture_sink.h"
 #include "tiltor/imaging/read/picture_loader.h"
 
 #include <cstddef>

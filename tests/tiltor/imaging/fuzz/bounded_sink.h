@@ -2,7 +2,7 @@
 // The session's sink, refusing pictures above a few million pixels: the fuzzers look for
 // faults in the readers, not for the memory a large but honest picture takes.
 
-#include "tiltor/engine/common/picture_sink.h"
+#include "tiltor/engine/session/session_picture_sink.h"
 
 #include <cstdint>
 

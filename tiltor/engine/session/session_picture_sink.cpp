@@ -1,4 +1,4 @@
-#include "tiltor/engine/common/picture_sink.h"
+#include "tiltor/engine/session/session_picture_sink.h"
 
 #include "tiltor/engine/common/memory_budget.h"
 
@@ -16,8 +16,7 @@ void SessionPictureSink::Reserve(int width, int height, std::uint64_t readerByte
 
 Status SessionPictureSink::Begin(int width, int height)
 {
-    std::string error;
-    if (!BeginPictureLoad(session_, width, height, error)) return Status::Failure(error);
+    if (Status begun = BeginPictureLoad(session_, width, height); !begun) return begun;
     rowsDerived_ = 0;
     return {};
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The Acknowledgments dialog.
+
+#include <QDialog>
+
+namespace tiltor::ui {
+
+class Hinweise : public QDialog {
+    Q_OBJECT
+public:
+    explicit Hinweise(int language, QWidget* parent = nullptr);
+};
+
+}  // namespace tiltor::ui

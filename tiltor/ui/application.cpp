@@ -84,8 +84,8 @@ int RunTiltor(QApplication& app)
     QGuiApplication::setDesktopFileName(QStringLiteral("tiltor"));
 
     TiltorDocument document;
-    document.settings().language = StoredLanguage();
-    document.settings().saveButtonMode = StoredSaveButtonMode();
+    document.setLanguage(StoredLanguage());
+    document.setSaveButtonMode(StoredSaveButtonMode());
     document.session.refineCorrection = StoredRefinement();
     document.session.useLensDistortion = StoredLensDistortion();
     const int language = document.language();
@@ -106,7 +106,7 @@ int RunTiltor(QApplication& app)
         return 1;
     }
 
-    CMainFrame frame(document, language, document.settings().saveButtonMode);
+    CMainFrame frame(document, language, document.saveButtonMode());
     QObject::connect(frame.View(), &CTiltorView::languageChanged, &app, [](int chosen) { ApplyQtTranslation(chosen); });
     frame.show();
     if (!qEnvironmentVariableIsSet("TILTOR_NO_SPLASH")) new CSplashWnd(SplashPicture(), frame.View());

@@ -19,14 +19,9 @@ void TiltorDocument::ReadSettingsOnce(const std::filesystem::path& readFrom, con
     if (settingsRead_) return;
     settingsRead_ = true;
     settingsFile_ = writeTo;
-    const int language = session.settings.language;
-    const int saveButtonMode = session.settings.saveButtonMode;
     if (const Status read = tiltor::ReadSettings(readFrom, session.settings); !read) {
         std::cerr << "Tiltor: " << read.error() << '\n';
     }
-    // The profile values are not part of the file.
-    session.settings.language = language;
-    session.settings.saveButtonMode = saveButtonMode;
     ApplySettingsRunValues(session);
 }
 

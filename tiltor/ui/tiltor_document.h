@@ -35,7 +35,12 @@ public:
 
     Settings& settings() { return session.settings; }
     const Settings& settings() const { return session.settings; }
-    int language() const { return session.settings.language; }
+    // The window's language (0 German, 1 English) and its save button (1 "Save and exit",
+    // 0 "Save"): kept in the desktop profile, not in the settings file.
+    int language() const { return language_; }
+    void setLanguage(int language) { language_ = language; }
+    int saveButtonMode() const { return saveButtonMode_; }
+    void setSaveButtonMode(int mode) { saveButtonMode_ = mode; }
 
     // Reads the settings once from `readFrom` and keeps `writeTo` for WriteSettings (an
     // installed program reads the shared defaults until it has a copy of its own); later
@@ -75,6 +80,8 @@ public:
     QString NoFileTitle() const;
 
 private:
+    int language_ = 1;
+    int saveButtonMode_ = 1;
     std::filesystem::path settingsFile_;
     bool settingsRead_ = false;
 };

@@ -103,9 +103,9 @@ void CTiltorView::AfterEngineCommand()
 {
     TiltorSession& session = document_.session;
     document_.UpdateDisplayFlags();
-    if (session.selectionResetPending) {
+    if (session.pictureFrameChanges != seenFrameChanges_) {
         selectionState_ = kNoSelection;
-        session.selectionResetPending = false;
+        seenFrameChanges_ = session.pictureFrameChanges;
     }
     ++pictureGeneration_;
     UpdateTitle();

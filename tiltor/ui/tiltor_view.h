@@ -175,6 +175,8 @@ private:
 
     // Panel pictures, kept until the picture changes (a new generation) or the panel size.
     quint64 pictureGeneration_ = 1;
+    // The session's pictureFrameChanges when the selection was last checked.
+    unsigned seenFrameChanges_ = 0;
     struct PanelCache {
         quint64 generation = 0;
         QSize size;

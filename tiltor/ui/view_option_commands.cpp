@@ -27,7 +27,7 @@ void CTiltorView::OnLanguage()
 {
     SprachDlg dialog(language(), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    document_.settings().language = dialog.Choice();
+    document_.setLanguage(dialog.Choice());
     QSettings().setValue(QStringLiteral("Language/SPRACH"), dialog.Choice());
     jobs_->SetLanguage(dialog.Choice());
     emit languageChanged(dialog.Choice());
@@ -37,9 +37,9 @@ void CTiltorView::OnLanguage()
 
 void CTiltorView::OnSaveButton()
 {
-    SchaltflDlg dialog(document_.settings().saveButtonMode, language(), this);
+    SchaltflDlg dialog(document_.saveButtonMode(), language(), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    document_.settings().saveButtonMode = dialog.Mode();
+    document_.setSaveButtonMode(dialog.Mode());
     QSettings().setValue(QStringLiteral("SaveExit/SAVE"), dialog.Mode());
     emit saveButtonModeChanged(dialog.Mode());
 }

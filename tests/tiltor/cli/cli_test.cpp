@@ -58,13 +58,12 @@ TEST(CorrectPicture, FacadeIsCorrectedAndWritten)
     EXPECT_LE(report.outputWidth, 800);
 }
 
-// The command line speaks English whatever language the settings give the window.
+// The command line names the phases in English.
 TEST(CorrectPicture, ProgressNamesThePhasesInEnglish)
 {
     ScratchDir dir;
     const std::string input = FacadeJpeg(dir, "house.jpg");
     Settings settings;
-    settings.language = 0;
     settings.resultTypes = 2;
     StderrProgress progress("house.jpg");
     ::testing::internal::CaptureStderr();

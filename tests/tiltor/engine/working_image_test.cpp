@@ -166,6 +166,7 @@ TEST(ReleaseWorkingImage, ForgetsPictureAndCorrectionButKeepsMatrices)
     session.image.lineList.lines.resize(2);
     session.image.lineList.pixels.assign(20, 1);
     session.matrices[0](1, 3) = 42;
+    const unsigned frameChanges = session.pictureFrameChanges;
 
     ReleaseWorkingImage(session);
     EXPECT_FALSE(session.pictureLoaded);
@@ -176,7 +177,7 @@ TEST(ReleaseWorkingImage, ForgetsPictureAndCorrectionButKeepsMatrices)
     EXPECT_EQ(session.correction.rotation, 0);
     EXPECT_EQ(session.correction.perspective, 0);
     EXPECT_EQ(session.matrices[0](1, 3), 42);
-    EXPECT_TRUE(session.selectionResetPending);
+    EXPECT_NE(session.pictureFrameChanges, frameChanges);
 }
 
 TEST(DiscardDetection, ActsOnlyOnAValidCorrection)

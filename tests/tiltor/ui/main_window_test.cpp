@@ -74,7 +74,7 @@ private slots:
     void GermanMenusAndSaveButton()
     {
         TiltorDocument document;
-        document.settings().language = kGerman;
+        document.setLanguage(kGerman);
         CMainFrame frame(document, kGerman, 0);
         const QList<QAction*> menus = frame.menuBar()->actions();
         QCOMPARE(Shown(menus[0]), QStringLiteral("Datei"));

@@ -46,7 +46,7 @@ struct Window {
 
     Window(const QString& picturePath, int language = kEnglish, bool corrected = true)
     {
-        document.settings().language = language;
+        document.setLanguage(language);
         document.settings().resultTypes = 2;
         document.settings().trimPictures = 0;
         document.settings().sharpen = 0;
@@ -457,7 +457,7 @@ private slots:
     {
         QFETCH(int, language);
         TiltorDocument document;
-        document.settings().language = language;
+        document.setLanguage(language);
         CMainFrame frame(document, language, 1);
         auto checkMenu = [](const QList<QAction*>& actions) {
             QSet<QChar> letters;

@@ -46,8 +46,6 @@ struct Settings {
     int currentFocalLength = 28;
     bool focalFromExif = false;
     int effectiveMinLineLength = 0;
-    int language = 1;        // 0 German, 1 English
-    int saveButtonMode = 1;  // 1 "Save and exit", 0 "Save"
     // Threads the engine may use for one picture; 0: one per core of the machine. The
     // results are the same for every count.
     int threads = 0;

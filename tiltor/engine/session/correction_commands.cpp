@@ -83,7 +83,7 @@ CorrectionOutcome StopCorrection(TiltorSession& session, Progress& progress)
     session.correction.perspective = 0;
     session.estimatedRotation = 0;
     session.estimatedPerspective = 0;
-    session.selectionResetPending = true;
+    ++session.pictureFrameChanges;
     progress.Close();
     return CorrectionOutcome::Stopped;
 }
@@ -140,7 +140,7 @@ CorrectionOutcome OnAutomaticCorrection(TiltorSession& session, Progress& progre
         if (usable < 2) {
             FreeLineList(image);
             session.correctionValid = false;
-            session.selectionResetPending = true;
+            ++session.pictureFrameChanges;
             outcome = CorrectionOutcome::TooFewLines;
         } else {
             outcome = Estimate(session, progress, AnnouncePhase::Yes, preview);

@@ -63,7 +63,7 @@ void ReleaseWorkingImage(TiltorSession& session)
     session.estimatedPerspective = 0;
     session.lensDistortion.reset();
     session.lensName.clear();
-    session.selectionResetPending = true;
+    ++session.pictureFrameChanges;
 }
 
 void DiscardDetection(TiltorSession& session)
@@ -76,7 +76,7 @@ void DiscardDetection(TiltorSession& session)
     image.extentPlaneB.Fill(0);
     image.extentsZero = true;
     session.correctionValid = false;
-    session.selectionResetPending = true;
+    ++session.pictureFrameChanges;
     if (!image.lineList.empty()) FreeLineList(image);
 }
 

@@ -25,8 +25,10 @@ struct TiltorSession {
     // A correction is in force: from detected lines or set by hand.
     bool correctionValid = false;
 
-    // Set whenever the view must drop its selection rectangle; the view clears it.
-    bool selectionResetPending = false;
+    // Counts the changes after which a position on the picture no longer means what it
+    // did (the picture released or replaced, a correction dropped). A window that keeps a
+    // selection drops it when the count differs from the one it last saw.
+    unsigned pictureFrameChanges = 0;
 
     // Whether the line estimation is followed by the refinement that fits rotation and
     // keystone directly to the lines (RefineCorrection). A choice of the user's, not of

@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     ApplyQtTranslation(language);
 
     TiltorDocument document;
-    document.settings().language = language;
+    document.setLanguage(language);
     document.picturePath = document.NoFileTitle();
     CMainFrame frame(document, language, 1);
     frame.resize(1200, 800);

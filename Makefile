@@ -2,10 +2,11 @@
 # configure, build into build/ and run. Executables land in build/bin/.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+TSAN_DIR  ?= build-tsan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build install package test test-asan fuzz demo bench clean
+.PHONY: all deps configure build install package test test-asan test-tsan check-format tidy fuzz demo bench clean
 
 all: build
 
@@ -40,6 +41,24 @@ test-asan: deps
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The engine tests of both programs, which run work on several threads, under
+# ThreadSanitizer. Only their executables are built.
+TSAN_TESTS = rsq_engine_tests tiltor_engine_tests tiltor_imaging_tests
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja "-DPROGRAMS=rsq;tiltor" -DSANITIZE_THREAD=ON -DBUILD_GUI=OFF \
+	  -DBUILD_BENCHMARKS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	@cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -L engine
+
+# Every tracked C++ file is laid out as .clang-format says.
+check-format: deps
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# The checks .clang-tidy lists, over every source file of the build (slow: several minutes).
+tidy: build
+	@run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) '^$(CURDIR)/(rsq|tiltor|tests|bench)/'
+
 # The fuzzers (clang, libFuzzer) of the picture files, the settings file and of the recovery engine's
 # boot-sector parser, JPEG walker, picture end finders and file-system entry readers, each for
 # FUZZ_SECONDS from its seeds.
@@ -48,11 +67,7 @@ FUZZ_SECONDS ?= 30
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DPROGRAMS=rsq;tiltor" -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_FUZZERS=ON >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target exif_reader_fuzzer bmp_reader_fuzzer \
-	  tiltor_imaging_fuzz_seeds tiltor_bmp_fuzz_seeds settings_reader_fuzzer tiltor_settings_fuzz_seeds \
-	  png_reader_fuzzer tiltor_png_fuzz_seeds heif_reader_fuzzer tiltor_heif_fuzz_seeds \
-	  boot_sector_fuzzer jpeg_walker_fuzzer rsq_boot_sector_fuzz_seeds rsq_jpeg_fuzz_seeds \
-	  picture_end_fuzzer rsq_picture_fuzz_seeds fs_entries_fuzzer rsq_fs_entries_fuzz_seeds fat_entries_fuzzer
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 demo: build
@@ -63,4 +78,4 @@ bench: build
 	@bash scripts/bench.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) demo-output
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) demo-output

@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   liblensfun-dev liblensfun-data-v1
   dosfstools mtools exfatprogs ntfs-3g
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
   tidy chromium
   help2man desktop-file-utils appstream dpkg-dev file

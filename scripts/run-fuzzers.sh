@@ -2,7 +2,8 @@
 # Runs each libFuzzer target of a fuzz build for a bounded time, starting from its seed
 # corpus, and fails when any of them finds a crash, a hang or a leak.
 #   scripts/run-fuzzers.sh FUZZ_BUILD_DIR [SECONDS_EACH]
-# The build directory must be configured with clang and -DBUILD_FUZZERS=ON and built.
+# The build directory must be configured with clang and -DBUILD_FUZZERS=ON and its
+# target `fuzzers` built.
 set -euo pipefail
 
 build=${1:?usage: run-fuzzers.sh FUZZ_BUILD_DIR [SECONDS_EACH]}
@@ -30,16 +31,15 @@ run() {
   grep -E "stat::number_of_executed_units|Done" "$work/$fuzzer/log" | tail -n 2 || true
 }
 
+# The fuzzers the build made, each with the tool that writes its seeds (cmake/fuzzing.cmake).
+list="$build/fuzzers.txt"
+if [ ! -s "$list" ]; then
+  echo "run-fuzzers: $list is missing or empty (configure with clang and -DBUILD_FUZZERS=ON)" >&2
+  exit 1
+fi
+
 status=0
-run exif_reader_fuzzer tiltor_imaging_fuzz_seeds || status=1
-run bmp_reader_fuzzer tiltor_bmp_fuzz_seeds || status=1
-run png_reader_fuzzer tiltor_png_fuzz_seeds || status=1
-run heif_reader_fuzzer tiltor_heif_fuzz_seeds || status=1
-run boot_sector_fuzzer rsq_boot_sector_fuzz_seeds || status=1
-run jpeg_walker_fuzzer rsq_jpeg_fuzz_seeds || status=1
-run settings_reader_fuzzer tiltor_settings_fuzz_seeds || status=1
-run picture_end_fuzzer rsq_picture_fuzz_seeds || status=1
-run fs_entries_fuzzer rsq_fs_entries_fuzz_seeds || status=1
-# The FAT reader starts from the boot sectors; it finds its directories itself.
-run fat_entries_fuzzer rsq_boot_sector_fuzz_seeds || status=1
+while read -r fuzzer seeds; do
+  run "$fuzzer" "$seeds" </dev/null || status=1
+done <"$list"
 exit $status

@@ -85,6 +85,11 @@ std::vector<WalkCase> Cases()
     };
 }
 
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Walk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, FindsTheEndOfTheMainImageWhateverPiecesItIsFedIn)

@@ -51,20 +51,33 @@ Bytes8 Body(std::size_t n, std::uint8_t seed = 1)
 
 const std::vector<std::string> kJpegEnd = {"FF", "D9"};
 
-struct CutCase {
-    const char* name;
+// What a file holds, the end marker looked for and what the check leaves.
+struct Cut {
     Bytes8 content;
     std::vector<std::string> marker;
     std::size_t keep;   // bytes kept; content.size() when untouched
     const char* event;  // expected report, "" for none
 };
 
+// The file is built by the test that checks it: every test runs in a process
+// of its own, and parameter values are made when the process starts, for all
+// tests alike, while some of these files are megabytes long.
+struct CutCase {
+    const char* name;
+    Cut (*make)();
+};
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PostCheckCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(PostCheckCut, KeepsEverythingUpToTheLastMarker)
 {
-    const CutCase& c = GetParam();
-    fs::path dir = FreshFolder(std::string("cut-") + c.name);
+    const Cut c = GetParam().make();
+    fs::path dir = FreshFolder(std::string("cut-") + GetParam().name);
     Write(dir / "rec1.jpg", c.content);
     struct stat before {};
     ::stat((dir / "rec1.jpg").c_str(), &before);
@@ -90,66 +103,99 @@ TEST_P(PostCheckCut, KeepsEverythingUpToTheLastMarker)
 
 const std::size_t kMiB = 1 << 20;
 
+Bytes8 ThumbnailThenLostEnd()
+{
+    return Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(40000))});
+}
+
+Bytes8 BrokenAfterThumbnailUpToItsEnd()
+{
+    return Concat(
+        {Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(400)), {0xFF, 0x05}, EntropyData(90), Eoi()});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PostCheckCut,
     ::testing::Values(
-        CutCase{"JunkAfterMarker", Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9, 0, 0, 0x12, 0x34}}), kJpegEnd, 104,
-                "shortened"},
+        CutCase{"JunkAfterMarker",
+                [] {
+                    return Cut{Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9, 0, 0, 0x12, 0x34}}), kJpegEnd, 104,
+                               "shortened"};
+                }},
         CutCase{"EmbeddedThumbnailEndsEarlier",
-                Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9}, Body(70, 3), {0xFF, 0xD9}, Body(30, 5)}), kJpegEnd, 176,
-                "shortened"},
-        CutCase{"AlreadyExact", Concat({{0xFF, 0xD8}, Body(40), {0xFF, 0xD9}}), kJpegEnd, 44, ""},
-        CutCase{"MarkerThenFillBytes", Concat({Body(40), {0xFF, 0xD9, 0xFF, 0xFF}}), kJpegEnd, 42, "shortened"},
-        CutCase{"NoMarker", Body(300), kJpegEnd, 300, "endStringNotFound"},
-        CutCase{"ShorterThanMarker", Bytes8{0xFF}, kJpegEnd, 1, "endStringNotFound"},
-        CutCase{"EmptyFile", Bytes8{}, kJpegEnd, 0, "endStringNotFound"},
+                [] {
+                    return Cut{Concat({{0xFF, 0xD8}, Body(100), {0xFF, 0xD9}, Body(70, 3), {0xFF, 0xD9}, Body(30, 5)}),
+                               kJpegEnd, 176, "shortened"};
+                }},
+        CutCase{"AlreadyExact",
+                [] {
+                    return Cut{Concat({{0xFF, 0xD8}, Body(40), {0xFF, 0xD9}}), kJpegEnd, 44, ""};
+                }},
+        CutCase{"MarkerThenFillBytes",
+                [] {
+                    return Cut{Concat({Body(40), {0xFF, 0xD9, 0xFF, 0xFF}}), kJpegEnd, 42, "shortened"};
+                }},
+        CutCase{"NoMarker",
+                [] {
+                    return Cut{Body(300), kJpegEnd, 300, "endStringNotFound"};
+                }},
+        CutCase{"ShorterThanMarker",
+                [] {
+                    return Cut{Bytes8{0xFF}, kJpegEnd, 1, "endStringNotFound"};
+                }},
+        CutCase{"EmptyFile",
+                [] {
+                    return Cut{Bytes8{}, kJpegEnd, 0, "endStringNotFound"};
+                }},
         // Entries are single-digit where the byte is below 16: "A" is 0x0A, "0" is 0x00.
-        CutCase{"ShortSpellings", Concat({Body(20), {0x0A, 0x00, 0x77}}), {"A", "0"}, 22, "shortened"},
+        CutCase{"ShortSpellings",
+                [] {
+                    return Cut{Concat({Body(20), {0x0A, 0x00, 0x77}}), {"A", "0"}, 22, "shortened"};
+                }},
         CutCase{"LowerCaseEntryNeverMatches",
-                Concat({Body(20), {0xFF, 0xD9, 0x77}}),
-                {"FF", "d9"},
-                23,
-                "endStringNotFound"},
-        CutCase{"LeadingZeroEntryNeverMatches", Concat({Body(20), {0x0A, 0x77}}), {"0A"}, 22, "endStringNotFound"},
+                [] {
+                    return Cut{Concat({Body(20), {0xFF, 0xD9, 0x77}}), {"FF", "d9"}, 23, "endStringNotFound"};
+                }},
+        CutCase{"LeadingZeroEntryNeverMatches",
+                [] {
+                    return Cut{Concat({Body(20), {0x0A, 0x77}}), {"0A"}, 22, "endStringNotFound"};
+                }},
         // Larger than the 1 MiB read block: the marker straddles the boundary
         // between the last block and the one before it.
-        CutCase{"MarkerAcrossReadBlocks", Concat({Body(kMiB + 99), {0xFF, 0xD9}, Body(kMiB - 1, 9)}), kJpegEnd,
-                kMiB + 101, "shortened"},
-        CutCase{"MarkerOnlyInTheFirstBlock", Concat({Body(10), {0xFF, 0xD9}, Body(3 * kMiB, 4)}), kJpegEnd, 12,
-                "shortened"},
+        CutCase{"MarkerAcrossReadBlocks",
+                [] {
+                    return Cut{Concat({Body(kMiB + 99), {0xFF, 0xD9}, Body(kMiB - 1, 9)}), kJpegEnd, kMiB + 101,
+                               "shortened"};
+                }},
+        CutCase{"MarkerOnlyInTheFirstBlock",
+                [] {
+                    return Cut{Concat({Body(10), {0xFF, 0xD9}, Body(3 * kMiB, 4)}), kJpegEnd, 12, "shortened"};
+                }},
         // A JPEG is cut after the end of its main image, found by walking its
         // segments: not after a later FF D9 in the data that follows it...
-        CutCase{"JpegFollowedByAnotherPicturesEnd", Concat({CameraJpeg(3000), Body(500, 2), CameraJpeg(200, 3)}),
-                kJpegEnd, CameraJpeg(3000).size(), "shortened"},
-        CutCase{"LargeJpegAcrossReadBlocks", Concat({CameraJpeg(2 * kMiB + 17), Body(kMiB, 6), Eoi()}), kJpegEnd,
-                CameraJpeg(2 * kMiB + 17).size(), "shortened"},
+        CutCase{"JpegFollowedByAnotherPicturesEnd",
+                [] {
+                    return Cut{Concat({CameraJpeg(3000), Body(500, 2), CameraJpeg(200, 3)}), kJpegEnd,
+                               CameraJpeg(3000).size(), "shortened"};
+                }},
+        CutCase{"LargeJpegAcrossReadBlocks",
+                [] {
+                    return Cut{Concat({CameraJpeg(2 * kMiB + 17), Body(kMiB, 6), Eoi()}), kJpegEnd,
+                               CameraJpeg(2 * kMiB + 17).size(), "shortened"};
+                }},
         // ...and never at the end marker of its embedded thumbnail when the main
         // image lost its end: then it is left as found.
         CutCase{"JpegWhoseMainImageLostItsEnd",
-                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(40000))}), kJpegEnd,
-                Concat({Soi(), ExifSegment(ThumbnailJpeg()), Tables(), Scan(EntropyData(40000))}).size(),
-                "mainImageEndNotFound"},
+                [] {
+                    return Cut{ThumbnailThenLostEnd(), kJpegEnd, ThumbnailThenLostEnd().size(), "mainImageEndNotFound"};
+                }},
         // Where the structure breaks after the thumbnail, a marker after the break
         // still ends the picture.
         CutCase{"JpegBrokenAfterItsThumbnail",
-                Concat({Soi(),
-                        ExifSegment(ThumbnailJpeg()),
-                        Tables(),
-                        Scan(EntropyData(400)),
-                        {0xFF, 0x05},
-                        EntropyData(90),
-                        Eoi(),
-                        Body(70)}),
-                kJpegEnd,
-                Concat({Soi(),
-                        ExifSegment(ThumbnailJpeg()),
-                        Tables(),
-                        Scan(EntropyData(400)),
-                        {0xFF, 0x05},
-                        EntropyData(90),
-                        Eoi()})
-                    .size(),
-                "shortened"}),
+                [] {
+                    return Cut{Concat({BrokenAfterThumbnailUpToItsEnd(), Body(70)}), kJpegEnd,
+                               BrokenAfterThumbnailUpToItsEnd().size(), "shortened"};
+                }}),
     [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
 
 class PostCheckFolder : public ::testing::Test {

@@ -4,14 +4,14 @@
 //
 //   rsq-sample-jpeg OUT.JPG [--seed N] [--width W] [--height H]
 
+#include "tests/support/jpeg_encoder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -29,31 +29,10 @@ std::vector<std::uint8_t> Encode(int width, int height, std::uint32_t seed, bool
             p[2] = static_cast<std::uint8_t>(((x ^ y) + seed * 37 + (state >> 26)) & 0xFF);
         }
     }
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 92, TRUE);
-    cinfo.write_JFIF_header = withExif ? FALSE : TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    if (withExif) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(cinfo.next_scanline) * width * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return out;
+    test_support::JpegOptions options;
+    options.quality = 92;
+    if (withExif) options.app1 = exif;
+    return test_support::EncodeJpeg(rgb, width, height, options);
 }
 
 void put16(std::vector<std::uint8_t>& b, std::uint32_t v)

@@ -6,6 +6,7 @@
 #include "rsq/ui/gallery_window.h"
 
 #include "rsq/ui/rsq_ui.h"
+#include "rsq_window_fixture.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
@@ -104,17 +105,7 @@ void GalleryWindowTest::initTestCase()
 
 std::unique_ptr<RSQ_UI> GalleryWindowTest::window()
 {
-    RsqUiSetup setup;
-    setup.programFolder = QStringLiteral(RSQ_BIN_DIR);
-    setup.splashMs = 0;
-    setup.source = card_;
-    setup.listDevices = false;
-    setup.dialogs = &dialogs_;
-    auto w = std::make_unique<RSQ_UI>(setup);
-    w->openUrl = [](const QString&) { return true; };
-    if (!w->Form_Load()) return nullptr;
-    w->show();
-    return w;
+    return OpenRsqWindow(dialogs_, card_);
 }
 
 // Runs a search; the card has no FAT, so the question whether to search
@@ -122,9 +113,7 @@ std::unique_ptr<RSQ_UI> GalleryWindowTest::window()
 bool GalleryWindowTest::runToEnd(RSQ_UI& w)
 {
     dialogs_.answers.enqueue(true);
-    QSignalSpy ended(&w, &RSQ_UI::runFinished);
-    RsqWindowProbe(w).cmdStart()->click();
-    return ended.count() == 1 || ended.wait(120000);
+    return RunRsqWindowToEnd(w);
 }
 
 void GalleryWindowTest::tilesShowTheNewestRun()

@@ -7,6 +7,7 @@
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/user_dialogs.h"
+#include "rsq_window_fixture.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
@@ -124,24 +125,12 @@ std::unique_ptr<RSQ_UI> MainWindowTest::window(const QString& source, const QStr
     dialogs_.log.clear();
     dialogs_.answers.clear();
     dialogs_.fileNames.clear();
-    RsqUiSetup setup;
-    setup.programFolder = programFolder;
-    setup.splashMs = 0;
-    setup.source = source;
-    setup.listDevices = false;
-    setup.dialogs = &dialogs_;
-    auto w = std::make_unique<RSQ_UI>(setup);
-    w->openUrl = [](const QString&) { return true; };
-    if (!w->Form_Load()) return nullptr;
-    w->show();
-    return w;
+    return OpenRsqWindow(dialogs_, source, programFolder);
 }
 
 bool MainWindowTest::runToEnd(RSQ_UI& w)
 {
-    QSignalSpy ended(&w, &RSQ_UI::runFinished);
-    RsqWindowProbe(w).cmdStart()->click();
-    return ended.count() == 1 || ended.wait(120000);
+    return RunRsqWindowToEnd(w);
 }
 
 void MainWindowTest::startUpShowsDutchTextsAndTheDrive()

@@ -2,6 +2,7 @@
 # tiltor-cli against a hostile but realistic user: unreachable folders, absurd settings,
 # outputs that would fall on other files, pictures that cannot be corrected, interrupts.
 # Every case ends with a clear message and the exit code the help text documents.
+# Exit 77 (skipped): every case passed but the interrupt could not be timed.
 set -uo pipefail
 
 bin=$1
@@ -154,7 +155,13 @@ for attempt in 1 2 3; do
   wait "$pid"
   rm -f "$work/int"/*
 done
-[ $caught -eq 1 ] || echo "note: the writing was never caught in progress; the interrupt case was not run"
 
-[ $failed -eq 0 ] && echo "all cases as expected"
-exit $failed
+[ $failed -eq 0 ] || exit 1
+# Every other case passed; a run whose interrupt case never ran is reported as
+# skipped (77), not as passed.
+if [ $caught -eq 0 ]; then
+  echo "SKIPPED: the writing was never caught in progress in 3 tries; the interrupt case did not run"
+  exit 77
+fi
+echo "all cases as expected"
+exit 0

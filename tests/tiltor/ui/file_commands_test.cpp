@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -429,14 +430,18 @@ private slots:
         frame.View()->OnAutomaticCorrection();
         QVERIFY(frame.View()->Busy());
         QVERIFY(!frame.isEnabled());  // the progress window disables the main window
+        // Sampled every few milliseconds while the job runs (the positions the
+        // progress window shows on the way), as long as any other wait for a job.
         QList<int> positions;
-        while (frame.View()->Busy()) {
+        QDeadlineTimer deadline(kJobTimeout);
+        while (frame.View()->Busy() && !deadline.hasExpired()) {
             frame.View()->update();
             QTest::qWait(5);
             if (CProgressDlg* progress = frame.View()->Jobs().Window()) {
                 if (positions.isEmpty() || positions.last() != progress->Position()) positions << progress->Position();
             }
         }
+        QVERIFY(!frame.View()->Busy());
         QVERIFY(frame.isEnabled());
         QVERIFY2(counter.paintsWhileBusy > 0, "the view did not repaint during the correction");
         QVERIFY2(positions.size() >= 3, "the progress did not move");

@@ -287,11 +287,12 @@ private slots:
                 break;
         }
         QTRY_COMPARE(prompts_->saveQuestions, 1);
-        QTest::qWait(50);
-        window.WaitForJobs();
 
         if (given == SaveAnswer::Cancel) {
-            // Everything stays as it was.
+            // Everything stays as it was: nothing is waited for but a moment in
+            // which the command would have gone on.
+            QTest::qWait(50);
+            window.WaitForJobs();
             QVERIFY(!done());
             QVERIFY(window.frame->isVisible());
             QVERIFY(window.document.session.correctionValid);

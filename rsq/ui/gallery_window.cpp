@@ -65,7 +65,7 @@ QByteArray ToJpeg(const recovery::PictureThumbnail& thumbnail)
 {
     auto jpeg = recovery::EncodeThumbnailJpeg(thumbnail);
     if (!jpeg) return {};
-    return QByteArray(reinterpret_cast<const char*>(jpeg.value.data()), static_cast<qsizetype>(jpeg.value.size()));
+    return QByteArray(reinterpret_cast<const char*>(jpeg.value().data()), static_cast<qsizetype>(jpeg.value().size()));
 }
 
 // The preview of one file, made on the previews' thread: JPEGs by the engine

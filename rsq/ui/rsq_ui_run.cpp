@@ -69,7 +69,7 @@ void RSQ_UI::cmdStart_Click()
 
 QString RSQ_UI::freeSpaceQuestion()
 {
-    std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.destination));
+    std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.settings.destination));
     QString free = room ? ToQString(recovery::FormatSize(*room)) : QStringLiteral("onbekend");
     return QStringLiteral(
                "Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
@@ -88,7 +88,7 @@ void RSQ_UI::startPictureSearch()
         cmdBrowse_Click();
         return;
     }
-    RSQ.destination = destination.toStdString();
+    RSQ.settings.destination = destination.toStdString();
     std::string why;
     if (RSQ.DestinationOnSource(why)) {
         dialogs_->error(this, title, ToQString(t.sameDrive) + QStringLiteral("\n\n") + ToQString(why));
@@ -104,15 +104,15 @@ void RSQ_UI::startPictureSearch()
             return;
         }
     }
-    RSQ.pictureChoice = cmbPicFormat->currentText().toStdString();
-    RSQ.SelectPictureType(RSQ.pictureChoice);
-    RSQ.thumbnails = thumbnailChoice();
+    RSQ.settings.pictureChoice = cmbPicFormat->currentText().toStdString();
+    RSQ.SelectPictureType(RSQ.settings.pictureChoice);
+    RSQ.settings.thumbnails = thumbnailChoice();
     std::vector<std::string> candidates = RSQ.CandidateNames();
     ResetDisplay();
     LockUI();
     RSQ.PrepareRun();
-    RSQ.MaxFileSize = options_->maxFileSizeBytes();
-    RSQ.originalNames = options_->originalNames();
+    RSQ.settings.MaxFileSize = options_->maxFileSizeBytes();
+    RSQ.settings.originalNames = options_->originalNames();
     startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch, std::move(candidates));
 }
 
@@ -140,7 +140,8 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
-    worker_ = new RunWorker(RSQ, job, std::move(candidates), texts,
+    // The worker searches with a copy of the settings as they are now.
+    worker_ = new RunWorker(RSQ, job, std::move(candidates), RSQ.settings, texts,
                             [this](bool okCancel, const QString& title, const QString& text) {
                                 return askFromEngine(okCancel, title, text);
                             });
@@ -203,15 +204,15 @@ void RSQ_UI::runEnded()
     if (searched) {
         lastRunFiles_ = result.search.files;
         lastRunStates_ = result.search.states;
-        lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.destination));
+        lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.settings.destination));
         QStringList parts;
-        if (!RSQ.plainCarving)
+        if (!RSQ.settings.plainCarving)
             parts << ToQString(texts.endsSummary)
                          .arg(result.search.exactEnds)
                          .arg(result.search.reassembled)
                          .arg(result.search.incomplete)
                          .arg(result.search.endNotFound);
-        if (RSQ.originalNames)
+        if (RSQ.settings.originalNames)
             parts << ToQString(parts.isEmpty() ? texts.namesSummaryAlone : texts.namesSummary)
                          .arg(result.search.originalNames);
         lblEnds->setText(parts.join(QStringLiteral(" · ")));  // also ends the line of the mending

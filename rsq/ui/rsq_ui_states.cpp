@@ -120,7 +120,7 @@ void RSQ_UI::cmbPicFormat_Click()
 {
     QString choice = cmbPicFormat->currentText();
     RSQ.SelectPictureType(choice.toStdString());
-    RSQ.pictureChoice = choice.toStdString();
+    RSQ.settings.pictureChoice = choice.toStdString();
     bool jpg = choice == QLatin1String("JPG");
     frmThumbOpt->setEnabled(jpg);
     for (QRadioButton* o : {optAuto, optWThumbs, optWOThumbs}) o->setEnabled(jpg);

@@ -4,12 +4,13 @@
 #include <exception>
 
 RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
-                     const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
+                     recovery::RunSettings settings, const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
     : QObject(parent),
       engine_(engine),
       texts_(texts),
       job_(job),
       candidates_(std::move(candidates)),
+      settings_(std::move(settings)),
       ask_(std::move(ask))
 {
     result_.job = job;
@@ -56,10 +57,10 @@ void RunWorker::run()
     try {
         switch (job_) {
             case RunJob::ClusterSearch:
-                result_.search = engine_.ClusterSearch(candidates_);
+                result_.search = engine_.ClusterSearch(candidates_, settings_);
                 break;
             case RunJob::SectorSearch:
-                result_.search = engine_.SectorSearch(candidates_);
+                result_.search = engine_.SectorSearch(candidates_, settings_);
                 break;
             case RunJob::MediaCheck:
                 result_.media = engine_.MediaCheck();

@@ -40,8 +40,10 @@ public:
     // Asks the user in the window's thread; okCancel false means an information message.
     using Ask = std::function<bool(bool okCancel, const QString& title, const QString& text)>;
 
-    // texts words the engine's questions and notices; it must outlive the worker.
-    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
+    // settings is the worker's own copy of the run's choices, taken when the run
+    // is started. texts words the engine's questions and notices; it must
+    // outlive the worker.
+    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, recovery::RunSettings settings,
               const recovery::InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
     ~RunWorker() override;
 
@@ -80,6 +82,7 @@ private:
     const recovery::InterfaceTexts& texts_;
     RunJob job_;
     std::vector<std::string> candidates_;
+    recovery::RunSettings settings_;
     Ask ask_;
     QThread* thread_ = nullptr;
     RunResult result_;

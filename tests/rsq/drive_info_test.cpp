@@ -155,7 +155,7 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles)
     rsq engine;
     ASSERT_TRUE(Succeeded(engine.OpenVolume((files / "card.img").string())));
     engine.sysfsRoot = root.string();
-    engine.destination = (files / "mounted" / "rec").string();
+    engine.settings.destination = (files / "mounted" / "rec").string();
     std::string why;
     EXPECT_TRUE(engine.DestinationOnSource(why));
     EXPECT_NE(why.find("loop device"), std::string::npos) << why;
@@ -224,7 +224,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     bool Refused(const fs::path& destination)
     {
-        engine.destination = destination.string();
+        engine.settings.destination = destination.string();
         std::string why;
         return engine.DestinationOnSource(why);
     }
@@ -287,7 +287,7 @@ TEST(DriveInformation, FreeSpaceMustExceedTheSourceCapacity)
         SCOPED_TRACE(c.what);
         rsq engine;
         engine.volume.Attach(std::make_unique<SyntheticSource>(c.sourceBytes), "card");
-        engine.destination = c.destination;
+        engine.settings.destination = c.destination;
         EXPECT_EQ(engine.checkFreeDiskSpace(), c.enough);
     }
     fs::remove_all(dir);

@@ -48,7 +48,7 @@ std::string PassPhrase()
 
 std::string Enciphered(const std::string& xml)
 {
-    return recovery::EncipherFormatList(xml, PassPhrase()).value;
+    return recovery::EncipherFormatList(xml, PassPhrase()).value();
 }
 
 QByteArray ReadAll(const QString& path)

@@ -14,6 +14,8 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+namespace recovery::ui {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -184,3 +186,5 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
     out.result = UpdateResult::ListInstalled;
     return out;
 }
+
+}  // namespace recovery::ui

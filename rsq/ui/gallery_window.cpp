@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace recovery::ui {
+
 namespace {
 
 // The longest side of a preview in this window, and the width of the tile it
@@ -350,3 +352,5 @@ void fomGallery::openTile(const QModelIndex& index)
     if (!index.isValid()) return;
     openUrl(QUrl::fromLocalFile(model_->tile(index.row()).path).toString(QUrl::FullyEncoded));
 }
+
+}  // namespace recovery::ui

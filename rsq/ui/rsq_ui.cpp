@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <filesystem>
 
+namespace recovery::ui {
+
 RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup))
 {
     setObjectName(QStringLiteral("RSQ_UI"));
@@ -159,3 +161,5 @@ void RSQ_UI::mnuAbout_Click()
     fomAbout about(ToQString(texts.TitleText), website_, openUrl, this);
     about.exec();
 }
+
+}  // namespace recovery::ui

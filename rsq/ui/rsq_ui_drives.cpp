@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace recovery::ui {
+
 namespace {
 
 // The last entry of the list opens a file dialog for a disk image.
@@ -150,3 +152,5 @@ void RSQ_UI::showDriveInfo(bool opened)
         cmdCancel->setEnabled(false);
     }
 }
+
+}  // namespace recovery::ui

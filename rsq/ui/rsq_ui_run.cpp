@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace recovery::ui {
+
 int MakeSureDirectoryPathExists(const QString& path, QString* reason)
 {
     qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -80,7 +82,7 @@ QString RSQ_UI::freeSpaceQuestion()
 
 void RSQ_UI::startPictureSearch()
 {
-    const recovery::InterfaceTexts& t = texts;
+    const InterfaceTexts& t = texts;
     QString title = ToQString(t.TitleText);
     QString destination = txtPath->text();
     if (destination.trimmed().isEmpty()) {
@@ -265,7 +267,7 @@ void RSQ_UI::mnuGallery_Click()
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source)
 {
-    const recovery::InterfaceTexts& t = texts;
+    const InterfaceTexts& t = texts;
     QStringList lines{ToQString(t.unexpectedError),
                       QString(),
                       ToQString(t.errorNumber) + QString::number(number),
@@ -326,3 +328,5 @@ void RSQ_UI::closeEvent(QCloseEvent* event)
     cmdCancel->setEnabled(false);
     closeAfterRun_ = true;
 }
+
+}  // namespace recovery::ui

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <initializer_list>
 
+namespace recovery::ui {
+
 void RSQ_UI::colourPanel(PanelDesignLabel panel, bool active)
 {
     SetPanelColours(lblDesign[panel], lblDesign[panel + 1], lblDesign[panel + 2], active);
@@ -145,3 +147,5 @@ void RSQ_UI::mnuCheckMedia_Click()
     UnlockMediaCheck();
     ResetDisplay();
 }
+
+}  // namespace recovery::ui

@@ -3,8 +3,10 @@
 #include <QThread>
 #include <exception>
 
+namespace recovery::ui {
+
 RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
-                     recovery::RunSettings settings, const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
+                     recovery::RunSettings settings, const InterfaceTexts& texts, Ask ask, QObject* parent)
     : QObject(parent),
       engine_(engine),
       texts_(texts),
@@ -147,3 +149,5 @@ void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures)
     emit mediaProgressed(figures.sector, figures.percent, figures.emptySectors, figures.dataSectors,
                          QString::fromStdString(figures.usedShare));
 }
+
+}  // namespace recovery::ui

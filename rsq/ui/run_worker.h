@@ -14,6 +14,8 @@
 
 class QThread;
 
+namespace recovery::ui {
+
 enum class RunJob { ClusterSearch, SectorSearch, MediaCheck };
 
 // The number the unexpected-error box shows, telling support what kind of failure it was.
@@ -44,7 +46,7 @@ public:
     // is started. texts words the engine's questions and notices; it must
     // outlive the worker.
     RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, recovery::RunSettings settings,
-              const recovery::InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
+              const InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
     ~RunWorker() override;
 
     void start();
@@ -79,7 +81,7 @@ private:
     bool askInWindow(bool okCancel, const std::string& title, const std::string& text);
 
     recovery::rsq& engine_;
-    const recovery::InterfaceTexts& texts_;
+    const InterfaceTexts& texts_;
     RunJob job_;
     std::vector<std::string> candidates_;
     recovery::RunSettings settings_;
@@ -87,3 +89,5 @@ private:
     QThread* thread_ = nullptr;
     RunResult result_;
 };
+
+}  // namespace recovery::ui

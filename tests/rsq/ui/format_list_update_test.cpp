@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace recovery::ui {
+
 namespace {
 
 std::string ListXml(int listVersion, const std::string& extraType)
@@ -214,5 +216,7 @@ void FormatListUpdateTest::versionNumbers()
     QVERIFY(!VersionNumber(""));
 }
 
-QTEST_MAIN(FormatListUpdateTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::FormatListUpdateTest)
 #include "format_list_update_test.moc"

@@ -18,6 +18,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace recovery::ui {
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -277,5 +279,7 @@ void GalleryWindowTest::everyTileShowsPreviewNameSizeAndState()
     }
 }
 
-QTEST_MAIN(GalleryWindowTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::GalleryWindowTest)
 #include "gallery_window_test.moc"

@@ -142,10 +142,9 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
         return kBadInput;
     }
     engine.settings.destination = o.destination;
-    std::string why;
-    if (engine.DestinationOnSource(why)) {
+    if (Status safe = engine.CheckDestination(); !safe) {
         std::cerr << "The destination lies on the source: writing there could overwrite what is being recovered.\n"
-                  << why << "\nChoose a destination on another drive.\n";
+                  << safe.error() << "\nChoose a destination on another drive.\n";
         return kBadInput;
     }
     if (std::string problem = destinationNameProblem(engine, o.type, thumbnails); !problem.empty()) {

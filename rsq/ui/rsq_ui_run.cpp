@@ -91,9 +91,8 @@ void RSQ_UI::startPictureSearch()
         return;
     }
     RSQ.settings.destination = destination.toStdString();
-    std::string why;
-    if (RSQ.DestinationOnSource(why)) {
-        dialogs_->error(this, title, ToQString(t.sameDrive) + QStringLiteral("\n\n") + ToQString(why));
+    if (recovery::Status safe = RSQ.CheckDestination(); !safe) {
+        dialogs_->error(this, title, ToQString(t.sameDrive) + QStringLiteral("\n\n") + ToQString(safe.error()));
         return;
     }
     if (!RSQ.checkFreeDiskSpace() && !dialogs_->askYesNo(this, title, freeSpaceQuestion(), true)) return;

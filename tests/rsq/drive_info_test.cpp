@@ -156,11 +156,11 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles)
     ASSERT_TRUE(Succeeded(engine.OpenVolume((files / "card.img").string())));
     engine.sysfsRoot = root.string();
     engine.settings.destination = (files / "mounted" / "rec").string();
-    std::string why;
-    EXPECT_TRUE(engine.DestinationOnSource(why));
-    EXPECT_NE(why.find("loop device"), std::string::npos) << why;
+    Status safe = engine.CheckDestination();
+    EXPECT_FALSE(safe.ok());
+    EXPECT_NE(safe.error().find("loop device"), std::string::npos) << safe.error();
     engine.sysfsRoot = (root / "nothing").string();
-    EXPECT_FALSE(engine.DestinationOnSource(why));
+    EXPECT_TRUE(engine.CheckDestination().ok());
     fs::remove_all(files);
 }
 
@@ -225,8 +225,7 @@ protected:
     bool Refused(const fs::path& destination)
     {
         engine.settings.destination = destination.string();
-        std::string why;
-        return engine.DestinationOnSource(why);
+        return !engine.CheckDestination().ok();
     }
     fs::path dir;
     rsq engine;

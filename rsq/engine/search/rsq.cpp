@@ -183,14 +183,13 @@ bool rsq::checkFreeDiskSpace()
     return room && *room > SourceCapacity();
 }
 
-bool rsq::DestinationOnSource(std::string& why) const
+Status rsq::CheckDestination() const
 {
-    if (!volume.source()) return false;
+    if (!volume.source()) return Status();
     std::vector<std::string> extensions;
     for (const auto& r : list_.records)
         if (!r.ext.empty()) extensions.push_back(r.ext);
-    return DestinationEndangersSource(*volume.source(), volume.path(), settings.destination, extensions, why,
-                                      sysfsRoot);
+    return CheckDestinationAgainstSource(*volume.source(), volume.path(), settings.destination, extensions, sysfsRoot);
 }
 
 void rsq::PreparePostCheck(cPostCheck& check) const

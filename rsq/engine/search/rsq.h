@@ -108,9 +108,9 @@ public:
     // The destination's file system has more free bytes than the source's capacity.
     // False for an empty destination.
     bool checkFreeDiskSpace();
-    // Writing to destination could overwrite what is being recovered (the front
-    // ends refuse such a destination); why says how.
-    bool DestinationOnSource(std::string& why) const;
+    // Fails when writing to the destination could overwrite what is being
+    // recovered (the front ends refuse such a destination), saying how.
+    Status CheckDestination() const;
     std::string sysfsRoot = "/sys";  // tests point it at a made-up tree
 
     // After a search: whether CurrentFormat asks for the post-check, and the

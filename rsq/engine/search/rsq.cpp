@@ -1,22 +1,10 @@
 #include "rsq/engine/search/rsq.h"
 
 #include "rsq/engine/common/size_format.h"
-#include "rsq/engine/filesystems/volume_entries.h"
 #include "rsq/engine/formats/format_cipher.h"
-#include "rsq/engine/pictures/jpeg_decode_check.h"
-#include "rsq/engine/pictures/picture_end.h"
-#include "rsq/engine/search/fragment_mend.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace recovery {
 

@@ -163,8 +163,8 @@ void search(benchmark::State& state, bool plain, bool split)
         rsq engine;
         static_cast<void>(engine.ApplyFormatList(kBenchList));
         static_cast<void>(engine.OpenVolume(im.path));
-        engine.destination = (out / "rec").string();
-        engine.plainCarving = plain;
+        engine.settings.destination = (out / "rec").string();
+        engine.settings.plainCarving = plain;
         engine.PrepareRun();
         auto names = engine.CandidateNames();
         state.ResumeTiming();

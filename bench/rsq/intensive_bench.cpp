@@ -83,8 +83,8 @@ SearchOutcome intensiveSearch(const std::string& path, const fs::path& out)
     rsq engine;
     static_cast<void>(engine.ApplyFormatList(kBenchList));
     static_cast<void>(engine.OpenVolume(path));
-    engine.destination = (out / "rec").string();
-    engine.MaxFileSize = 2 * kPictureBytes;
+    engine.settings.destination = (out / "rec").string();
+    engine.settings.MaxFileSize = 2 * kPictureBytes;
     engine.PrepareRun();
     return engine.SectorSearch(engine.CandidateNames());
 }

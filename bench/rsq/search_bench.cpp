@@ -110,8 +110,8 @@ SearchOutcome RunSearch(const std::string& path, const fs::path& out, bool inten
     listener.engine = &engine;
     static_cast<void>(engine.ApplyFormatList(kBenchList));
     static_cast<void>(engine.OpenVolume(path));
-    engine.destination = (out / "bench").string();
-    engine.originalNames = originalNames;
+    engine.settings.destination = (out / "bench").string();
+    engine.settings.originalNames = originalNames;
     engine.PrepareRun();
     return intensive ? engine.SectorSearch(engine.CandidateNames()) : engine.ClusterSearch(engine.CandidateNames());
 }

@@ -140,7 +140,7 @@ void BM_PictureSheet(benchmark::State& state, const std::string& kind)
         const auto begun = std::chrono::steady_clock::now();
         Result<SheetWritten> written = WritePictureSheet(where.string(), run);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-        if (!written) state.SkipWithError(written.error.c_str());
+        if (!written) state.SkipWithError(written.error().c_str());
         benchmark::DoNotOptimize(written);
     }
     rusage usage{};

@@ -73,10 +73,10 @@ void search(benchmark::State& state, bool plain)
         rsq engine;
         static_cast<void>(engine.ApplyFormatList(kTiffList));
         static_cast<void>(engine.OpenVolume(image));
-        engine.destination = (out / "rec").string();
-        engine.pictureChoice = "Auto";
-        engine.plainCarving = plain;
-        engine.originalNames = false;
+        engine.settings.destination = (out / "rec").string();
+        engine.settings.pictureChoice = "Auto";
+        engine.settings.plainCarving = plain;
+        engine.settings.originalNames = false;
         engine.PrepareRun();
         auto names = engine.CandidateNames();
         state.ResumeTiming();

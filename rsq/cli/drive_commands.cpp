@@ -40,7 +40,7 @@ int RunInfo(const std::string& source)
     std::cout << "Type:                " << driveKindName(engine.DriveType()) << "\n";
     if (!opened) {
         std::cout << "Status:              Not ready\n";
-        std::cerr << opened.error << "\n";
+        std::cerr << opened.error() << "\n";
         return kBadInput;
     }
     std::cout << "Capacity:            " << engine.DriveSpace() << " (" << engine.SourceCapacity() << " bytes)\n";
@@ -70,7 +70,7 @@ int RunMediaCheck(const std::string& source)
     rsq engine;
     engine.setMediaCheckListener(&listener);
     if (Status opened = engine.OpenVolume(source); !opened) {
-        std::cerr << opened.error << "\n";
+        std::cerr << opened.error() << "\n";
         return kBadInput;
     }
     MediaCheckOutcome out;

@@ -47,7 +47,7 @@ Status prepareDestination(const std::string& destination)
         return Status::Failure("The destination folder " + folder.string() + " is not a folder.");
     if (::access(folder.c_str(), W_OK) != 0)
         return Status::Failure("The destination folder " + folder.string() + " is not writable.");
-    return Status::Success();
+    return Status();
 }
 
 // The base name must give visible file names that the destination can hold, up
@@ -60,14 +60,15 @@ std::string destinationNameProblem(const rsq& engine, const std::string& type, T
         for (const FormatRecord& r : engine.formatTable())
             if (r.name == name) extension = std::max(extension, r.ext.size());
     std::uint64_t sourceBytes = engine.volume.source() ? engine.volume.source()->sizeBytes() : 0;
-    std::uint64_t highest = HighestRecoveredNumber(engine.destination) + std::max<std::uint64_t>(1, sourceBytes / 512);
-    return DestinationNameProblem(engine.destination, highest, extension);
+    std::uint64_t highest =
+        HighestRecoveredNumber(engine.settings.destination) + std::max<std::uint64_t>(1, sourceBytes / 512);
+    return DestinationNameProblem(engine.settings.destination, highest, extension);
 }
 
 std::string freeSpaceQuestion(rsq& engine)
 {
     std::string room = "an unknown amount";
-    if (auto free = FreeBytesAt(DestinationFolder(engine.destination))) room = FormatSize(*free);
+    if (auto free = FreeBytesAt(DestinationFolder(engine.settings.destination))) room = FormatSize(*free);
     return "The destination has less free space (" + room + ") than the source holds (" + engine.DriveSpace() +
            ").\nRecovered files may fill it up. OK searches anyway; Cancel stops here.";
 }
@@ -76,7 +77,7 @@ std::string freeSpaceQuestion(rsq& engine)
 // type's end marker and prints a line per file concerned. False when Ctrl+C stopped it.
 bool runPostCheck(const rsq& engine)
 {
-    PostCheckReport report(DestinationFolder(engine.destination), engine.CurrentFormat().ext);
+    PostCheckReport report(DestinationFolder(engine.settings.destination), engine.CurrentFormat().ext);
     cPostCheck check(&report);
     engine.PreparePostCheck(check);
     if (check.onlyFiles && check.onlyFiles->empty() && !engine.RunFiles().empty()) {
@@ -117,7 +118,7 @@ int loadFormatList(const ScanOptions& o, const Configuration& config, rsq& engin
 {
     std::string listPath = o.formatList.empty() ? FormatListPath(ProgramFolder()) : o.formatList;
     if (Status read = engine.ReadFormatList(listPath, config.passPhrase); !read) {
-        std::cerr << "The format list cannot be loaded (" << read.error << ").\n";
+        std::cerr << "The format list cannot be loaded (" << read.error() << ").\n";
         return kBadInput;
     }
     for (const auto& p : engine.formatList().problems) std::cerr << "Format list: " << p << "\n";
@@ -137,14 +138,13 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
                                 ConsoleListener& listener)
 {
     if (Status opened = engine.OpenVolume(o.source); !opened) {
-        std::cerr << opened.error << "\n";
+        std::cerr << opened.error() << "\n";
         return kBadInput;
     }
-    engine.destination = o.destination;
-    std::string why;
-    if (engine.DestinationOnSource(why)) {
+    engine.settings.destination = o.destination;
+    if (Status safe = engine.CheckDestination(); !safe) {
         std::cerr << "The destination lies on the source: writing there could overwrite what is being recovered.\n"
-                  << why << "\nChoose a destination on another drive.\n";
+                  << safe.error() << "\nChoose a destination on another drive.\n";
         return kBadInput;
     }
     if (std::string problem = destinationNameProblem(engine, o.type, thumbnails); !problem.empty()) {
@@ -152,7 +152,7 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
         return kBadInput;
     }
     if (Status prepared = prepareDestination(o.destination); !prepared) {
-        std::cerr << prepared.error << "\n";
+        std::cerr << prepared.error() << "\n";
         return kBadInput;
     }
     if (!engine.checkFreeDiskSpace() && !listener.ask(freeSpaceQuestion(engine))) {
@@ -165,12 +165,12 @@ int prepareSourceAndDestination(const ScanOptions& o, ThumbnailOption thumbnails
 // Runs the search; Ctrl+C stops it at its next chunk, keeping what was written.
 SearchOutcome runSearch(const ScanOptions& o, ThumbnailOption thumbnails, bool plainCarving, rsq& engine)
 {
-    engine.pictureChoice = o.type;
+    engine.settings.pictureChoice = o.type;
     engine.SelectPictureType(o.type);
-    engine.thumbnails = thumbnails;
-    engine.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
-    engine.plainCarving = plainCarving;
-    engine.originalNames = o.names != "numbered";
+    engine.settings.thumbnails = thumbnails;
+    engine.settings.MaxFileSize = static_cast<std::uint64_t>(std::llround(o.maxSizeMb * 1024 * 1024));
+    engine.settings.plainCarving = plainCarving;
+    engine.settings.originalNames = o.names != "numbered";
     engine.PrepareRun();
     StopOnInterrupt interrupt(engine.StopReco);
     auto candidates = engine.CandidateNames();
@@ -189,7 +189,7 @@ int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
               << ")\n";
     std::cout << "Search: " << methodName(out.method) << "\n";
     std::cout << "Pictures recovered: " << out.found << "\n";
-    if (engine.plainCarving) {
+    if (engine.settings.plainCarving) {
         std::cout << "Carving: plain (each file runs to the next start or the size limit)\n";
     } else {
         std::cout << "Ended at their true end: " << out.exactEnds << "\n";
@@ -199,7 +199,7 @@ int reportScan(const ScanOptions& o, rsq& engine, const SearchOutcome& out)
         std::cout << "Incomplete (fragments missing, written as found): " << out.incomplete << "\n";
         std::cout << "End not found: " << out.endNotFound << "\n";
     }
-    if (engine.originalNames) std::cout << "Original name and date: " << out.originalNames << "\n";
+    if (engine.settings.originalNames) std::cout << "Original name and date: " << out.originalNames << "\n";
     if (!out.files.empty()) std::cout << "Files: " << out.files.front() << " to " << out.files.back() << "\n";
     std::cout << "Unreadable sectors: " << out.readErrors << "\n";
     // As after a run from the window: also after a stop, not after a failure.
@@ -244,20 +244,19 @@ int writeSheet(const rsq& engine, const SearchOutcome& out)
     run.reassembled = out.reassembled;
     run.incomplete = out.incomplete;
     run.endNotFound = out.endNotFound;
-    run.plainCarving = engine.plainCarving;
-    if (engine.originalNames) run.originalNames = out.originalNames;
+    run.plainCarving = engine.settings.plainCarving;
+    if (engine.settings.originalNames) run.originalNames = out.originalNames;
     std::atomic<bool> stop{false};
-    Result<SheetWritten> written;
-    {
+    Result<SheetWritten> written = [&] {
         StopOnInterrupt interrupt(stop);
-        written = WritePictureSheet(DestinationFolder(engine.destination), run, &stop);
-    }
+        return WritePictureSheet(DestinationFolder(engine.settings.destination), run, &stop);
+    }();
     if (!written) {
-        std::cerr << "No picture sheet: " << written.error << "\n";
+        std::cerr << "No picture sheet: " << written.error() << "\n";
         return stop.load() ? kInterrupted : kRunFailed;
     }
-    std::cout << "Picture sheet: " << written.value.page << " (" << written.value.previews << " preview(s), "
-              << written.value.broken << " broken, " << written.value.unsupported << " without preview)\n";
+    std::cout << "Picture sheet: " << written.value().page << " (" << written.value().previews << " preview(s), "
+              << written.value().broken << " broken, " << written.value().unsupported << " without preview)\n";
     return kOk;
 }
 

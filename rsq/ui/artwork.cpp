@@ -13,6 +13,8 @@ static void RegisterPictureResources()
     (void)registered;
 }
 
+namespace recovery::ui {
+
 namespace {
 
 const QColor kNavy(10, 36, 104);
@@ -88,3 +90,5 @@ QImage DrawSponsorPicture(int width, int height, const QString& site)
                p.fontMetrics().elidedText(shown, Qt::ElideRight, int(width - textLeft - 4)));
     return img;
 }
+
+}  // namespace recovery::ui

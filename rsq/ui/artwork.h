@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QString>
 
+namespace recovery::ui {
+
 QPixmap BannerPicture();
 QPixmap SplashPicture();
 QPixmap AboutPicture();
@@ -16,3 +18,5 @@ QIcon WindowIcon();
 QCursor HandCursor();
 // The sponsor picture: an aperture mark beside "Projectpagina" and the site.
 QImage DrawSponsorPicture(int width, int height, const QString& site);
+
+}  // namespace recovery::ui

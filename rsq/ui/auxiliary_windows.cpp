@@ -18,6 +18,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace recovery::ui {
+
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(HandCursor());
@@ -176,3 +178,5 @@ void fomHelp::showPage(const QString& path)
     raise();
     activateWindow();
 }
+
+}  // namespace recovery::ui

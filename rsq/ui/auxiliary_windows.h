@@ -11,6 +11,8 @@ class QMovie;
 class QTextBrowser;
 class QTimer;
 
+namespace recovery::ui {
+
 // A picture that reacts to clicks and shows the program's hand cursor.
 class ClickableLabel final : public QLabel {
     Q_OBJECT
@@ -87,3 +89,5 @@ public:
     // Shows the page of the file at path and brings the window to the front.
     void showPage(const QString& path);
 };
+
+}  // namespace recovery::ui

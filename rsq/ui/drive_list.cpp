@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace recovery::ui {
+
 namespace {
 
 const QString kUDisksService = QStringLiteral("org.freedesktop.UDisks2");
@@ -160,3 +162,5 @@ void UDisksOpener::open(const QString& udisksPath, Done done)
         done(fd, fd < 0 ? QStringLiteral("The descriptor from UDisks2 could not be kept.") : QString());
     });
 }
+
+}  // namespace recovery::ui

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace recovery::ui {
+
 struct DriveEntry {
     QString device;       // /dev/sdb1
     QString udisksPath;   // the UDisks2 object, empty when listed from sysfs
@@ -43,3 +45,5 @@ public:
     explicit UDisksOpener(QObject* parent = nullptr) : QObject(parent) {}
     void open(const QString& udisksPath, Done done);
 };
+
+}  // namespace recovery::ui

@@ -14,6 +14,8 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+namespace recovery::ui {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -113,8 +115,8 @@ bool SaveFormatList(const std::string& path, const std::string& text, std::strin
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     recovery::Status saved = recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);
-    error = saved.error;
-    return saved.ok;
+    error = saved.error();
+    return saved.ok();
 }
 
 UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
@@ -163,16 +165,16 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
     recovery::Result<std::string> plain = recovery::DecipherFormatList(stored, s.passPhrase);
     if (!plain) {
         out.result = UpdateResult::ListRejected;
-        out.error = "the list cannot be deciphered: " + plain.error;
+        out.error = "the list cannot be deciphered: " + plain.error();
         return out;
     }
-    recovery::Result<recovery::FormatList> parsed = recovery::ParseFormatList(plain.value);
+    recovery::Result<recovery::FormatList> parsed = recovery::ParseFormatList(plain.value());
     if (!parsed) {
         out.result = UpdateResult::ListRejected;
-        out.error = "the list cannot be read: " + parsed.error;
+        out.error = "the list cannot be read: " + parsed.error();
         return out;
     }
-    if (recovery::PictureTypeNames(parsed.value.records).empty()) {
+    if (recovery::PictureTypeNames(parsed.value().records).empty()) {
         out.result = UpdateResult::ListRejected;
         out.error = "the list offers no picture type";
         return out;
@@ -184,3 +186,5 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
     out.result = UpdateResult::ListInstalled;
     return out;
 }
+
+}  // namespace recovery::ui

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace recovery::ui {
+
 struct UpdateSettings {
     std::string server;  // "https://updates.example.org"; the paths /update/... are appended
     std::string passPhrase;
@@ -48,3 +50,5 @@ bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSec
 // Writes text followed by CR LF to a new file beside path and renames it over
 // path, so that path holds either the old or the complete new list.
 bool SaveFormatList(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace recovery::ui

@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace recovery::ui {
+
 namespace {
 
 // The longest side of a preview in this window, and the width of the tile it
@@ -65,7 +67,7 @@ QByteArray ToJpeg(const recovery::PictureThumbnail& thumbnail)
 {
     auto jpeg = recovery::EncodeThumbnailJpeg(thumbnail);
     if (!jpeg) return {};
-    return QByteArray(reinterpret_cast<const char*>(jpeg.value.data()), static_cast<qsizetype>(jpeg.value.size()));
+    return QByteArray(reinterpret_cast<const char*>(jpeg.value().data()), static_cast<qsizetype>(jpeg.value().size()));
 }
 
 // The preview of one file, made on the previews' thread: JPEGs by the engine
@@ -350,3 +352,5 @@ void fomGallery::openTile(const QModelIndex& index)
     if (!index.isValid()) return;
     openUrl(QUrl::fromLocalFile(model_->tile(index.row()).path).toString(QUrl::FullyEncoded));
 }
+
+}  // namespace recovery::ui

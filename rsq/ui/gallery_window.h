@@ -22,6 +22,8 @@ class QListView;
 class QPushButton;
 class QThread;
 
+namespace recovery::ui {
+
 // What a tile shows in place of a preview.
 enum class TileLook {
     Waiting,    // not made yet
@@ -105,3 +107,5 @@ private:
     int made_ = 0;
     int generation_ = 0;  // counts the runs shown: previews of an earlier one are dropped
 };
+
+}  // namespace recovery::ui

@@ -1,6 +1,6 @@
 #include "rsq/ui/interface_texts.h"
 
-namespace recovery {
+namespace recovery::ui {
 
 InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
 {
@@ -47,4 +47,4 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
     return t;
 }
 
-}  // namespace recovery
+}  // namespace recovery::ui

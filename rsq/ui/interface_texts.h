@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace recovery {
+namespace recovery::ui {
 
 struct InterfaceTexts {
     std::string TitleText;
@@ -33,4 +33,4 @@ struct InterfaceTexts {
 // The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.
 InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
 
-}  // namespace recovery
+}  // namespace recovery::ui

@@ -12,12 +12,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("rsq"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    InstallDutchQtTranslation();
-    RsqUiSetup setup;
+    recovery::ui::InstallDutchQtTranslation();
+    recovery::ui::RsqUiSetup setup;
     QStringList args = QApplication::arguments();
     if (args.size() > 1) setup.source = args.at(1);
     if (qEnvironmentVariableIsSet("RSQ_SPLASH_MS")) setup.splashMs = qEnvironmentVariableIntValue("RSQ_SPLASH_MS");
-    RSQ_UI window(setup);
+    recovery::ui::RSQ_UI window(setup);
     window.start();
     return QApplication::exec();
 }

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace recovery::ui {
+
 std::optional<double> ParseFileSizeMb(const QString& input, const QLocale& locale)
 {
     QString text = input.trimmed();
@@ -128,3 +130,5 @@ bool fomOptions::intensive() const
 {
     return optSector->isChecked();
 }
+
+}  // namespace recovery::ui

@@ -13,6 +13,9 @@ class QLineEdit;
 class QLocale;
 class QPushButton;
 class QRadioButton;
+
+namespace recovery::ui {
+
 class UserDialogs;
 
 // A size entry in megabytes as the options window accepts it: a number in the
@@ -69,3 +72,5 @@ private:
     double acceptedMb_ = kDefaultMaxFileSizeMb;
     bool acceptedNames_ = true;
 };
+
+}  // namespace recovery::ui

@@ -7,6 +7,8 @@
 #include <QMovie>
 #include <QVBoxLayout>
 
+namespace recovery::ui {
+
 namespace {
 // A design label that holds a panel's controls: its size comes from their layout.
 class PanelBody final : public QLabel {
@@ -93,3 +95,5 @@ AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, con
     layout->addLayout(row);
     return parts;
 }
+
+}  // namespace recovery::ui

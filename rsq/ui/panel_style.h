@@ -11,6 +11,8 @@ class QMovie;
 class QString;
 class QWidget;
 
+namespace recovery::ui {
+
 namespace panel {
 inline const QColor kActiveBody(208, 229, 246);
 inline const QColor kActiveTitle(10, 36, 104);
@@ -48,3 +50,5 @@ AnimatedMessage MakeAnimatedMessage(QDialog* dialog, const QString& gifPath, con
 
 // Colours the three labels of a panel as active or inactive.
 void SetPanelColours(QLabel* body, QLabel* title, QLabel* accent, bool active);
+
+}  // namespace recovery::ui

@@ -5,7 +5,11 @@
 #include <QString>
 #include <string>
 
+namespace recovery::ui {
+
 inline QString ToQString(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+}  // namespace recovery::ui

@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <filesystem>
 
+namespace recovery::ui {
+
 RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(std::move(setup))
 {
     setObjectName(QStringLiteral("RSQ_UI"));
@@ -34,7 +36,7 @@ RSQ_UI::RSQ_UI(RsqUiSetup setup, QWidget* parent) : QMainWindow(parent), setup_(
     recovery::Configuration config = recovery::LoadConfiguration(setup_.programFolder.toStdString());
     passPhrase_ = ToQString(config.passPhrase);
     updateServer_ = ToQString(config.updateServer);
-    RSQ.plainCarving = config.plainCarving;
+    RSQ.settings.plainCarving = config.plainCarving;
     website_ = config.website.empty() ? QStringLiteral("https://www.example.org/rsq") : ToQString(config.website);
     connectionTest = IsConnected;
     openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
@@ -111,7 +113,7 @@ bool RSQ_UI::readFormatList()
     // list installed with it is the fall-back.
     if (!read && path != installed) read = RSQ.ReadFormatList(installed, passPhrase_.toStdString());
     if (!read) {
-        dialogs_->error(this, ToQString(texts.TitleText), ToQString(texts.listMissing + "\n(" + read.error + ")"));
+        dialogs_->error(this, ToQString(texts.TitleText), ToQString(texts.listMissing + "\n(" + read.error() + ")"));
         return false;
     }
     cmbPicFormat->clear();
@@ -159,3 +161,5 @@ void RSQ_UI::mnuAbout_Click()
     fomAbout about(ToQString(texts.TitleText), website_, openUrl, this);
     about.exec();
 }
+
+}  // namespace recovery::ui

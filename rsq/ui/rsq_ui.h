@@ -24,6 +24,9 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+
+namespace recovery::ui {
+
 class ClickableLabel;
 class RunWorker;
 enum class RunJob;
@@ -73,7 +76,7 @@ public:
     recovery::rsq RSQ;
     // The message texts in the window's language; SetLanguage sets them again
     // with the configured website.
-    recovery::InterfaceTexts texts = recovery::DutchInterfaceTexts();
+    InterfaceTexts texts = DutchInterfaceTexts();
 
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }
@@ -245,3 +248,5 @@ private:
     RunWorker* worker_ = nullptr;
     bool closeAfterRun_ = false;
 };
+
+}  // namespace recovery::ui

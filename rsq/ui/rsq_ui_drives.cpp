@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+namespace recovery::ui {
+
 namespace {
 
 // The last entry of the list opens a file dialog for a disk image.
@@ -111,15 +113,17 @@ void RSQ_UI::openDriveEntry(int index)
                 if (fd >= 0) ::close(fd);
                 return;
             }
-            recovery::Result<std::unique_ptr<recovery::RawSource>> source;
-            if (fd >= 0) source = recovery::RawSourceFromDescriptor(fd, entry.device.toStdString());
+            // Without a descriptor the note gives the service's reason alone.
+            recovery::Result<std::unique_ptr<recovery::RawSource>> source =
+                fd >= 0 ? recovery::RawSourceFromDescriptor(fd, entry.device.toStdString())
+                        : recovery::Status::Failure("");
             if (source) {
-                RSQ.volume.Attach(std::move(source.value), entry.device.toStdString());
+                RSQ.volume.Attach(std::move(source).value(), entry.device.toStdString());
                 lblDriveNote->setText(QStringLiteral("Alleen-lezen geopend via het systeem."));
                 showDriveInfo(true);
             } else {
                 lblDriveNote->setText(QStringLiteral("Kan %1 niet openen: %2")
-                                          .arg(entry.device, why.isEmpty() ? ToQString(source.error) : why));
+                                          .arg(entry.device, why.isEmpty() ? ToQString(source.error()) : why));
                 showDriveInfo(false);
             }
         });
@@ -130,7 +134,7 @@ void RSQ_UI::openDriveEntry(int index)
                                              "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
                                   .arg(entry.device));
     else
-        lblDriveNote->setText(ToQString(opened.error));
+        lblDriveNote->setText(ToQString(opened.error()));
     showDriveInfo(false);
 }
 
@@ -148,3 +152,5 @@ void RSQ_UI::showDriveInfo(bool opened)
         cmdCancel->setEnabled(false);
     }
 }
+
+}  // namespace recovery::ui

@@ -24,6 +24,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace recovery::ui {
+
 namespace {
 
 // The caption of a figure, or of a drive property.
@@ -340,3 +342,5 @@ void RSQ_UI::connectControls()
     connect(cmdCancel, &QPushButton::clicked, this, &RSQ_UI::cmdCancel_Click);
     connect(imgSponsorPic, &ClickableLabel::clicked, this, [this] { openUrl(website_); });
 }
+
+}  // namespace recovery::ui

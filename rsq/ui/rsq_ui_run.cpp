@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace recovery::ui {
+
 int MakeSureDirectoryPathExists(const QString& path, QString* reason)
 {
     qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -69,7 +71,7 @@ void RSQ_UI::cmdStart_Click()
 
 QString RSQ_UI::freeSpaceQuestion()
 {
-    std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.destination));
+    std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.settings.destination));
     QString free = room ? ToQString(recovery::FormatSize(*room)) : QStringLiteral("onbekend");
     return QStringLiteral(
                "Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
@@ -80,7 +82,7 @@ QString RSQ_UI::freeSpaceQuestion()
 
 void RSQ_UI::startPictureSearch()
 {
-    const recovery::InterfaceTexts& t = texts;
+    const InterfaceTexts& t = texts;
     QString title = ToQString(t.TitleText);
     QString destination = txtPath->text();
     if (destination.trimmed().isEmpty()) {
@@ -88,10 +90,9 @@ void RSQ_UI::startPictureSearch()
         cmdBrowse_Click();
         return;
     }
-    RSQ.destination = destination.toStdString();
-    std::string why;
-    if (RSQ.DestinationOnSource(why)) {
-        dialogs_->error(this, title, ToQString(t.sameDrive) + QStringLiteral("\n\n") + ToQString(why));
+    RSQ.settings.destination = destination.toStdString();
+    if (recovery::Status safe = RSQ.CheckDestination(); !safe) {
+        dialogs_->error(this, title, ToQString(t.sameDrive) + QStringLiteral("\n\n") + ToQString(safe.error()));
         return;
     }
     if (!RSQ.checkFreeDiskSpace() && !dialogs_->askYesNo(this, title, freeSpaceQuestion(), true)) return;
@@ -104,15 +105,15 @@ void RSQ_UI::startPictureSearch()
             return;
         }
     }
-    RSQ.pictureChoice = cmbPicFormat->currentText().toStdString();
-    RSQ.SelectPictureType(RSQ.pictureChoice);
-    RSQ.thumbnails = thumbnailChoice();
+    RSQ.settings.pictureChoice = cmbPicFormat->currentText().toStdString();
+    RSQ.SelectPictureType(RSQ.settings.pictureChoice);
+    RSQ.settings.thumbnails = thumbnailChoice();
     std::vector<std::string> candidates = RSQ.CandidateNames();
     ResetDisplay();
     LockUI();
     RSQ.PrepareRun();
-    RSQ.MaxFileSize = options_->maxFileSizeBytes();
-    RSQ.originalNames = options_->originalNames();
+    RSQ.settings.MaxFileSize = options_->maxFileSizeBytes();
+    RSQ.settings.originalNames = options_->originalNames();
     startRun(options_->intensive() ? RunJob::SectorSearch : RunJob::ClusterSearch, std::move(candidates));
 }
 
@@ -140,7 +141,8 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
     // A stop asked for after the previous run had ended must not end this one.
     RSQ.StopReco = false;
     RSQ.StopMediaCheck = false;
-    worker_ = new RunWorker(RSQ, job, std::move(candidates), texts,
+    // The worker searches with a copy of the settings as they are now.
+    worker_ = new RunWorker(RSQ, job, std::move(candidates), RSQ.settings, texts,
                             [this](bool okCancel, const QString& title, const QString& text) {
                                 return askFromEngine(okCancel, title, text);
                             });
@@ -203,15 +205,15 @@ void RSQ_UI::runEnded()
     if (searched) {
         lastRunFiles_ = result.search.files;
         lastRunStates_ = result.search.states;
-        lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.destination));
+        lastRunFolder_ = QString::fromStdString(recovery::DestinationFolder(RSQ.settings.destination));
         QStringList parts;
-        if (!RSQ.plainCarving)
+        if (!RSQ.settings.plainCarving)
             parts << ToQString(texts.endsSummary)
                          .arg(result.search.exactEnds)
                          .arg(result.search.reassembled)
                          .arg(result.search.incomplete)
                          .arg(result.search.endNotFound);
-        if (RSQ.originalNames)
+        if (RSQ.settings.originalNames)
             parts << ToQString(parts.isEmpty() ? texts.namesSummaryAlone : texts.namesSummary)
                          .arg(result.search.originalNames);
         lblEnds->setText(parts.join(QStringLiteral(" · ")));  // also ends the line of the mending
@@ -264,7 +266,7 @@ void RSQ_UI::mnuGallery_Click()
 
 void RSQ_UI::showUnexpectedError(int number, const QString& description, const QString& source)
 {
-    const recovery::InterfaceTexts& t = texts;
+    const InterfaceTexts& t = texts;
     QStringList lines{ToQString(t.unexpectedError),
                       QString(),
                       ToQString(t.errorNumber) + QString::number(number),
@@ -325,3 +327,5 @@ void RSQ_UI::closeEvent(QCloseEvent* event)
     cmdCancel->setEnabled(false);
     closeAfterRun_ = true;
 }
+
+}  // namespace recovery::ui

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <initializer_list>
 
+namespace recovery::ui {
+
 void RSQ_UI::colourPanel(PanelDesignLabel panel, bool active)
 {
     SetPanelColours(lblDesign[panel], lblDesign[panel + 1], lblDesign[panel + 2], active);
@@ -120,7 +122,7 @@ void RSQ_UI::cmbPicFormat_Click()
 {
     QString choice = cmbPicFormat->currentText();
     RSQ.SelectPictureType(choice.toStdString());
-    RSQ.pictureChoice = choice.toStdString();
+    RSQ.settings.pictureChoice = choice.toStdString();
     bool jpg = choice == QLatin1String("JPG");
     frmThumbOpt->setEnabled(jpg);
     for (QRadioButton* o : {optAuto, optWThumbs, optWOThumbs}) o->setEnabled(jpg);
@@ -145,3 +147,5 @@ void RSQ_UI::mnuCheckMedia_Click()
     UnlockMediaCheck();
     ResetDisplay();
 }
+
+}  // namespace recovery::ui

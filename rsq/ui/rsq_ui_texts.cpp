@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QTranslator>
 
+namespace recovery::ui {
+
 bool InstallDutchQtTranslation()
 {
     auto* dutch = new QTranslator(qApp);
@@ -32,7 +34,7 @@ bool InstallDutchQtTranslation()
 
 void RSQ_UI::SetLanguage()
 {
-    texts = recovery::DutchInterfaceTexts(website_.toStdString());
+    texts = DutchInterfaceTexts(website_.toStdString());
     mnuFile->setTitle(QStringLiteral("Bestand"));
     mnuOptions->setText(QStringLiteral("Instellingen"));
     mnuExit->setText(QStringLiteral("Uitgang"));
@@ -86,7 +88,7 @@ void RSQ_UI::SetLanguage()
     options_->frmMaxFileSize->setTitle(QStringLiteral("Bestandsgrootte"));
     options_->lblMaxFileSize->setText(QStringLiteral("Geef u de maximale capaciteit van het reconstrueerde bestand."));
 
-    const recovery::InterfaceTexts& t = texts;
+    const InterfaceTexts& t = texts;
     options_->titleText = ToQString(t.TitleText);
     options_->badFileSizeText = ToQString(t.badFileSize);
     options_->setWindowTitle(ToQString(t.TitleText));
@@ -95,3 +97,5 @@ void RSQ_UI::SetLanguage()
     updateWindow_->texts = {ToQString(t.TitleText), ToQString(t.noUpdate), ToQString(t.updateDone),
                             ToQString(t.newVersion)};
 }
+
+}  // namespace recovery::ui

@@ -3,13 +3,16 @@
 #include <QThread>
 #include <exception>
 
+namespace recovery::ui {
+
 RunWorker::RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
-                     const recovery::InterfaceTexts& texts, Ask ask, QObject* parent)
+                     recovery::RunSettings settings, const InterfaceTexts& texts, Ask ask, QObject* parent)
     : QObject(parent),
       engine_(engine),
       texts_(texts),
       job_(job),
       candidates_(std::move(candidates)),
+      settings_(std::move(settings)),
       ask_(std::move(ask))
 {
     result_.job = job;
@@ -56,10 +59,10 @@ void RunWorker::run()
     try {
         switch (job_) {
             case RunJob::ClusterSearch:
-                result_.search = engine_.ClusterSearch(candidates_);
+                result_.search = engine_.ClusterSearch(candidates_, settings_);
                 break;
             case RunJob::SectorSearch:
-                result_.search = engine_.SectorSearch(candidates_);
+                result_.search = engine_.SectorSearch(candidates_, settings_);
                 break;
             case RunJob::MediaCheck:
                 result_.media = engine_.MediaCheck();
@@ -146,3 +149,5 @@ void RunWorker::mediaProgress(const recovery::MediaCheckFigures& figures)
     emit mediaProgressed(figures.sector, figures.percent, figures.emptySectors, figures.dataSectors,
                          QString::fromStdString(figures.usedShare));
 }
+
+}  // namespace recovery::ui

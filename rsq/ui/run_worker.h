@@ -14,6 +14,8 @@
 
 class QThread;
 
+namespace recovery::ui {
+
 enum class RunJob { ClusterSearch, SectorSearch, MediaCheck };
 
 // The number the unexpected-error box shows, telling support what kind of failure it was.
@@ -40,9 +42,11 @@ public:
     // Asks the user in the window's thread; okCancel false means an information message.
     using Ask = std::function<bool(bool okCancel, const QString& title, const QString& text)>;
 
-    // texts words the engine's questions and notices; it must outlive the worker.
-    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates,
-              const recovery::InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
+    // settings is the worker's own copy of the run's choices, taken when the run
+    // is started. texts words the engine's questions and notices; it must
+    // outlive the worker.
+    RunWorker(recovery::rsq& engine, RunJob job, std::vector<std::string> candidates, recovery::RunSettings settings,
+              const InterfaceTexts& texts, Ask ask, QObject* parent = nullptr);
     ~RunWorker() override;
 
     void start();
@@ -77,10 +81,13 @@ private:
     bool askInWindow(bool okCancel, const std::string& title, const std::string& text);
 
     recovery::rsq& engine_;
-    const recovery::InterfaceTexts& texts_;
+    const InterfaceTexts& texts_;
     RunJob job_;
     std::vector<std::string> candidates_;
+    recovery::RunSettings settings_;
     Ask ask_;
     QThread* thread_ = nullptr;
     RunResult result_;
 };
+
+}  // namespace recovery::ui

@@ -16,6 +16,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <openssl/crypto.h>
 
+namespace recovery::ui {
+
 bool IsConnected()
 {
     for (const QNetworkInterface& networkInterface : QNetworkInterface::allInterfaces()) {
@@ -110,3 +112,5 @@ void fomUpdate::report(const UpdateOutcome& outcome)
             break;
     }
 }
+
+}  // namespace recovery::ui

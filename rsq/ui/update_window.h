@@ -8,6 +8,9 @@
 
 class QLabel;
 class QMovie;
+
+namespace recovery::ui {
+
 class UserDialogs;
 
 // True when a network interface other than loopback is up and running.
@@ -47,3 +50,5 @@ private:
     UpdateOutcome outcome_;
     bool started_ = false;
 };
+
+}  // namespace recovery::ui

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+namespace recovery::ui {
+
 namespace {
 
 // The width a title needs in a window's title bar: window managers draw it in a
@@ -76,3 +78,5 @@ QString WidgetDialogs::openImageFile(QWidget* parent, const QString& title)
         parent, title, QDir::homePath(),
         QStringLiteral("Schijfbeelden (*.img *.dd *.raw *.bin *.iso);;Alle bestanden (*)"));
 }
+
+}  // namespace recovery::ui

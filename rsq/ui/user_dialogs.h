@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace recovery::ui {
+
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
@@ -33,3 +35,5 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& proposedName) override;
     QString openImageFile(QWidget* parent, const QString& title) override;
 };
+
+}  // namespace recovery::ui

@@ -78,7 +78,7 @@ protected:
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&listener);
-        engine.destination = (dir / "img").string();
+        engine.settings.destination = (dir / "img").string();
     }
     void TearDown() override { fs::remove_all(dir); }
     SearchOutcome Search(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad = {})
@@ -201,7 +201,7 @@ TEST_F(ClusterSearchTest, MaxFileSizeIsCheckedBeforeEachFurtherCluster)
 {
     Card card;
     card.picture(0, kExifStart, 1, 0xA1);
-    engine.MaxFileSize = 3 * kClusterBytes - 1;
+    engine.settings.MaxFileSize = 3 * kClusterBytes - 1;
     ASSERT_EQ(Search(card.data).found, 1u);
     EXPECT_EQ(ReadFile(dir / "img1.jpg"), Clusters(card, 0, 3));
 }
@@ -348,7 +348,7 @@ TEST_F(ClusterSearchTest, WalksTheClustersOfFat32AndExfatVolumesAloneOrInAPartit
         {"exFAT in the GPT partition of a whole card", ExfatLayout(), Table::Gpt, 2048},
         {"FAT32 of 4,096-byte sectors in a partition that begins between them", Fat32Layout(4096, 1), Table::Mbr, 63},
     };
-    engine.plainCarving = true;  // only where each file begins matters here
+    engine.settings.plainCarving = true;  // only where each file begins matters here
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
@@ -367,7 +367,7 @@ TEST_F(ClusterSearchTest, WalksTheClustersOfFat32AndExfatVolumesAloneOrInAPartit
         // Not at a cluster's start: before the cluster area, and a sector into a cluster.
         source->plant(heap - 8192, start);
         if (clusterBytes > 512) source->plant(heap + 900 * clusterBytes + 512, start);
-        engine.MaxFileSize = 2 * clusterBytes;
+        engine.settings.MaxFileSize = 2 * clusterBytes;
         engine.volume.Attach(std::move(source), "card");
         engine.PrepareRun();
         SearchOutcome out = engine.ClusterSearch(engine.CandidateNames());

@@ -155,12 +155,12 @@ TEST_F(FakeSysfs, LoopDevicesAreFollowedToTheirBackingFiles)
     rsq engine;
     ASSERT_TRUE(Succeeded(engine.OpenVolume((files / "card.img").string())));
     engine.sysfsRoot = root.string();
-    engine.destination = (files / "mounted" / "rec").string();
-    std::string why;
-    EXPECT_TRUE(engine.DestinationOnSource(why));
-    EXPECT_NE(why.find("loop device"), std::string::npos) << why;
+    engine.settings.destination = (files / "mounted" / "rec").string();
+    Status safe = engine.CheckDestination();
+    EXPECT_FALSE(safe.ok());
+    EXPECT_NE(safe.error().find("loop device"), std::string::npos) << safe.error();
     engine.sysfsRoot = (root / "nothing").string();
-    EXPECT_FALSE(engine.DestinationOnSource(why));
+    EXPECT_TRUE(engine.CheckDestination().ok());
     fs::remove_all(files);
 }
 
@@ -224,9 +224,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     bool Refused(const fs::path& destination)
     {
-        engine.destination = destination.string();
-        std::string why;
-        return engine.DestinationOnSource(why);
+        engine.settings.destination = destination.string();
+        return !engine.CheckDestination().ok();
     }
     fs::path dir;
     rsq engine;
@@ -287,7 +286,7 @@ TEST(DriveInformation, FreeSpaceMustExceedTheSourceCapacity)
         SCOPED_TRACE(c.what);
         rsq engine;
         engine.volume.Attach(std::make_unique<SyntheticSource>(c.sourceBytes), "card");
-        engine.destination = c.destination;
+        engine.settings.destination = c.destination;
         EXPECT_EQ(engine.checkFreeDiskSpace(), c.enough);
     }
     fs::remove_all(dir);

@@ -62,7 +62,7 @@ TEST_F(FileReplaceTest, ReplacesTheWholeFileWithTheAskedAccess)
         fs::path target = dir / "list.xml";
         std::ofstream(target) << "an older and longer content than the new one";
         Status s = ReplaceFile(target.string(), std::string("new\0content", 11), c.access);
-        EXPECT_TRUE(s.ok) << s.error;
+        EXPECT_TRUE(s.ok()) << s.error();
         EXPECT_EQ(ReadAll(target), std::string("new\0content", 11));
         EXPECT_EQ(PermissionBits(target), c.mode);
         EXPECT_EQ(Entries(dir), std::vector<std::string>{"list.xml"});
@@ -76,15 +76,15 @@ TEST_F(FileReplaceTest, AFailureLeavesTheTargetAndNoTemporaryFile)
     // after the content was written.
     fs::create_directories(dir / "busy" / "inside");
     Status overFolder = ReplaceFile((dir / "busy").string(), "content");
-    EXPECT_FALSE(overFolder.ok);
-    EXPECT_NE(overFolder.error.find((dir / "busy").string()), std::string::npos) << overFolder.error;
+    EXPECT_FALSE(overFolder.ok());
+    EXPECT_NE(overFolder.error().find((dir / "busy").string()), std::string::npos) << overFolder.error();
     EXPECT_TRUE(fs::is_directory(dir / "busy" / "inside"));
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"busy"});
 
     // The folder does not exist: nothing can be made, nothing is created.
     Status noFolder = ReplaceFile((dir / "absent" / "list.xml").string(), "content");
-    EXPECT_FALSE(noFolder.ok);
-    EXPECT_NE(noFolder.error.find("absent"), std::string::npos) << noFolder.error;
+    EXPECT_FALSE(noFolder.ok());
+    EXPECT_NE(noFolder.error().find("absent"), std::string::npos) << noFolder.error();
     EXPECT_FALSE(fs::exists(dir / "absent"));
 
     // The disk fills up while writing (a file-size limit stands in for it).
@@ -99,8 +99,8 @@ TEST_F(FileReplaceTest, AFailureLeavesTheTargetAndNoTemporaryFile)
     Status full = ReplaceFile(target.string(), std::string(100000, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(full.ok);
-    EXPECT_NE(full.error.find(target.string()), std::string::npos) << full.error;
+    EXPECT_FALSE(full.ok());
+    EXPECT_NE(full.error().find(target.string()), std::string::npos) << full.error();
     EXPECT_EQ(ReadAll(target), "old");
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"busy", "list.xml"}));
 }

@@ -20,25 +20,25 @@ TEST(FormatListCipher, RoundTripsAndRefusesDamageOrTheWrongPhrase)
 {
     std::string plain = SmallListXml();
     Result<std::string> enc = EncipherFormatList(plain, kPhrase);
-    ASSERT_TRUE(enc.ok) << enc.error;
-    EXPECT_EQ(enc.value.find("<format>"), std::string::npos);
+    ASSERT_TRUE(enc.ok()) << enc.error();
+    EXPECT_EQ(enc.value().find("<format>"), std::string::npos);
 
-    Result<std::string> dec = DecipherFormatList(enc.value, kPhrase);
-    ASSERT_TRUE(dec.ok) << dec.error;
-    EXPECT_EQ(dec.value, plain);
+    Result<std::string> dec = DecipherFormatList(enc.value(), kPhrase);
+    ASSERT_TRUE(dec.ok()) << dec.error();
+    EXPECT_EQ(dec.value(), plain);
 
     // A trailing CR LF, as a download may append, is harmless.
-    EXPECT_TRUE(DecipherFormatList(enc.value + "\r\n", kPhrase).ok);
+    EXPECT_TRUE(DecipherFormatList(enc.value() + "\r\n", kPhrase).ok());
     // Two encipherings of the same list differ (fresh salt and nonce).
-    EXPECT_NE(EncipherFormatList(plain, kPhrase).value, enc.value);
+    EXPECT_NE(EncipherFormatList(plain, kPhrase).value(), enc.value());
 
-    std::string tampered = enc.value;
+    std::string tampered = enc.value();
     tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(DecipherFormatList(tampered, kPhrase).ok);
-    EXPECT_FALSE(DecipherFormatList(enc.value, "another phrase of 24 chr").ok);
-    EXPECT_FALSE(DecipherFormatList(enc.value.substr(0, enc.value.size() / 2), kPhrase).ok);
-    EXPECT_FALSE(DecipherFormatList(plain, kPhrase).ok);
-    EXPECT_FALSE(DecipherFormatList(enc.value, "").ok);
+    EXPECT_FALSE(DecipherFormatList(tampered, kPhrase).ok());
+    EXPECT_FALSE(DecipherFormatList(enc.value(), "another phrase of 24 chr").ok());
+    EXPECT_FALSE(DecipherFormatList(enc.value().substr(0, enc.value().size() / 2), kPhrase).ok());
+    EXPECT_FALSE(DecipherFormatList(plain, kPhrase).ok());
+    EXPECT_FALSE(DecipherFormatList(enc.value(), "").ok());
 }
 
 class FormatListFileTest : public ::testing::Test {
@@ -56,10 +56,10 @@ protected:
 TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure)
 {
     rsq engine;
-    auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).value);
+    auto good = write("formatlist.xml", EncipherFormatList(SmallListXml(), kPhrase).value());
     ASSERT_TRUE(Succeeded(engine.ReadFormatList(good.string(), kPhrase)));
     EXPECT_EQ(engine.pictureTypes(), (std::vector<std::string>{"Auto", "JPG", "TIFF", "GIF"}));
-    EXPECT_EQ(engine.pictureChoice, "JPG");
+    EXPECT_EQ(engine.settings.pictureChoice, "JPG");
     EXPECT_EQ(engine.CurrentFormat().name, "JPG");
 
     struct Case {
@@ -70,13 +70,13 @@ TEST_F(FormatListFileTest, ReadingSelectsJpgAndKeepsTheTableOnFailure)
         {"missing file", (dir / "absent.xml").string()},
         {"not enciphered", write("plain.xml", SmallListXml()).string()},
         {"enciphered text that is not XML",
-         write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).value).string()},
+         write("junk.xml", EncipherFormatList("<formatlist>", kPhrase).value()).string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Status read = engine.ReadFormatList(c.path, kPhrase);
-        EXPECT_FALSE(read.ok);
-        EXPECT_NE(read.error.find(c.path), std::string::npos) << read.error;  // names the file it could not use
+        EXPECT_FALSE(read.ok());
+        EXPECT_NE(read.error().find(c.path), std::string::npos) << read.error();  // names the file it could not use
         EXPECT_EQ(engine.formatTable().size(), 9u);
     }
 }
@@ -106,18 +106,18 @@ TEST_F(FormatListFileTest, FilesLargerThanAListCanBeAreRefusedUnread)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Result<std::string> content = ReadFormatListFile(c.path);
-        EXPECT_EQ(content.ok, c.accepted) << content.error;
+        EXPECT_EQ(content.ok(), c.accepted) << content.error();
         if (c.accepted) {
-            EXPECT_EQ(content.value.size(), fs::file_size(c.path));
+            EXPECT_EQ(content.value().size(), fs::file_size(c.path));
             continue;
         }
-        EXPECT_TRUE(content.value.empty());
-        EXPECT_NE(content.error.find(c.says), std::string::npos) << content.error;
+        EXPECT_TRUE(content.value().empty());
+        EXPECT_NE(content.error().find(c.says), std::string::npos) << content.error();
         // The engine's reading gives the same reason.
         rsq engine;
         Status read = engine.ReadFormatList(c.path, kPhrase);
-        EXPECT_FALSE(read.ok);
-        EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
+        EXPECT_FALSE(read.ok());
+        EXPECT_NE(read.error().find(c.says), std::string::npos) << read.error();
     }
 }
 
@@ -201,10 +201,10 @@ TEST(ShippedFormatList, HoldsThePhotographersTypes)
     std::ifstream in(std::string(RSQ_SOURCE_DIR) + "/resources/rsq/formatlist.source.xml");
     std::string xml{std::istreambuf_iterator<char>(in), {}};
     Result<FormatList> r = ParseFormatList(xml);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(r.value.problems.empty());
-    EXPECT_EQ(r.value.records.front().name, "Auto");
-    const FormatTable& t = r.value.records;
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r.value().problems.empty());
+    EXPECT_EQ(r.value().records.front().name, "Auto");
+    const FormatTable& t = r.value().records;
     auto auto_ = BuildCandidateNames(t, "Auto", ThumbnailOption::Automatic);
     auto set = BuildSignatureSet(t, auto_);
     struct Case {

@@ -12,8 +12,8 @@ namespace {
 FormatTable Table(const std::string& xml)
 {
     Result<FormatList> r = ParseFormatList(xml);
-    EXPECT_TRUE(r.ok) << r.error;
-    return r.value.records;
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.value().records;
 }
 
 // Runs MatchSignatures over a sequence of buffers as one search run would.
@@ -185,10 +185,10 @@ TEST(FormatListParsing, UnsafeOrIncompleteRecordsAreLeftOutAndReported)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Result<FormatList> r = ParseFormatList(ListXml({FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3), c.format}));
-        ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.value.records.size(), 1u);
-        EXPECT_EQ(r.value.records[0].name, "JPG");
-        ASSERT_EQ(r.value.problems.size(), 1u);
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r.value().records.size(), 1u);
+        EXPECT_EQ(r.value().records[0].name, "JPG");
+        ASSERT_EQ(r.value().problems.size(), 1u);
     }
 }
 
@@ -200,10 +200,10 @@ TEST(FormatListParsing, ReadsFieldsVersionsAndBooleanForms)
         "</string><endStringLength>1</endStringLength><endString><val pos=\"0\">AE</val><val pos=\"1\">A</val>"
         "</endString></format>",
     }));
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.value.FormatListVersion, "3");
-    EXPECT_EQ(r.value.ListAppVersion, "45");
-    const FormatRecord& png = r.value.records.at(0);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value().FormatListVersion, "3");
+    EXPECT_EQ(r.value().ListAppVersion, "45");
+    const FormatRecord& png = r.value().records.at(0);
     EXPECT_FALSE(png.dummy);
     EXPECT_TRUE(png.postCheck);
     EXPECT_EQ(png.string, (std::vector<std::string>{"89", "50", ""}));
@@ -233,13 +233,13 @@ TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList)
         SCOPED_TRACE(c.what);
         Result<FormatList> r =
             ParseFormatList(ListXml({FormatXml("T", "t", c.signature, 1, true, false, c.endMarker)}));
-        ASSERT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.value.records.size(), 1u);
-        const FormatRecord& record = r.value.records[0];
+        ASSERT_TRUE(r.ok()) << r.error();
+        ASSERT_EQ(r.value().records.size(), 1u);
+        const FormatRecord& record = r.value().records[0];
         EXPECT_EQ(record.signatureBytes, c.signatureBytes);
         EXPECT_EQ(record.endMarker, c.endMarkerBytes);
         EXPECT_EQ(record.endString, c.endMarker);  // the texts stay as the list spells them
-        SignatureSet set = BuildSignatureSet(r.value.records, {"T"});
+        SignatureSet set = BuildSignatureSet(r.value().records, {"T"});
         EXPECT_EQ(set.at(0).bytes, c.signatureBytes);
     }
     EXPECT_EQ(EndMarkerEntry(0xD9), "D9");
@@ -249,11 +249,11 @@ TEST(FormatListParsing, SignatureAndEndMarkerBytesAreReadWithTheList)
 
 TEST(FormatListParsing, RefusesDocumentsThatAreNotWellFormedOrEmpty)
 {
-    EXPECT_FALSE(ParseFormatList("<formatlist><formats>").ok);
-    EXPECT_FALSE(ParseFormatList("").ok);
+    EXPECT_FALSE(ParseFormatList("<formatlist><formats>").ok());
+    EXPECT_FALSE(ParseFormatList("").ok());
     Result<FormatList> none = ParseFormatList(ListXml({FormatXml("A", "../x", {"FF"}, 1)}));
-    EXPECT_FALSE(none.ok);
-    EXPECT_FALSE(none.error.empty());
+    EXPECT_FALSE(none.ok());
+    EXPECT_FALSE(none.error().empty());
 }
 
 TEST(HexToNumber, ReadsEitherLetterCase)

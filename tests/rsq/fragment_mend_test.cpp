@@ -124,10 +124,10 @@ protected:
             FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"}),
             FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
         }))));
-        engine.destination = (dir / "rec").string();
-        engine.pictureChoice = "Auto";
+        engine.settings.destination = (dir / "rec").string();
+        engine.settings.pictureChoice = "Auto";
         engine.SelectPictureType("Auto");
-        engine.MaxFileSize = 4 << 20;
+        engine.settings.MaxFileSize = 4 << 20;
     }
     void TearDown() override { fs::remove_all(dir); }
     static Bytes8 Read(const std::string& path)
@@ -203,8 +203,8 @@ TEST(SplitJpegPlain, PlainCarvingDoesNotMend)
     fs::path dir = FreshFolder("fragments_plain");
     rsq engine;
     ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
-    engine.destination = (dir / "rec").string();
-    engine.plainCarving = true;
+    engine.settings.destination = (dir / "rec").string();
+    engine.settings.plainCarving = true;
     const Bytes8 split = EncodedJpeg(240, 180, 7);
     Bytes8 card = Concat({Slice(split, 0, 3 * kCluster), PaddedToClusters(EncodedJpeg(96, 64, 8), 3),
                           PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 4)});

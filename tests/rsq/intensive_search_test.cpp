@@ -34,8 +34,8 @@ protected:
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&counters);
-        engine.destination = (dir / "rec").string();
-        engine.MaxFileSize = 8 * 512;
+        engine.settings.destination = (dir / "rec").string();
+        engine.settings.MaxFileSize = 8 * 512;
     }
     void TearDown() override { fs::remove_all(dir); }
     SearchOutcome Search(std::unique_ptr<RawSource> source)
@@ -162,7 +162,7 @@ TEST_F(IntensiveSearch, StepsByTheSourcesSectorSizeWhateverTheBootSectorClaims)
         std::copy(c.boot.begin(), c.boot.end(), data.begin());
         for (std::uint64_t s : starts)
             std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + static_cast<std::ptrdiff_t>(s * 512));
-        engine.MaxFileSize = 1 << 20;
+        engine.settings.MaxFileSize = 1 << 20;
         engine.volume.Attach(std::make_unique<MemorySource>(data), "card");
         ASSERT_EQ(engine.volume.bootSector().bytesPerSector, 4096u);
         engine.PrepareRun();
@@ -200,7 +200,7 @@ TEST_F(IntensiveSearch, OnADeviceWithLargerSectorsStepsByThoseSectors)
     std::copy(boot.begin(), boot.end(), data.begin());
     std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 100 * 4096);
     std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 150 * 4096 + 512);  // inside a sector
-    engine.MaxFileSize = 1 << 20;
+    engine.settings.MaxFileSize = 1 << 20;
     SearchOutcome out = Search(std::make_unique<LargeSectors>(data));
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
     EXPECT_EQ(counters.total, 301u);
@@ -221,7 +221,7 @@ TEST_F(IntensiveSearch, ReadsThePartialSectorAtTheEndOfAnImage)
         std::copy(kExifStart.begin(), kExifStart.end(), data.begin() + 2990 * 512);
         data[data.size() - 1] = 0xD9;
         data[data.size() - 2] = 0xFF;
-        engine.MaxFileSize = 1 << 20;
+        engine.settings.MaxFileSize = 1 << 20;
         SearchOutcome out = Search(std::make_unique<MemorySource>(data));
         ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
         EXPECT_EQ(counters.total, 3001u);

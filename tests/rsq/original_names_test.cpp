@@ -163,7 +163,7 @@ protected:
     {
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
-        engine.destination = (dir / "out" / "card").string();
+        engine.settings.destination = (dir / "out" / "card").string();
         fs::create_directories(dir / "out");
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -293,7 +293,7 @@ TEST_F(OriginalNamesTest, TakenNamesAreNumberedAndNumberedNamesStayOnRequest)
     EXPECT_EQ(ReadFile(dir / "out" / "card_IMG_1234.JPG"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
     EXPECT_EQ(engine.RunFiles(), outcome.files);
 
-    engine.originalNames = false;
+    engine.settings.originalNames = false;
     outcome = Search(card.data);
     ASSERT_EQ(outcome.files.size(), 1u);
     EXPECT_EQ(fs::path(outcome.files[0]).filename(), "card1.jpg");
@@ -380,7 +380,7 @@ TEST_F(OriginalNamesTest, AnEntrysSizeEndsAPictureWhoseEndWasNotFound)
     DirectoryWriter root{card.data.data() + kRootSector * 512};
     root.entry("LIMIT   JPG", 0x20, 10, 5000, {}, true);
     card.place(10, picture);
-    engine.MaxFileSize = 4 * kClusterBytes;
+    engine.settings.MaxFileSize = 4 * kClusterBytes;
 
     SearchOutcome outcome = Search(card.data);
     ASSERT_EQ(outcome.files.size(), 1u);

@@ -148,10 +148,10 @@ protected:
             FormatXml("Fujifilm RAF", "raf", {"46", "55", "4A", "49", "46", "49", "4C", "4D"}, 8, true),
         });
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(list)));
-        engine.destination = (dir / "rec").string();
-        engine.pictureChoice = "Auto";
+        engine.settings.destination = (dir / "rec").string();
+        engine.settings.pictureChoice = "Auto";
         engine.SelectPictureType("Auto");
-        engine.MaxFileSize = 64 * 1024;
+        engine.settings.MaxFileSize = 64 * 1024;
     }
     void TearDown() override { fs::remove_all(dir); }
     SearchOutcome Search(Bytes8 card)
@@ -188,7 +188,7 @@ TEST_P(ExactEnds, EachPictureEndsAtItsOwnEnd)
     // Plain carving runs on to the end of the card, as before.
     fs::remove_all(dir);
     fs::create_directories(dir);
-    engine.plainCarving = true;
+    engine.settings.plainCarving = true;
     out = Search(card);
     ASSERT_EQ(out.files.size(), 1u);
     EXPECT_EQ(Read(out.files[0]).size(), card.size() - 1024);
@@ -220,8 +220,8 @@ TEST(ExactEndsMixed, ABrokenPictureKeepsRunningToTheNextStartAndOnlyItIsPostChec
     ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml(
         {FormatXml("Auto", "dat", {}, 0, true, true), FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
          FormatXml("JPG", "jpg", {"FF", "D8", "FF"}, 3, true, false, {"FF", "D9"})}))));
-    engine.destination = (dir / "rec").string();
-    engine.pictureChoice = "JPG";
+    engine.settings.destination = (dir / "rec").string();
+    engine.settings.pictureChoice = "JPG";
     engine.SelectPictureType("JPG");
     Bytes8 good = CameraJpeg(1500, 2);
     Bytes8 broken = CameraJpeg(1500, 3);
@@ -260,8 +260,8 @@ TEST(ExactEndsMixed, APngWhoseChunkCrcFailsRunsOnToTheNextStart)
     ASSERT_TRUE(Succeeded(engine.ApplyFormatList(ListXml(
         {FormatXml("Auto", "dat", {}, 0, true, true), FormatXml("PNG", "png", {"89", "50", "4E", "47"}, 4, true),
          FormatXml("GIF89a", "gif", {"47", "49", "46", "38", "39", "61"}, 6, true)}))));
-    engine.destination = (dir / "rec").string();
-    engine.pictureChoice = "Auto";
+    engine.settings.destination = (dir / "rec").string();
+    engine.settings.pictureChoice = "Auto";
     engine.SelectPictureType("Auto");
     Bytes8 png = Png(1500, 6);
     png[8 + 25 + 8 + 700] ^= 0x01;  // a byte of the IDAT data: its CRC no longer matches
@@ -295,10 +295,10 @@ TEST(ExactEndsThumbnailRule, APictureAfterAClosedOneIsNotTakenForItsThumbnail)
         fs::create_directories(dir);
         rsq engine;
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
-        engine.destination = (dir / "rec").string();
-        engine.pictureChoice = "JPG";
+        engine.settings.destination = (dir / "rec").string();
+        engine.settings.pictureChoice = "JPG";
         engine.SelectPictureType("JPG");
-        engine.thumbnails = option;
+        engine.settings.thumbnails = option;
         Bytes8 camera = CameraJpeg(1500, 4);
         Bytes8 plain = Concat({Soi(), Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}), Tables(),
                                Scan(EntropyData(900, 5)), Eoi()});

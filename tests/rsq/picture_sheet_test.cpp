@@ -74,17 +74,17 @@ TEST(PictureSheet, ShowsEveryFileAndKeepsTheUsersPage)
     run.endNotFound = 1;
     run.originalNames = 1;
     Result<SheetWritten> written = WritePictureSheet(dir.string(), run);
-    ASSERT_TRUE(written.ok) << written.error;
-    EXPECT_EQ(fs::path(written.value.page), dir / "index-2.html");
-    EXPECT_EQ(fs::path(written.value.thumbnailFolder), dir / "index-2-thumbnails");
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(fs::path(written.value().page), dir / "index-2.html");
+    EXPECT_EQ(fs::path(written.value().thumbnailFolder), dir / "index-2-thumbnails");
     EXPECT_EQ(ReadText(dir / "index.html"), "mine");
-    EXPECT_EQ(written.value.previews, 1u);
-    EXPECT_EQ(written.value.broken, 2u);  // the cut picture and the missing file
-    EXPECT_EQ(written.value.unsupported, 1u);
+    EXPECT_EQ(written.value().previews, 1u);
+    EXPECT_EQ(written.value().broken, 2u);  // the cut picture and the missing file
+    EXPECT_EQ(written.value().unsupported, 1u);
     EXPECT_TRUE(fs::is_regular_file(dir / "index-2-thumbnails" / "1.jpg"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "index-2-thumbnails"), fs::directory_iterator()), 1);
 
-    const std::string page = ReadText(written.value.page);
+    const std::string page = ReadText(written.value().page);
     for (const char* expected : {
              "href=\"%3Cb%3E%01%FF%C0%AF%26.jpg\"",  // the link: every byte of the name, encoded
              // The text: no markup, and each of the four bytes that are no text replaced.
@@ -103,7 +103,7 @@ TEST(PictureSheet, ShowsEveryFileAndKeepsTheUsersPage)
 
     // Stopped: neither the page nor its previews are left.
     std::atomic<bool> stop{true};
-    EXPECT_FALSE(WritePictureSheet(dir.string(), run, &stop).ok);
+    EXPECT_FALSE(WritePictureSheet(dir.string(), run, &stop).ok());
     EXPECT_FALSE(fs::exists(dir / "index-3.html"));
     EXPECT_FALSE(fs::exists(dir / "index-3-thumbnails"));
     fs::remove_all(dir);

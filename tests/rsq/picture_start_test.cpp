@@ -147,16 +147,16 @@ protected:
     {
         dir = FreshFolder(std::string("start_") + GetParam().name);
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
-        engine.destination = (dir / "rec").string();
+        engine.settings.destination = (dir / "rec").string();
     }
     void TearDown() override { fs::remove_all(dir); }
     SearchOutcome Search(const std::string& choice, ThumbnailOption thumbnails)
     {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        engine.pictureChoice = choice;
+        engine.settings.pictureChoice = choice;
         engine.SelectPictureType(choice);
-        engine.thumbnails = thumbnails;
+        engine.settings.thumbnails = thumbnails;
         engine.volume.Attach(std::make_unique<MemorySource>(GetParam().card), "card");
         engine.PrepareRun();
         return engine.SectorSearch(engine.CandidateNames());
@@ -187,7 +187,7 @@ TEST_P(StartByStructure, EveryPictureTypeChoiceGivesThePicturesWhole)
 
 TEST_P(StartByStructure, PlainCarvingBeginsAFileAtEveryStart)
 {
-    engine.plainCarving = true;
+    engine.settings.plainCarving = true;
     SearchOutcome out = Search("Auto", ThumbnailOption::Automatic);
     EXPECT_EQ(out.files.size(), GetParam().plainFiles);
 }

@@ -135,8 +135,8 @@ TEST_F(Thumbnails, EachFileGetsTheRightPreview)
         EXPECT_EQ(t.rgb.size(), static_cast<std::size_t>(c.width * c.height * 3));
         if (t.usable()) {
             auto jpeg = EncodeThumbnailJpeg(t);
-            ASSERT_TRUE(jpeg.ok);
-            PictureThumbnail again = DecodeJpegThumbnail(jpeg.value);
+            ASSERT_TRUE(jpeg.ok());
+            PictureThumbnail again = DecodeJpegThumbnail(jpeg.value());
             EXPECT_EQ(again.width, c.width);
             EXPECT_EQ(again.height, c.height);
         }

@@ -45,8 +45,8 @@ protected:
         dir = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(Succeeded(engine.ApplyFormatList(SmallListXml())));
         engine.setListener(&listener);
-        engine.destination = (dir / "rec").string();
-        engine.MaxFileSize = 4 << 20;
+        engine.settings.destination = (dir / "rec").string();
+        engine.settings.MaxFileSize = 4 << 20;
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -160,8 +160,8 @@ struct FillingWriter : RecoveredFileWriter {
 // For ASSERT_TRUE: a failed status shows its message.
 inline ::testing::AssertionResult Succeeded(const Status& status)
 {
-    if (status.ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << status.error;
+    if (status.ok()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << status.error();
 }
 
 inline std::filesystem::path FreshFolder(const std::string& name)

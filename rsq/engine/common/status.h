@@ -1,32 +1,54 @@
 #pragma once
-// The one way the recovery engine reports whether something worked: a success,
-// or a failure with a message for the user saying what failed, on which file,
-// and why. Result adds the value a successful call produces.
+// The outcome of an operation that can fail: success (with a value for Result), or the
+// reason it failed, written for the user who meets it.
 
 #include <string>
 #include <utility>
 
 namespace recovery {
 
-struct [[nodiscard]] Status {
-    bool ok = true;
-    std::string error;  // empty on success
+class [[nodiscard]] Status {
+public:
+    // Success.
+    Status() = default;
+    static Status Failure(std::string reason)
+    {
+        Status status;
+        status.failed_ = true;
+        status.error_ = std::move(reason);
+        return status;
+    }
 
-    static Status Success() { return {}; }
-    static Status Failure(std::string why) { return {false, std::move(why)}; }
-    explicit operator bool() const { return ok; }
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    // Why it failed; empty on success.
+    const std::string& error() const { return error_; }
+
+private:
+    bool failed_ = false;
+    std::string error_;
 };
 
-template <class T>
-struct [[nodiscard]] Result {
-    bool ok = false;
-    T value{};          // meaningful only when ok
-    std::string error;  // empty on success
+// A value, or the reason there is none.
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    // A failed status; a successful one would leave the value default-made.
+    Result(Status failure) : status_(std::move(failure)) {}
 
-    static Result Success(T v) { return {true, std::move(v), {}}; }
-    static Result Failure(std::string why) { return {false, T{}, std::move(why)}; }
-    explicit operator bool() const { return ok; }
-    Status status() const { return ok ? Status::Success() : Status::Failure(error); }
+    bool ok() const { return status_.ok(); }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return status_.error(); }
+    const Status& status() const { return status_; }
+    // The value; default-made when the operation failed.
+    const T& value() const& { return value_; }
+    // Hands the value over, for values that can only be moved (an open source).
+    T&& value() && { return std::move(value_); }
+
+private:
+    T value_{};
+    Status status_;
 };
 
 }  // namespace recovery

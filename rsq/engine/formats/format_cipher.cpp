@@ -60,7 +60,7 @@ bool fromBase64(const std::string& text, Bytes& out)
 Result<std::string> EncipherFormatList(const std::string& plain, const std::string& passPhrase)
 {
     if (passPhrase.empty()) {
-        return Result<std::string>::Failure("no pass phrase configured");
+        return Status::Failure("no pass phrase configured");
     }
     Bytes blob(kHeaderBytes + plain.size() + kTagBytes);
     std::copy(std::begin(kMagic), std::end(kMagic), blob.begin());
@@ -68,7 +68,7 @@ Result<std::string> EncipherFormatList(const std::string& plain, const std::stri
     unsigned char* nonce = salt + kSaltBytes;
     unsigned char key[kKeyBytes];
     if (RAND_bytes(salt, kSaltBytes + kNonceBytes) != 1 || !deriveKey(passPhrase, salt, key)) {
-        return Result<std::string>::Failure("the cipher could not be prepared");
+        return Status::Failure("the cipher could not be prepared");
     }
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
@@ -81,9 +81,9 @@ Result<std::string> EncipherFormatList(const std::string& plain, const std::stri
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + plain.size()) == 1;
     OPENSSL_cleanse(key, sizeof(key));
     if (!ok) {
-        return Result<std::string>::Failure("enciphering failed");
+        return Status::Failure("enciphering failed");
     }
-    return Result<std::string>::Success(toBase64(blob));
+    return toBase64(blob);
 }
 
 Result<std::string> DecipherFormatList(const std::string& stored, const std::string& passPhrase)
@@ -91,10 +91,10 @@ Result<std::string> DecipherFormatList(const std::string& stored, const std::str
     Bytes blob;
     if (!fromBase64(stored, blob) || blob.size() < kHeaderBytes + kTagBytes ||
         !std::equal(std::begin(kMagic), std::end(kMagic), blob.begin())) {
-        return Result<std::string>::Failure("the file is not an enciphered format list");
+        return Status::Failure("the file is not an enciphered format list");
     }
     if (passPhrase.empty()) {
-        return Result<std::string>::Failure("no pass phrase configured");
+        return Status::Failure("no pass phrase configured");
     }
     const unsigned char* salt = blob.data() + sizeof(kMagic);
     const unsigned char* nonce = salt + kSaltBytes;
@@ -102,7 +102,7 @@ Result<std::string> DecipherFormatList(const std::string& stored, const std::str
     std::size_t bodyLen = blob.size() - kHeaderBytes - kTagBytes;
     unsigned char key[kKeyBytes];
     if (!deriveKey(passPhrase, salt, key)) {
-        return Result<std::string>::Failure("the cipher could not be prepared");
+        return Status::Failure("the cipher could not be prepared");
     }
     std::string plain(bodyLen, '\0');
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
@@ -116,9 +116,9 @@ Result<std::string> DecipherFormatList(const std::string& stored, const std::str
               EVP_DecryptFinal_ex(ctx.get(), out + len, &len) == 1;
     OPENSSL_cleanse(key, sizeof(key));
     if (!ok) {
-        return Result<std::string>::Failure("the format list is damaged or was enciphered with another pass phrase");
+        return Status::Failure("the format list is damaged or was enciphered with another pass phrase");
     }
-    return Result<std::string>::Success(std::move(plain));
+    return plain;
 }
 
 }  // namespace recovery

@@ -178,8 +178,8 @@ Result<FormatList> ParseFormatList(const std::string& xml)
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed)
-        return Result<FormatList>::Failure(std::string("the format list is not well-formed XML (") +
-                                           parsed.description() + " at byte " + std::to_string(parsed.offset) + ")");
+        return Status::Failure(std::string("the format list is not well-formed XML (") + parsed.description() +
+                               " at byte " + std::to_string(parsed.offset) + ")");
     FormatList list;
     list.FormatListVersion = Trim(doc.select_node("/formatlist/formatlistversion").node().child_value());
     list.ListAppVersion = Trim(doc.select_node("/formatlist/appversion").node().child_value());
@@ -195,8 +195,8 @@ Result<FormatList> ParseFormatList(const std::string& xml)
         }
         list.records.push_back(std::move(r));
     }
-    if (list.records.empty()) return Result<FormatList>::Failure("the format list holds no usable format");
-    return Result<FormatList>::Success(std::move(list));
+    if (list.records.empty()) return Status::Failure("the format list holds no usable format");
+    return list;
 }
 
 std::vector<std::string> PictureTypeNames(const FormatTable& table)
@@ -349,7 +349,7 @@ Result<std::string> ReadFormatListFile(const std::string& path)
 {
     std::string content, error;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::string>::Failure("Cannot read " + path + ": " + std::strerror(errno));
+    if (fd < 0) return Status::Failure("Cannot read " + path + ": " + std::strerror(errno));
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok) {
@@ -385,8 +385,8 @@ Result<std::string> ReadFormatListFile(const std::string& path)
         }
     }
     ::close(fd);
-    if (!ok) return Result<std::string>::Failure(error);
-    return Result<std::string>::Success(std::move(content));
+    if (!ok) return Status::Failure(error);
+    return content;
 }
 
 }  // namespace recovery

@@ -70,7 +70,7 @@ Status ReplaceFile(const std::string& path, std::string_view content, NewFileAcc
         ::unlink(temporary.data());
         return Status::Failure("Cannot write " + path + ": " + std::strerror(failure));
     }
-    return Status::Success();
+    return Status();
 }
 
 }  // namespace recovery

@@ -112,7 +112,7 @@ Status WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) return Status::Failure("Cannot write the preview " + path.string() + ".");
-    return Status::Success();
+    return Status();
 }
 
 }  // namespace
@@ -178,26 +178,26 @@ Result<SheetPlace> ChooseSheetPlace(const std::string& folder)
         std::error_code ec1, ec2;
         if (fs::symlink_status(page, ec1).type() == fs::file_type::not_found &&
             fs::symlink_status(previews, ec2).type() == fs::file_type::not_found)
-            return Result<SheetPlace>::Success({page.string(), previews.string()});
+            return SheetPlace{page.string(), previews.string()};
     }
-    return Result<SheetPlace>::Failure("The folder " + base.string() + " already holds 999 picture sheets.");
+    return Status::Failure("The folder " + base.string() + " already holds 999 picture sheets.");
 }
 
 Result<SheetWritten> WritePictureSheet(const std::string& folder, const SheetRun& run, const std::atomic<bool>* stop)
 {
     Result<SheetPlace> place = ChooseSheetPlace(folder);
-    if (!place) return Result<SheetWritten>::Failure(place.error);
+    if (!place) return Status::Failure(place.error());
     SheetWritten written;
-    written.page = place.value.page;
-    written.thumbnailFolder = place.value.thumbnailFolder;
+    written.page = place.value().page;
+    written.thumbnailFolder = place.value().thumbnailFolder;
     std::error_code ec;
     if (!fs::create_directory(written.thumbnailFolder, ec) || ec)
-        return Result<SheetWritten>::Failure("Cannot create the folder " + written.thumbnailFolder + ": " +
-                                             (ec ? ec.message() : std::string("it exists already")));
+        return Status::Failure("Cannot create the folder " + written.thumbnailFolder + ": " +
+                               (ec ? ec.message() : std::string("it exists already")));
     auto fail = [&](const std::string& why) {
         std::error_code ignored;
         fs::remove_all(written.thumbnailFolder, ignored);
-        return Result<SheetWritten>::Failure(why);
+        return Status::Failure(why);
     };
     const std::string previewsLink = EscapeLinkName(fs::path(written.thumbnailFolder).filename().string());
 
@@ -227,10 +227,10 @@ Result<SheetWritten> WritePictureSheet(const std::string& folder, const SheetRun
             PictureThumbnail thumbnail = MakeThumbnail(file.string(), trusted);
             if (thumbnail.usable()) {
                 Result<std::vector<std::uint8_t>> jpeg = EncodeThumbnailJpeg(thumbnail);
-                if (!jpeg) return fail(jpeg.error);
+                if (!jpeg) return fail(jpeg.error());
                 const std::string thumbName = std::to_string(k + 1) + ".jpg";
-                if (Status saved = WriteBytes(fs::path(written.thumbnailFolder) / thumbName, jpeg.value); !saved)
-                    return fail(saved.error);
+                if (Status saved = WriteBytes(fs::path(written.thumbnailFolder) / thumbName, jpeg.value()); !saved)
+                    return fail(saved.error());
                 preview = "<img src=\"" + previewsLink + "/" + thumbName + "\" alt=\"\" width=\"" +
                           std::to_string(thumbnail.width) + "\" height=\"" + std::to_string(thumbnail.height) + "\">";
                 ++written.previews;
@@ -252,8 +252,8 @@ Result<SheetWritten> WritePictureSheet(const std::string& folder, const SheetRun
         page += "<span class=\"state " + std::string(words.css) + "\">" + words.text + "</span></li>\n";
     }
     page += "</ul>\n</body>\n</html>\n";
-    if (Status saved = ReplaceFile(written.page, page); !saved) return fail(saved.error);
-    return Result<SheetWritten>::Success(std::move(written));
+    if (Status saved = ReplaceFile(written.page, page); !saved) return fail(saved.error());
+    return written;
 }
 
 }  // namespace recovery

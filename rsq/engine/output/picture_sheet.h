@@ -6,7 +6,7 @@
 // it, every link relative, so that it opens from the folder in any browser.
 
 #include "rsq/engine/common/status.h"
-#include "rsq/engine/search/rsq.h"
+#include "rsq/engine/output/run_outcome.h"
 
 #include <atomic>
 #include <cstdint>

@@ -161,15 +161,15 @@ public:
         path_ = path;
         written_ = 0;
         buffer_.clear();
-        return Status::Success();
+        return Status();
     }
 
     Status append(const std::uint8_t* data, std::size_t len) override
     {
-        if (fd_ < 0) return Status::Success();
+        if (fd_ < 0) return Status();
         buffer_.insert(buffer_.end(), data, data + len);
         if (buffer_.size() >= kFlushBytes) return flush();
-        return Status::Success();
+        return Status();
     }
 
     bool stillExists() override
@@ -183,7 +183,7 @@ public:
 
     Status close() override
     {
-        if (fd_ < 0) return Status::Success();
+        if (fd_ < 0) return Status();
         Status flushed = flush();
         if (::close(fd_) != 0 && flushed) flushed = fail("Cannot finish writing", path_);
         fd_ = -1;
@@ -209,7 +209,7 @@ private:
         }
         written_ += done;
         buffer_.clear();
-        return Status::Success();
+        return Status();
     }
 
     static Status fail(const char* what, const std::string& path)

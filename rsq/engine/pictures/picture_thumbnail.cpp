@@ -289,7 +289,7 @@ Result<std::vector<std::uint8_t>> EncodeThumbnailJpeg(const PictureThumbnail& th
     using Bytes = std::vector<std::uint8_t>;
     if (!thumbnail.usable() || thumbnail.width <= 0 || thumbnail.height <= 0 ||
         thumbnail.rgb.size() != static_cast<std::size_t>(thumbnail.width) * thumbnail.height * 3)
-        return Result<Bytes>::Failure("There is no preview to compress.");
+        return Status::Failure("There is no preview to compress.");
     auto cinfo = std::make_unique<jpeg_compress_struct>();
     auto errors = std::make_unique<DecodeErrors>();
     // The output buffer belongs to the encoder until it is done; freed on every path.
@@ -300,7 +300,7 @@ Result<std::vector<std::uint8_t>> EncodeThumbnailJpeg(const PictureThumbnail& th
     if (setjmp(errors->exit) != 0) {
         jpeg_destroy_compress(cinfo.get());
         std::free(*buffer);
-        return Result<Bytes>::Failure("The preview cannot be compressed.");
+        return Status::Failure("The preview cannot be compressed.");
     }
     jpeg_create_compress(cinfo.get());
     jpeg_mem_dest(cinfo.get(), buffer.get(), size.get());
@@ -320,7 +320,7 @@ Result<std::vector<std::uint8_t>> EncodeThumbnailJpeg(const PictureThumbnail& th
     Bytes out(*buffer, *buffer + *size);
     jpeg_destroy_compress(cinfo.get());
     std::free(*buffer);
-    return Result<Bytes>::Success(std::move(out));
+    return out;
 }
 
 }  // namespace recovery

@@ -193,25 +193,24 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& folder)
     return static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
 }
 
-bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath, const std::string& destination,
-                                const std::vector<std::string>& extensions, std::string& why,
-                                const std::string& sysfsRoot)
+Status CheckDestinationAgainstSource(const RawSource& source, const std::string& sourcePath,
+                                     const std::string& destination, const std::vector<std::string>& extensions,
+                                     const std::string& sysfsRoot)
 {
     std::string folder = DestinationFolder(destination);
     struct stat folderStat {};
     const bool folderKnown = ::stat(NearestExistingFolder(folder).c_str(), &folderStat) == 0;
     if (source.isBlockDevice()) {
-        if (!folderKnown || !DeviceIsOnSource(folderStat.st_dev, source.deviceId(), sysfsRoot)) return false;
-        why = "The destination folder " + folder + " lies on the source " + sourcePath +
-              "; writing there would overwrite the pictures being recovered.";
-        return true;
+        if (!folderKnown || !DeviceIsOnSource(folderStat.st_dev, source.deviceId(), sysfsRoot)) return Status();
+        return Status::Failure("The destination folder " + folder + " lies on the source " + sourcePath +
+                               "; writing there would overwrite the pictures being recovered.");
     }
     // An image file attached as a loop device and mounted: a destination inside
     // that mount (or on anything built on the loop device) writes into the image.
     if (folderKnown && DeviceHoldsImage(folderStat.st_dev, source.deviceId(), source.inode(), sysfsRoot)) {
-        why = "The destination folder " + folder + " lies inside the source image " + sourcePath +
-              ", which is attached as a loop device; writing there would change the image being recovered.";
-        return true;
+        return Status::Failure("The destination folder " + folder + " lies inside the source image " + sourcePath +
+                               ", which is attached as a loop device; writing there would change the image being "
+                               "recovered.");
     }
     // Otherwise only the image itself must not be replaced or cut. Look for it
     // among the folder's entries by its identity, which also finds hard links.
@@ -227,13 +226,12 @@ bool DestinationEndangersSource(const RawSource& source, const std::string& sour
             !ext.empty() && std::any_of(extensions.begin(), extensions.end(),
                                         [&](const std::string& e) { return Upper(e) == Upper(ext.substr(1)); });
         if (IsRecoveredFileName(name, base) || cutByPostCheck) {
-            why = "The source image " + sourcePath + " lies in the destination folder as " + name +
-                  ", which the recovery would " + (cutByPostCheck ? "cut short" : "replace") +
-                  ". Choose another folder or base name.";
-            return true;
+            return Status::Failure("The source image " + sourcePath + " lies in the destination folder as " + name +
+                                   ", which the recovery would " + (cutByPostCheck ? "cut short" : "replace") +
+                                   ". Choose another folder or base name.");
         }
     }
-    return false;
+    return Status();
 }
 
 }  // namespace recovery

@@ -2,6 +2,7 @@
 // What the program tells about the source and destination: the kind of drive,
 // whether a destination would write over the source, free space.
 
+#include "rsq/engine/common/status.h"
 #include "rsq/engine/source/raw_source.h"
 
 #include <cstdint>
@@ -59,9 +60,9 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& folder);
 // the image, attached as a loop device and mounted; or the image lies in the destination
 // folder under a name a recovered file would get (base name, number, dot,
 // anything) or with one of the recovered-file extensions, which the post-check
-// would cut. why names the danger.
-bool DestinationEndangersSource(const RawSource& source, const std::string& sourcePath, const std::string& destination,
-                                const std::vector<std::string>& extensions, std::string& why,
-                                const std::string& sysfsRoot = "/sys");
+// would cut. The failure names the danger.
+Status CheckDestinationAgainstSource(const RawSource& source, const std::string& sourcePath,
+                                     const std::string& destination, const std::vector<std::string>& extensions,
+                                     const std::string& sysfsRoot = "/sys");
 
 }  // namespace recovery

@@ -57,16 +57,15 @@ private:
 Result<std::unique_ptr<RawSource>> OpenRawSource(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<std::unique_ptr<RawSource>>::Failure("Cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) return Status::Failure("Cannot open " + path + ": " + std::strerror(errno));
     return RawSourceFromDescriptor(fd, path);
 }
 
 Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::string& path)
 {
-    using Opened = Result<std::unique_ptr<RawSource>>;
     auto fail = [fd](std::string why) {
         ::close(fd);
-        return Opened::Failure(std::move(why));
+        return Status::Failure(std::move(why));
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail("Cannot examine " + path + ": " + std::strerror(errno));
@@ -76,12 +75,12 @@ Result<std::unique_ptr<RawSource>> RawSourceFromDescriptor(int fd, const std::st
         if (::ioctl(fd, BLKGETSIZE64, &size) != 0 || ::ioctl(fd, BLKSSZGET, &sector) != 0 || sector <= 0)
             return fail("Cannot query the size of " + path + ": " + std::strerror(errno));
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return Opened::Success(
+        return std::unique_ptr<RawSource>(
             std::make_unique<FileSource>(fd, size, static_cast<std::uint32_t>(sector), true, st.st_rdev, 0));
     }
     if (S_ISREG(st.st_mode)) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return Opened::Success(
+        return std::unique_ptr<RawSource>(
             std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size), 512, false, st.st_dev, st.st_ino));
     }
     return fail(path + " is neither a block device nor a disk-image file");

@@ -40,8 +40,8 @@ Status Volume::OpenVolume(const std::string& path)
         geometry_ = {};
         return opened.status();
     }
-    Attach(std::move(opened.value), path);
-    return Status::Success();
+    Attach(std::move(opened).value(), path);
+    return Status();
 }
 
 void Volume::Attach(std::unique_ptr<RawSource> source, std::string path)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace recovery::ui {
+
 namespace {
 
 std::string ListXml(int listVersion, const std::string& extraType)
@@ -48,7 +50,7 @@ std::string PassPhrase()
 
 std::string Enciphered(const std::string& xml)
 {
-    return recovery::EncipherFormatList(xml, PassPhrase()).value;
+    return recovery::EncipherFormatList(xml, PassPhrase()).value();
 }
 
 QByteArray ReadAll(const QString& path)
@@ -214,5 +216,7 @@ void FormatListUpdateTest::versionNumbers()
     QVERIFY(!VersionNumber(""));
 }
 
-QTEST_MAIN(FormatListUpdateTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::FormatListUpdateTest)
 #include "format_list_update_test.moc"

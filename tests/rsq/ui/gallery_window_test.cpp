@@ -19,6 +19,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace recovery::ui {
+
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -266,5 +268,7 @@ void GalleryWindowTest::everyTileShowsPreviewNameSizeAndState()
     }
 }
 
-QTEST_MAIN(GalleryWindowTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::GalleryWindowTest)
 #include "gallery_window_test.moc"

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace recovery::ui {
+
 class LocalHttpServer {
 public:
     struct Reply {
@@ -90,3 +92,5 @@ private:
     std::mutex mutex_;
     std::string requested_;
 };
+
+}  // namespace recovery::ui

@@ -34,6 +34,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+namespace recovery::ui {
+
 namespace {
 
 const QColor kActiveTitle(10, 36, 104), kInactiveTitle(41, 41, 41);
@@ -688,7 +690,7 @@ void MainWindowTest::standardButtonsAndFileDialogsAreDutch()
 // (each about a square of the title bar's height).
 void MainWindowTest::messageBoxesAreWideEnoughForTheirTitle()
 {
-    const QString title = QString::fromStdString(recovery::DutchInterfaceTexts().TitleText);
+    const QString title = QString::fromStdString(DutchInterfaceTexts().TitleText);
     const QString shortText = QStringLiteral("Update voldaan.");
     WidgetDialogs boxes;
     const std::pair<const char*, std::function<void()>> cases[] = {
@@ -720,5 +722,7 @@ void MainWindowTest::messageBoxesAreWideEnoughForTheirTitle()
     }
 }
 
-QTEST_MAIN(MainWindowTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::MainWindowTest)
 #include "main_window_test.moc"

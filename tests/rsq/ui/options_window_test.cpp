@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace recovery::ui {
+
 class OptionsWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -106,5 +108,7 @@ void OptionsWindowTest::originalNamesOnUntilConfirmedOff()
     QVERIFY(!options.originalNames());
 }
 
-QTEST_MAIN(OptionsWindowTest)
+}  // namespace recovery::ui
+
+QTEST_MAIN(recovery::ui::OptionsWindowTest)
 #include "options_window_test.moc"

@@ -4,6 +4,8 @@
 
 #include "rsq/ui/rsq_ui.h"
 
+namespace recovery::ui {
+
 class RsqWindowProbe {
 public:
     explicit RsqWindowProbe(RSQ_UI& window) : w_(window) {}
@@ -64,3 +66,5 @@ public:
 private:
     RSQ_UI& w_;
 };
+
+}  // namespace recovery::ui

@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace recovery::ui {
+
 namespace {
 
 QString g_out;
@@ -153,8 +155,11 @@ void shootWhenShown(const QString& name, std::function<void(T*)> after, int dela
 
 }  // namespace
 
+}  // namespace recovery::ui
+
 int main(int argc, char** argv)
 {
+    using namespace recovery::ui;
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!InstallDutchQtTranslation()) std::fprintf(stderr, "Qt's Dutch translation is missing\n");

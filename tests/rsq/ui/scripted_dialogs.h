@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QStringList>
 
+namespace recovery::ui {
+
 class ScriptedDialogs final : public UserDialogs {
 public:
     QStringList log;  // "error: <text>", "inform: ...", "yesno: ...", "okcancel: ...", "save", "open"
@@ -36,3 +38,5 @@ public:
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
 };
+
+}  // namespace recovery::ui

@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+namespace recovery::ui {
+
 // The window, shown, or nothing when it did not load.
 inline std::unique_ptr<RSQ_UI> OpenRsqWindow(ScriptedDialogs& dialogs, const QString& source,
                                              const QString& programFolder = QStringLiteral(RSQ_BIN_DIR))
@@ -36,3 +38,5 @@ inline bool RunRsqWindowToEnd(RSQ_UI& w)
     RsqWindowProbe(w).cmdStart()->click();
     return ended.count() == 1 || ended.wait(120000);
 }
+
+}  // namespace recovery::ui

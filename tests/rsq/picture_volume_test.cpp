@@ -1,6 +1,6 @@
 // Which volume of a source the searches take: its own, or on a whole card the
 // FAT or exFAT volume of its partitions.
-#include "rsq/engine/filesystems/picture_volume.h"
+#include "rsq/engine/source/picture_volume.h"
 
 #include "fs_entry_builders.h"
 #include "synthetic_source.h"

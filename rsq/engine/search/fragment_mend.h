@@ -12,9 +12,9 @@
 // decodes without a complaint up to its end marker.
 
 #include "rsq/engine/pictures/jpeg_decode_check.h"
-#include "rsq/engine/search/source_pieces.h"
 #include "rsq/engine/source/raw_source.h"
 #include "rsq/engine/source/source_cache.h"
+#include "rsq/engine/source/source_pieces.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "rsq/engine/common/status.h"
 #include "rsq/engine/output/recovered_files.h"
-#include "rsq/engine/search/source_pieces.h"
 #include "rsq/engine/source/raw_source.h"
+#include "rsq/engine/source/source_pieces.h"
 
 #include <string>
 #include <vector>

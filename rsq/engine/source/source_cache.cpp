@@ -1,6 +1,6 @@
 #include "rsq/engine/source/source_cache.h"
 
-#include "rsq/engine/search/source_pieces.h"
+#include "rsq/engine/source/source_pieces.h"
 
 #include <algorithm>
 

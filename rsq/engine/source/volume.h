@@ -3,8 +3,8 @@
 // sequential sector reads that the searches are built on.
 
 #include "rsq/engine/common/status.h"
-#include "rsq/engine/filesystems/picture_volume.h"
 #include "rsq/engine/source/boot_sector.h"
+#include "rsq/engine/source/picture_volume.h"
 #include "rsq/engine/source/raw_source.h"
 
 #include <cstdint>

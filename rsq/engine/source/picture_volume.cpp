@@ -1,4 +1,4 @@
-#include "rsq/engine/filesystems/picture_volume.h"
+#include "rsq/engine/source/picture_volume.h"
 
 #include "rsq/engine/source/partition_table.h"
 #include "rsq/engine/source/read_fully.h"

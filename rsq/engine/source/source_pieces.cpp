@@ -1,4 +1,4 @@
-#include "rsq/engine/search/source_pieces.h"
+#include "rsq/engine/source/source_pieces.h"
 
 #include <algorithm>
 

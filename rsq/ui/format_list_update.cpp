@@ -64,17 +64,14 @@ std::optional<std::int16_t> VersionNumber(const std::string& text)
     return static_cast<std::int16_t>(value);
 }
 
-bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSeconds, std::string& body,
-             std::string& error, std::size_t maxBytes)
+recovery::Result<std::string> HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSeconds,
+                                      std::size_t maxBytes)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        error = "the HTTP client could not be started";
-        return false;
-    }
-    body.clear();
+    if (!curl) return recovery::Status::Failure("the HTTP client could not be started");
+    std::string body;
     Sink sink{&body, maxBytes};
     char message[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
@@ -96,27 +93,24 @@ bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSec
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
     CURLcode rc = curl_easy_perform(c);
     if (sink.tooLarge) {
-        error = url + ": the answer is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
+        return recovery::Status::Failure(url + ": the answer is larger than " + std::to_string(maxBytes) + " bytes");
     }
     if (rc != CURLE_OK) {
-        error = url + ": " + (message[0] ? std::string(message) : std::string(curl_easy_strerror(rc)));
-        return false;
+        return recovery::Status::Failure(url + ": " +
+                                         (message[0] ? std::string(message) : std::string(curl_easy_strerror(rc))));
     }
-    return true;
+    return body;
 }
 
-bool SaveFormatList(const std::string& path, const std::string& text, std::string& error)
+recovery::Status SaveFormatList(const std::string& path, const std::string& text)
 {
     if (path.empty()) {
-        error = "there is no folder for the updated list: neither $XDG_DATA_HOME nor a home folder is known";
-        return false;
+        return recovery::Status::Failure(
+            "there is no folder for the updated list: neither $XDG_DATA_HOME nor a home folder is known");
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    recovery::Status saved = recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);
-    error = saved.error();
-    return saved.ok();
+    return recovery::ReplaceFile(path, text + "\r\n", recovery::NewFileAccess::OwnerOnly);
 }
 
 UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
@@ -127,12 +121,14 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
         out.error = "no update server is configured (update_server in rsq.conf)";
         return out;
     }
-    std::string versionText;
-    if (!HttpGet(Url(s.server, "/update/update.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, versionText, out.error,
-                 64 * 1024)) {
+    const recovery::Result<std::string> version =
+        HttpGet(Url(s.server, "/update/update.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, 64 * 1024);
+    if (!version) {
         out.result = UpdateResult::DownloadFailed;
+        out.error = version.error();
         return out;
     }
+    const std::string& versionText = version.value();
     pugi::xml_document doc;
     std::optional<std::int16_t> serverList, serverApp;
     if (doc.load_buffer(versionText.data(), versionText.size())) {
@@ -155,13 +151,16 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
         out.result = UpdateResult::NoUpdate;
         return out;
     }
-    std::string stored;
     // No larger than a list the program would read back.
-    if (!HttpGet(Url(s.server, "/update/formatlist.xml"), s.connectTimeoutSeconds, s.timeoutSeconds, stored, out.error,
-                 recovery::kMaxFormatListBytes)) {
+    const recovery::Result<std::string> downloaded =
+        HttpGet(Url(s.server, "/update/formatlist.xml"), s.connectTimeoutSeconds, s.timeoutSeconds,
+                recovery::kMaxFormatListBytes);
+    if (!downloaded) {
         out.result = UpdateResult::DownloadFailed;
+        out.error = downloaded.error();
         return out;
     }
+    const std::string& stored = downloaded.value();
     recovery::Result<std::string> plain = recovery::DecipherFormatList(stored, s.passPhrase);
     if (!plain) {
         out.result = UpdateResult::ListRejected;
@@ -179,8 +178,9 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& s)
         out.error = "the list offers no picture type";
         return out;
     }
-    if (!SaveFormatList(s.targetPath, stored, out.error)) {
+    if (const recovery::Status saved = SaveFormatList(s.targetPath, stored); !saved) {
         out.result = UpdateResult::SaveFailed;
+        out.error = saved.error();
         return out;
     }
     out.result = UpdateResult::ListInstalled;

@@ -5,6 +5,8 @@
 // found to offer picture types, and the replacement is a rename, so a failed or
 // tampered download leaves the list in use untouched. Plain C++ over libcurl.
 
+#include "rsq/engine/common/status.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,12 +45,12 @@ UpdateOutcome RunFormatListUpdate(const UpdateSettings& settings);
 std::optional<std::int16_t> VersionNumber(const std::string& text);
 
 // Fetches url (http or https; https is verified against the system's
-// certificates). Bodies above maxBytes are refused.
-bool HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSeconds, std::string& body,
-             std::string& error, std::size_t maxBytes = 8u << 20);
+// certificates) and gives the body. Bodies above maxBytes are refused.
+recovery::Result<std::string> HttpGet(const std::string& url, long connectTimeoutSeconds, long timeoutSeconds,
+                                      std::size_t maxBytes = 8u << 20);
 
 // Writes text followed by CR LF to a new file beside path and renames it over
 // path, so that path holds either the old or the complete new list.
-bool SaveFormatList(const std::string& path, const std::string& text, std::string& error);
+recovery::Status SaveFormatList(const std::string& path, const std::string& text);
 
 }  // namespace recovery::ui

@@ -78,11 +78,7 @@ enum class AnnouncePhase { No, Yes };
 CorrectionOutcome StopCorrection(TiltorSession& session, Progress& progress)
 {
     if (!session.image.lineList.empty()) FreeLineList(session.image);
-    session.correctionValid = false;
-    session.correction.rotation = 0;
-    session.correction.perspective = 0;
-    session.estimatedRotation = 0;
-    session.estimatedPerspective = 0;
+    ForgetCorrection(session);
     ++session.pictureFrameChanges;
     progress.Close();
     return CorrectionOutcome::Stopped;

@@ -52,15 +52,20 @@ void FreeLineList(WorkingImage& image)
     image.lineList.Release();
 }
 
-void ReleaseWorkingImage(TiltorSession& session)
+void ForgetCorrection(TiltorSession& session)
 {
-    FreeWorkingImage(session.image);
-    session.pictureLoaded = false;
     session.correctionValid = false;
     session.correction.rotation = 0;
     session.correction.perspective = 0;
     session.estimatedRotation = 0;
     session.estimatedPerspective = 0;
+}
+
+void ReleaseWorkingImage(TiltorSession& session)
+{
+    FreeWorkingImage(session.image);
+    session.pictureLoaded = false;
+    ForgetCorrection(session);
     session.lensDistortion.reset();
     session.lensName.clear();
     ++session.pictureFrameChanges;

@@ -80,6 +80,9 @@ Status BeginPictureLoad(TiltorSession& session, int width, int height);
 // Second half: pictureLoaded = 1. The caller then runs DeriveAnalysisGray.
 void FinishPictureLoad(TiltorSession& session);
 
+// Drops the correction in force and the estimate kept beside it: no rotation, no keystone.
+void ForgetCorrection(TiltorSession& session);
+
 // Frees the picture and resets flags, the line list, rotation and perspective. The
 // correction matrices keep their contents.
 void ReleaseWorkingImage(TiltorSession& session);

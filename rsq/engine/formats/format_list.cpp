@@ -1,6 +1,7 @@
 #include "rsq/engine/formats/format_list.h"
 
 #include "rsq/engine/common/trim.h"
+#include "rsq/engine/formats/iso_brands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,6 +75,29 @@ bool safeExtension(const std::string& ext)
     return std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
+// The optional structure family and its brands.
+std::string readFamily(const pugi::xml_node& node, FormatRecord& r)
+{
+    r.family = Trim(node.child("family").child_value());
+    if (r.family.empty()) return {};
+    if (r.family != "iso") return "the structure family \"" + r.family + "\" is not known";
+    std::string text = node.child("brands").child_value();
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t from = text.find_first_not_of(" \t\r\n", at);
+        if (from == std::string::npos) break;
+        std::size_t to = std::min(text.find_first_of(" \t\r\n", from), text.size());
+        std::string brand = text.substr(from, to - from);
+        const bool prefix = brand.back() == '*';
+        if (brand.size() - (prefix ? 1 : 0) > 4 || (prefix && brand.size() == 1))
+            return "a brand is longer than 4 characters";
+        if (!prefix) brand.resize(4, ' ');
+        r.brands.push_back(brand);
+        at = to;
+    }
+    if (r.brands.empty()) return "an iso type names no brand";
+    return {};
+}
+
 // Reads one format element; returns an empty text on success or why it is unusable.
 std::string readRecord(const pugi::xml_node& node, FormatRecord& r)
 {
@@ -109,6 +133,7 @@ std::string readRecord(const pugi::xml_node& node, FormatRecord& r)
         if (!pos || *pos < 0 || *pos > r.arrlength) return "a signature position lies outside its array";
         r.string[static_cast<std::size_t>(*pos)] = Trim(val.child_value());
     }
+    if (std::string problem = readFamily(node, r); !problem.empty()) return problem;
     r.signatureBytes.resize(static_cast<std::size_t>(r.arrlength));
     for (std::size_t p = 0; p < r.signatureBytes.size(); ++p) r.signatureBytes[p] = SignatureByteValue(r.string[p]);
     if (r.postCheck) {
@@ -323,9 +348,16 @@ bool MatchSignatures(const FormatTable& table, const SignatureSet& signatures,
 {
     bool any = false, first = false, last = false;
     std::size_t n = std::min(signatures.size(), CandidateNames.size());
+    // The types of ISO base media files share one signature; the file's brands
+    // say which of them it is.
+    std::optional<int> isoRecord;
     for (std::size_t i = 0; i < n; ++i) {
         const Signature& sig = signatures[i];
         bool match = candidateMatches(sig, buffer);
+        if (match && table[static_cast<std::size_t>(sig.record)].family == "iso") {
+            if (!isoRecord) isoRecord = IsoMediaRecord(table, buffer);
+            match = *isoRecord >= 0 && table[static_cast<std::size_t>(*isoRecord)].name == CandidateNames[i];
+        }
         if (match) {
             state.CurrentFormat = table[static_cast<std::size_t>(sig.record)];
             any = true;

@@ -30,6 +30,13 @@ struct FormatRecord {
     std::vector<std::string> endString;
     bool dummy = false;      // a group entry ("Auto"), never searched for itself
     bool postCheck = false;  // recovered files of this type are cut after their end marker
+    // The structure the type is built on, where the signature alone does not
+    // tell the type: "iso" for ISO base media files, whose brands decide. Empty
+    // for every other type.
+    std::string family;
+    // The brands of an "iso" type, four characters each (shorter ones padded
+    // with spaces); a trailing '*' stands for any further characters.
+    std::vector<std::string> brands;
 
     // The same bytes, read once when the list is loaded: one per compared offset
     // (arrlength of them), or -1 where string gives no value in the canonical

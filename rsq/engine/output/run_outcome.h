@@ -67,6 +67,9 @@ struct RunPicture {
     };
     std::uint64_t start = 0;  // where it begins on the source
     bool jpeg = false;
+    // Built on TIFF: after the run it takes the extension of the raw type its
+    // first directory shows.
+    bool tiff = false;
     Ending ending = Ending::Open;
     std::uint64_t end = 0;        // where it ends on the source (Exact)
     std::uint64_t breakAt = 0;    // where its data was cut off (another picture's start, a uniform unit), or 0

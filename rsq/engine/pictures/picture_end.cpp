@@ -1,6 +1,7 @@
 #include "rsq/engine/pictures/picture_end.h"
 
 #include "rsq/engine/pictures/gif_end.h"
+#include "rsq/engine/pictures/iso_media_end.h"
 #include "rsq/engine/pictures/jpeg_end.h"
 #include "rsq/engine/pictures/png_end.h"
 #include "rsq/engine/pictures/raf_end.h"
@@ -31,14 +32,17 @@ std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint
         return MakeTiffEndFinder(maxBytes);
     if (Begins(head, {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 'C', 'C', 'D', '-', 'R', 'A', 'W'}))
         return MakeRafEndFinder(maxBytes);
+    if (BeginsLikeIsoMedia(head)) return MakeIsoMediaEndFinder(maxBytes);
     return nullptr;
 }
 
 std::uint64_t FindPictureEnd(std::span<const std::uint8_t> bytes, std::uint64_t maxBytes)
 {
     auto finder = MakePictureEndFinder(bytes, std::min<std::uint64_t>(maxBytes, bytes.size()));
-    if (!finder || finder->feed(bytes) != WalkStatus::Ended) return 0;
-    return finder->end();
+    if (!finder) return 0;
+    // A structure that may stop at any part's boundary ends with the bytes at hand.
+    if (finder->feed(bytes) == WalkStatus::Walking) return finder->completeAt();
+    return finder->status() == WalkStatus::Ended ? finder->end() : 0;
 }
 
 }  // namespace recovery

@@ -40,15 +40,22 @@ public:
     // or RAF's directories have given the end, anything before it. What looks
     // like a picture start there (a thumbnail, a preview) belongs to the picture.
     virtual bool insidePart() const { return false; }
+    // The structure has placed an end beyond the bytes fed so far, so the file
+    // is written on to it whatever the size limit of plain carving.
+    virtual bool runsOnByStructure() const { return insidePart(); }
+    // Where the picture ends if the next byte is no longer its own (a structure
+    // that may go on or stop at a part's boundary); 0 where it cannot end here.
+    virtual std::uint64_t completeAt() const { return 0; }
 };
 
 // The finder for a picture whose first bytes are head (the unit in which the
 // search found the start), chosen by the picture's own leading bytes: JPEG,
 // PNG, GIF, TIFF in either byte order with the raw types built on it (Canon
-// CR2, Olympus ORF, Panasonic RW2), or Fujifilm RAF. Nothing for any other kind
+// CR2, Olympus ORF, Panasonic RW2), Fujifilm RAF, or an ISO base media file
+// (HEIF/HEIC, AVIF, CR3, MP4, MOV, 3GP). Nothing for any other kind
 // (Canon CRW, Minolta MRW and Sigma X3F among them: their headers do not give
 // the end outright). maxBytes
-// is the size limit of the file: a structure that reaches beyond it has no end
+// is the most the file may span: a structure that reaches beyond it has no end
 // here. A finder that needs to look back (TIFF) keeps at most that much of the
 // file, and never more than 64 MiB.
 std::unique_ptr<PictureEndFinder> MakePictureEndFinder(std::span<const std::uint8_t> head, std::uint64_t maxBytes);

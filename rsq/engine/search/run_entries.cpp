@@ -46,8 +46,11 @@ bool PictureDataDamaged(std::span<const std::uint8_t> file)
 EntryFilter PictureEntryFilter(const FormatTable& records, std::uint64_t sourceBytes)
 {
     // Only entries named like pictures can match one: the extensions of the
-    // format list, and the usual longer spellings.
-    std::vector<std::string> extensions = {"jpeg", "tiff"};
+    // format list, the usual longer spellings, and those of the camera raws
+    // and media files that are written under the extension of their kind.
+    std::vector<std::string> extensions = {"jpeg", "tiff", "jpe", "hif", "heic", "heif", "avif", "cr3", "nef",
+                                           "nrw",  "arw",  "sr2", "pef", "srw",  "dng",  "iiq",  "mos", "3fr",
+                                           "erf",  "mef",  "rwl", "mp4", "m4v",  "mov",  "3gp",  "3g2"};
     for (const FormatRecord& r : records) {
         std::string ext = r.ext;
         std::transform(ext.begin(), ext.end(), ext.begin(),

@@ -1,11 +1,15 @@
 #include "rsq/engine/search/run_scan.h"
 
 #include "rsq/engine/filesystems/volume_entries.h"
+#include "rsq/engine/output/recovered_files.h"
+#include "rsq/engine/pictures/iso_media_end.h"
 #include "rsq/engine/pictures/picture_end.h"
+#include "rsq/engine/pictures/raw_kind.h"
 #include "rsq/engine/search/run_entries.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace recovery {
 
@@ -56,7 +60,8 @@ bool IsUniform(std::span<const std::uint8_t> unit)
 // Whether a signature match at the start of unit begins a picture of its own
 // while another one is being written, as far as the open picture's structure
 // tells; nothing where it does not.
-std::optional<bool> StartByStructure(const PictureEndFinder& open, bool openIsJpeg, std::span<const std::uint8_t> unit)
+std::optional<bool> StartByStructure(const PictureEndFinder& open, bool openIsJpeg, bool openCarriesPreviews,
+                                     std::span<const std::uint8_t> unit)
 {
     // The open JPEG's structure broke before this unit, so the bytes here are
     // not its own: a JPEG start cannot be its thumbnail.
@@ -68,8 +73,9 @@ std::optional<bool> StartByStructure(const PictureEndFinder& open, bool openIsJp
     if (open.inCompressedData()) return BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
     // A thumbnail or preview inside one of the picture's parts is the
     // picture's own; a start with Exif data of its own is a camera picture, as
-    // the thumbnail rule of the signatures has it.
-    if (open.insidePart()) return BeginsWithExif(unit);
+    // the thumbnail rule of the signatures has it, unless the open picture is
+    // a raw or ISO media file, whose previews carry Exif data too.
+    if (open.insidePart()) return !openCarriesPreviews && BeginsWithExif(unit);
     return std::nullopt;
 }
 
@@ -162,6 +168,7 @@ std::optional<SearchStatus> RunScan::search()
             if (std::optional<SearchStatus> ended = searchUnit(unit, s * plan_.sectorBytes + p)) return ended;
         }
     }
+    if (Status ended = endIfComplete(); !ended) return cutShort(ended);
     if (fileOpen_ && finder_ && pictures_.back().jpeg && finder_->status() == WalkStatus::Walking)
         pictures_.back().ending = Ending::CutOff;
     return std::nullopt;
@@ -173,7 +180,8 @@ std::optional<SearchStatus> RunScan::searchUnit(std::span<const std::uint8_t> un
     if (volumeEntries_) volumeEntries_->look(unit, unitOffset);
     if (start) return beginFile(unit, unitOffset);
     if (!fileOpen_) return std::nullopt;
-    if (file_->size() >= settings_.MaxFileSize) {
+    const bool runsOn = finder_ && finder_->status() == WalkStatus::Walking && finder_->runsOnByStructure();
+    if (file_->size() >= settings_.MaxFileSize && !runsOn) {
         fileOpen_ = false;
         if (Status closed = file_->close(); !closed) return cutShort(closed);
     } else if (Status appended = appendUpToEnd(unit, unitOffset); !appended) {
@@ -195,7 +203,8 @@ bool RunScan::startsPicture(std::span<const std::uint8_t> unit)
     // end, or at the size limit) it cannot: it is a picture of its own.
     if (!start && matched && !fileOpen_ && !settings_.plainCarving) start = true;
     if (matched && fileOpen_ && finder_ && !settings_.plainCarving)
-        if (std::optional<bool> own = StartByStructure(*finder_, pictures_.back().jpeg, unit)) start = *own;
+        if (std::optional<bool> own = StartByStructure(*finder_, pictures_.back().jpeg, openCarriesPreviews(), unit))
+            start = *own;
     return start;
 }
 
@@ -205,6 +214,7 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     // continuation to the file system's allocation.
     if (fileOpen_ && finder_ && pictures_.back().jpeg && finder_->status() == WalkStatus::Walking)
         pictures_.back().breakAt = unitOffset;
+    if (Status ended = endIfComplete(); !ended) return cutShort(ended);
     ++outcome_.found;
     listener_.picturesFound(outcome_.found);
     // The next number whose name is free, so that nothing is replaced.
@@ -220,9 +230,14 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     RunPicture picture;
     picture.start = unitOffset;
     picture.jpeg = BeginsLikeJpeg(unit);
+    picture.tiff = match_.CurrentFormat.ext == "tif";
     pictures_.push_back(picture);
     fileOpen_ = true;
-    if (!settings_.plainCarving) finder_ = MakePictureEndFinder(unit, settings_.MaxFileSize);
+    openIsIso_ = BeginsLikeIsoMedia(unit);
+    openHead_.clear();
+    // A structure that gives its end may run past the size limit, up to the
+    // end of the source.
+    if (!settings_.plainCarving) finder_ = MakePictureEndFinder(unit, sourceBytes_ - unitOffset);
     if (Status appended = appendUpToEnd(unit, unitOffset); !appended) return cutShort(appended);
     return std::nullopt;
 }
@@ -231,6 +246,10 @@ Status RunScan::appendUpToEnd(std::span<const std::uint8_t> unit, std::uint64_t 
 {
     if (!finder_ || finder_->status() != WalkStatus::Walking) return file_->append(unit.data(), unit.size());
     RunPicture& picture = pictures_.back();
+    if (picture.tiff && openHead_.size() < kRawKindBytes)
+        openHead_.insert(
+            openHead_.end(), unit.begin(),
+            unit.begin() + static_cast<std::ptrdiff_t>(std::min(unit.size(), kRawKindBytes - openHead_.size())));
     // Zeroed or erased clusters pass for entropy-coded data, so the walk
     // does not break there: note the first such unit for a decode later.
     // (Padding inside a header segment is no such sign.)
@@ -239,16 +258,54 @@ Status RunScan::appendUpToEnd(std::span<const std::uint8_t> unit, std::uint64_t 
     WalkStatus walked = finder_->feed(unit);
     if (walked == WalkStatus::Malformed && picture.jpeg && picture.breakAt == 0)
         picture.failedAt = picture.start + finder_->brokenFrom();
-    if (walked != WalkStatus::Ended || finder_->end() <= before) return file_->append(unit.data(), unit.size());
-    std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(finder_->end() - before, unit.size()));
+    if (walked != WalkStatus::Ended) return file_->append(unit.data(), unit.size());
+    // The end may lie at this unit's first byte: the structure learnt only
+    // from what follows that nothing more was its own.
+    const std::uint64_t end = std::max(finder_->end(), before);
+    std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(end - before, unit.size()));
     if (Status appended = file_->append(unit.data(), keep); !appended) return appended;
+    return closeAtEnd(end);
+}
+
+Status RunScan::closeAtEnd(std::uint64_t end)
+{
+    RunPicture& picture = pictures_.back();
     fileOpen_ = false;
     ++outcome_.exactEnds;
     outcome_.states.back() = FileState::Whole;
     picture.exact = true;
     picture.ending = Ending::Exact;
-    picture.end = picture.start + finder_->end();
+    picture.end = picture.start + end;
     return file_->close();
+}
+
+Status RunScan::endIfComplete()
+{
+    if (!fileOpen_ || !finder_ || finder_->status() != WalkStatus::Walking) return Status();
+    const std::uint64_t end = finder_->completeAt();
+    return end != 0 && end == file_->size() ? closeAtEnd(end) : Status();
+}
+
+bool RunScan::openCarriesPreviews() const
+{
+    if (!fileOpen_ || pictures_.empty()) return false;
+    return openIsIso_ || (pictures_.back().tiff && !RawExtension(openHead_).empty());
+}
+
+void RunScan::nameRawFiles()
+{
+    for (std::size_t k = 0; k < pictures_.size() && k < outcome_.files.size(); ++k) {
+        if (!pictures_[k].tiff) continue;
+        const std::string& from = outcome_.files[k];
+        std::vector<std::uint8_t> head(kRawKindBytes);
+        std::ifstream in(from, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        const std::string ext = RawExtension(head);
+        if (ext.empty()) continue;
+        const std::string to = std::filesystem::path(from).replace_extension(ext).string();
+        if (RenameWithoutReplacing(from, to) == 0) outcome_.files[k] = to;
+    }
 }
 
 Status RunScan::placeFromEntries()
@@ -320,6 +377,7 @@ SearchOutcome RunScan::finish(SearchStatus status)
     // together, was left incomplete, or its end was not found.
     if (!settings_.plainCarving)
         outcome_.endNotFound = outcome_.files.size() - outcome_.exactEnds - outcome_.reassembled - outcome_.incomplete;
+    if (!settings_.plainCarving) nameRawFiles();
     names();
     outcome_.status = status;
     outcome_.readErrors = volume_.readErrorCount();

@@ -74,6 +74,16 @@ private:
     // Appends a unit to the open file; when the file's structure ends inside it,
     // only the bytes up to that end, and the file is closed there.
     Status appendUpToEnd(std::span<const std::uint8_t> unit, std::uint64_t unitOffset);
+    // Closes the open file at the end its structure gives.
+    Status closeAtEnd(std::uint64_t end);
+    // The open file's structure is complete where it was last fed, and what
+    // follows is not its own: it ended there.
+    Status endIfComplete();
+    // The open file is a camera raw or an ISO base media file, whose parts
+    // carry JPEG previews: a JPEG start inside them is no picture of its own.
+    bool openCarriesPreviews() const;
+    // Gives each TIFF-structured file the extension of its raw type.
+    void nameRawFiles();
     // After the pass: the pictures whose entries place them are written from there.
     Status placeFromEntries();
     // After the pass: puts the broken JPEGs of the run back together and
@@ -122,6 +132,8 @@ private:
     bool fileOpen_ = false;
     // The structure walk of the file being written; nothing in plain carving.
     std::unique_ptr<PictureEndFinder> finder_;
+    bool openIsIso_ = false;
+    std::vector<std::uint8_t> openHead_;  // the first bytes of an open TIFF-structured file
     // The file being written when the destination refused more (a full disk).
     bool lastFileCut_ = false;
 

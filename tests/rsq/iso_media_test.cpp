@@ -303,30 +303,35 @@ protected:
     rsq engine;
 };
 
-// A clip larger than the size limit, with a camera JPEG (a preview) at a sector
-// start inside its data; a HEIC that ends exactly where the next picture begins.
+// A raw and a clip larger than the size limit, the raw with a camera JPEG (its
+// preview) at a sector start inside its media data; a HEIC that ends exactly
+// where the next picture begins.
 TEST_F(IsoMediaSearch, EachFileIsWrittenToItsEndUnderItsTypesExtension)
 {
     Bytes8 data = RandomBytes(40 * 512, 6);
     const Bytes8 preview = CameraJpeg(300, 3);
-    std::copy(preview.begin(), preview.end(), data.begin() + 20 * 512 - 24 - 8);
-    const Bytes8 clip = Concat({Ftyp("isom", {"isom", "avc1"}), Box("mdat", data), Box("moov", Bytes8(300, 5))});
-    ASSERT_EQ((24 + 8 + 20 * 512 - 24 - 8) % 512, 0u);
+    std::copy(preview.begin(), preview.end(), data.begin() + 20 * 512 - 340);
+    const Bytes8 cr3 = Concat({Ftyp("crx ", {"crx ", "isom"}), Box("moov", Bytes8(300, 5)), Box("mdat", data)});
+    ASSERT_EQ(Ftyp("crx ", {"crx ", "isom"}).size() + 308 + 8, 340u);  // where the media data begins
+    const Bytes8 clip =
+        Concat({Ftyp("isom", {"isom", "avc1"}), Box("mdat", RandomBytes(30 * 512, 7)), Box("moov", Bytes8(300, 5))});
     Bytes8 heic = Heic(8 * 512 - 24 - 208 - 8);
     ASSERT_EQ(heic.size(), 8 * 512u);
     const Bytes8 photo = CameraJpeg(2000, 8);
 
-    Bytes8 card(200 * 512, 0);
-    Place(card, 10, clip);
-    Place(card, 100, heic);
-    Place(card, 108, photo);
+    Bytes8 card(300 * 512, 0);
+    Place(card, 10, cr3);
+    Place(card, 100, clip);
+    Place(card, 200, heic);
+    Place(card, 208, photo);
     SearchOutcome out = Search(card);
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
-    EXPECT_EQ(out.found, 3u);
-    EXPECT_EQ(out.exactEnds, 3u);
-    EXPECT_EQ(Read("rec1.mp4"), clip);
-    EXPECT_EQ(Read("rec2.heic"), heic);
-    EXPECT_EQ(Read("rec3.jpg"), photo);
+    EXPECT_EQ(out.found, 4u);
+    EXPECT_EQ(out.exactEnds, 4u);
+    EXPECT_EQ(Read("rec1.cr3"), cr3);
+    EXPECT_EQ(Read("rec2.mp4"), clip);
+    EXPECT_EQ(Read("rec3.heic"), heic);
+    EXPECT_EQ(Read("rec4.jpg"), photo);
 }
 
 TEST_F(IsoMediaSearch, AChosenTypeFindsOnlyFilesOfItsBrands)
@@ -342,13 +347,14 @@ TEST_F(IsoMediaSearch, AChosenTypeFindsOnlyFilesOfItsBrands)
     EXPECT_EQ(Read("rec1.heic"), Heic(600));
 }
 
-// A raw is written under its maker's extension, and the Exif JPEG preview
-// inside the strip its directory places is its own.
+// A raw is written under its maker's extension; the Exif JPEG preview its
+// directory points at is its own, but a camera JPEG where it points at none
+// is a picture of its own: the raw's directory claims more than the card holds.
 TEST_F(IsoMediaSearch, ATiffRawTakesItsTypesExtensionAndKeepsItsPreview)
 {
     Bytes8 strip = RandomBytes(30 * 512, 4);
     const Bytes8 preview = CameraJpeg(400, 5);
-    std::copy(preview.begin(), preview.end(), strip.begin() + 2 * 512);
+    std::copy(preview.begin(), preview.end(), strip.begin());
     Bytes8 raw = RawHead("NIKON CORPORATION", "NIKON Z 6", false, {'I', 'I', 42, 0}, 512,
                          static_cast<std::uint32_t>(strip.size()));
     raw.resize(512, 0);
@@ -357,9 +363,15 @@ TEST_F(IsoMediaSearch, ATiffRawTakesItsTypesExtensionAndKeepsItsPreview)
     Bytes8 card(200 * 512, 0);
     Place(card, 10, raw);
     Place(card, 60, photo);
+    // A raw cut short: its strip is said to run on over the next picture.
+    Bytes8 cut = RawHead("NIKON CORPORATION", "NIKON Z 6", false, {'I', 'I', 42, 0}, 512, 60 * 512);
+    cut.resize(2 * 512, 7);
+    Place(card, 100, cut);
+    Place(card, 110, photo);
     SearchOutcome out = Search(card);
     ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
-    EXPECT_EQ(out.found, 2u);
+    EXPECT_EQ(out.found, 4u);
     EXPECT_EQ(Read("rec1.nef"), raw);
     EXPECT_EQ(Read("rec2.jpg"), photo);
+    EXPECT_EQ(Read("rec4.jpg"), photo);
 }

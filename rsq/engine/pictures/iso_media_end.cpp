@@ -48,6 +48,7 @@ public:
     WalkStatus status() const override { return status_; }
     std::uint64_t end() const override { return end_; }
     bool insidePart() const override { return status_ == WalkStatus::Walking && consumed_ < boxAt_; }
+    bool inDataRegion() const override { return insidePart() && inMdat_; }
     bool runsOnByStructure() const override { return status_ == WalkStatus::Walking && seenFtyp_; }
     std::uint64_t completeAt() const override
     {
@@ -74,7 +75,8 @@ private:
             return;
         }
         seenFtyp_ = seenFtyp_ || std::memcmp(type, "ftyp", 4) == 0;
-        seenMdat_ = seenMdat_ || std::memcmp(type, "mdat", 4) == 0;
+        inMdat_ = std::memcmp(type, "mdat", 4) == 0;
+        seenMdat_ = seenMdat_ || inMdat_;
         seenMoov_ = seenMoov_ || std::memcmp(type, "moov", 4) == 0;
         seenMeta_ = seenMeta_ || std::memcmp(type, "meta", 4) == 0;
         boxAt_ += size;
@@ -98,6 +100,7 @@ private:
     std::uint64_t boxAt_ = 0;  // where the next top-level box begins
     std::vector<std::uint8_t> header_;
     std::uint64_t end_ = 0;
+    bool inMdat_ = false;  // the box being passed over is media data
     bool seenFtyp_ = false, seenMdat_ = false, seenMoov_ = false, seenMeta_ = false;
 };
 

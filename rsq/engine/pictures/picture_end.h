@@ -40,6 +40,12 @@ public:
     // or RAF's directories have given the end, anything before it. What looks
     // like a picture start there (a thumbnail, a preview) belongs to the picture.
     virtual bool insidePart() const { return false; }
+    // The structure points at data that begins offset bytes into the picture
+    // (a strip, a tile, a JPEG preview).
+    virtual bool placesDataAt(std::uint64_t offset) const { return (void)offset, false; }
+    // The next byte lies among the picture's data blocks, past its directories:
+    // the start of another kind of picture there means the placed end is wrong.
+    virtual bool inDataRegion() const { return false; }
     // The structure has placed an end beyond the bytes fed so far, so the file
     // is written on to it whatever the size limit of plain carving.
     virtual bool runsOnByStructure() const { return insidePart(); }

@@ -3,6 +3,8 @@
 #include "rsq/engine/common/byte_order.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -46,6 +48,13 @@ public:
     WalkStatus status() const override { return status_; }
     std::uint64_t end() const override { return end_; }
     bool insidePart() const override { return status_ == WalkStatus::Walking && endKnown_ && consumed_ < end_; }
+    bool placesDataAt(std::uint64_t offset) const override { return blocks_.count(offset) != 0; }
+    bool inDataRegion() const override
+    {
+        if (!insidePart()) return false;
+        auto after = blocks_.upper_bound(consumed_);
+        return after != blocks_.begin() && consumed_ < std::prev(after)->second;
+    }
 
 private:
     enum class Read { Ok, Missing, Bad };
@@ -305,6 +314,7 @@ private:
             if (bytes == 0) continue;
             if (where + bytes > maxBytes_) return Read::Bad;
             furthest = std::max(furthest, where + bytes);
+            if (blocks_.size() < kMostBlocks) blocks_[where] = std::max(blocks_[where], where + bytes);
         }
         return Read::Ok;
     }
@@ -315,6 +325,7 @@ private:
     static constexpr std::uint32_t kPanasonicRawDataOffset = 0x118;
 
     static constexpr std::size_t kMaxDirectories = 4096;
+    static constexpr std::size_t kMostBlocks = 1 << 16;
     static constexpr std::uint64_t kKeptBytes = 64ull << 20;
     WalkStatus status_ = WalkStatus::Walking;
     std::uint64_t maxBytes_;
@@ -332,6 +343,9 @@ private:
     std::set<std::uint64_t> seen_;        // directories read
     std::uint64_t furthest_ = 8;          // the furthest byte they reach so far
     std::uint64_t rawDataAt_ = 0;         // Panasonic's raw data, found by an offset alone
+    // The data blocks the directories place (the first kMostBlocks), by where
+    // they begin, with where they end.
+    std::map<std::uint64_t, std::uint64_t> blocks_;
 };
 
 }  // namespace

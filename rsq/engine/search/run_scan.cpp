@@ -60,23 +60,33 @@ bool IsUniform(std::span<const std::uint8_t> unit)
 // Whether a signature match at the start of unit begins a picture of its own
 // while another one is being written, as far as the open picture's structure
 // tells; nothing where it does not.
-std::optional<bool> StartByStructure(const PictureEndFinder& open, bool openIsJpeg, bool openCarriesPreviews,
-                                     std::span<const std::uint8_t> unit)
+std::optional<bool> StartByStructure(const OpenPicture& open, std::span<const std::uint8_t> unit)
 {
+    const PictureEndFinder& finder = open.finder;
     // The open JPEG's structure broke before this unit, so the bytes here are
     // not its own: a JPEG start cannot be its thumbnail.
-    if (open.status() == WalkStatus::Malformed)
-        return openIsJpeg && BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
-    if (open.status() != WalkStatus::Walking) return std::nullopt;
+    if (finder.status() == WalkStatus::Malformed)
+        return open.jpeg && BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
+    if (finder.status() != WalkStatus::Walking) return std::nullopt;
     // FF D8 cannot occur inside a JPEG's compressed data: the open picture's
     // data broke off here, and the new one is not its thumbnail.
-    if (open.inCompressedData()) return BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
-    // A thumbnail or preview inside one of the picture's parts is the
-    // picture's own; a start with Exif data of its own is a camera picture, as
-    // the thumbnail rule of the signatures has it, unless the open picture is
-    // a raw or ISO media file, whose previews carry Exif data too.
-    if (open.insidePart()) return !openCarriesPreviews && BeginsWithExif(unit);
-    return std::nullopt;
+    if (finder.inCompressedData()) return BeginsLikeJpeg(unit) ? std::optional<bool>(true) : std::nullopt;
+    if (!finder.insidePart()) return std::nullopt;
+    if (!BeginsLikeJpeg(unit)) {
+        // A picture of another kind inside the data blocks the structure
+        // placed: that structure claims more than the card holds of it (a file
+        // cut short, clusters given to another file).
+        if (BeginsLikeIsoMedia(unit)) return finder.inDataRegion();
+        return finder.inDataRegion() && !open.carriesPreviews ? std::optional<bool>(true) : std::optional<bool>(false);
+    }
+    // A preview the structure points at is the picture's own, as is any JPEG in
+    // the media data of a still ISO picture; otherwise a thumbnail or preview
+    // inside one of the picture's parts is its own, and a start with Exif data
+    // of its own is a camera picture, as the thumbnail rule of the signatures
+    // has it.
+    if (finder.placesDataAt(open.offset)) return false;
+    if (open.carriesPreviews && finder.inDataRegion() && !open.jpeg) return false;
+    return BeginsWithExif(unit);
 }
 
 int percentDone(std::uint64_t sector, std::uint64_t end)
@@ -176,7 +186,7 @@ std::optional<SearchStatus> RunScan::search()
 
 std::optional<SearchStatus> RunScan::searchUnit(std::span<const std::uint8_t> unit, std::uint64_t unitOffset)
 {
-    const bool start = startsPicture(unit);
+    const bool start = startsPicture(unit, unitOffset);
     if (volumeEntries_) volumeEntries_->look(unit, unitOffset);
     if (start) return beginFile(unit, unitOffset);
     if (!fileOpen_) return std::nullopt;
@@ -190,7 +200,7 @@ std::optional<SearchStatus> RunScan::searchUnit(std::span<const std::uint8_t> un
     return std::nullopt;
 }
 
-bool RunScan::startsPicture(std::span<const std::uint8_t> unit)
+bool RunScan::startsPicture(std::span<const std::uint8_t> unit, std::uint64_t unitOffset)
 {
     bool start = false, matched = false;
     if (prefilter_->mayStart(unit))
@@ -203,8 +213,7 @@ bool RunScan::startsPicture(std::span<const std::uint8_t> unit)
     // end, or at the size limit) it cannot: it is a picture of its own.
     if (!start && matched && !fileOpen_ && !settings_.plainCarving) start = true;
     if (matched && fileOpen_ && finder_ && !settings_.plainCarving)
-        if (std::optional<bool> own = StartByStructure(*finder_, pictures_.back().jpeg, openCarriesPreviews(), unit))
-            start = *own;
+        if (std::optional<bool> own = StartByStructure(openPicture(unitOffset), unit)) start = *own;
     return start;
 }
 
@@ -233,8 +242,9 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     picture.tiff = match_.CurrentFormat.ext == "tif";
     pictures_.push_back(picture);
     fileOpen_ = true;
-    openIsIso_ = BeginsLikeIsoMedia(unit);
-    openHead_.clear();
+    // Still pictures in ISO files carry JPEG previews in their media data; clips do not.
+    const std::string& ext = match_.CurrentFormat.ext;
+    openIsStillIso_ = BeginsLikeIsoMedia(unit) && ext != "mp4" && ext != "mov" && ext != "3gp";
     // A structure that gives its end may run past the size limit, up to the
     // end of the source.
     if (!settings_.plainCarving) finder_ = MakePictureEndFinder(unit, sourceBytes_ - unitOffset);
@@ -246,10 +256,6 @@ Status RunScan::appendUpToEnd(std::span<const std::uint8_t> unit, std::uint64_t 
 {
     if (!finder_ || finder_->status() != WalkStatus::Walking) return file_->append(unit.data(), unit.size());
     RunPicture& picture = pictures_.back();
-    if (picture.tiff && openHead_.size() < kRawKindBytes)
-        openHead_.insert(
-            openHead_.end(), unit.begin(),
-            unit.begin() + static_cast<std::ptrdiff_t>(std::min(unit.size(), kRawKindBytes - openHead_.size())));
     // Zeroed or erased clusters pass for entropy-coded data, so the walk
     // does not break there: note the first such unit for a decode later.
     // (Padding inside a header segment is no such sign.)
@@ -286,10 +292,10 @@ Status RunScan::endIfComplete()
     return end != 0 && end == file_->size() ? closeAtEnd(end) : Status();
 }
 
-bool RunScan::openCarriesPreviews() const
+OpenPicture RunScan::openPicture(std::uint64_t unitOffset) const
 {
-    if (!fileOpen_ || pictures_.empty()) return false;
-    return openIsIso_ || (pictures_.back().tiff && !RawExtension(openHead_).empty());
+    const RunPicture& picture = pictures_.back();
+    return {*finder_, picture.jpeg, openIsStillIso_, unitOffset - picture.start};
 }
 
 void RunScan::nameRawFiles()

@@ -29,6 +29,16 @@ class PictureEndFinder;
 class VolumeEntries;
 class StartPrefilter;
 
+// What the search knows of the picture being written when a signature
+// matches at the start of a unit inside it.
+struct OpenPicture {
+    const PictureEndFinder& finder;
+    bool jpeg = false;
+    // A raw or a still ISO picture (HEIC, AVIF, CR3), whose parts hold JPEG previews.
+    bool carriesPreviews = false;
+    std::uint64_t offset = 0;  // of the unit, from the picture's start
+};
+
 // Which part of the source a search reads, and in which units.
 struct ScanPlan {
     std::uint64_t firstSector = 0;
@@ -69,7 +79,7 @@ private:
     std::optional<SearchStatus> search();
     std::optional<SearchStatus> searchUnit(std::span<const std::uint8_t> unit, std::uint64_t unitOffset);
     // Whether the unit begins a picture of its own.
-    bool startsPicture(std::span<const std::uint8_t> unit);
+    bool startsPicture(std::span<const std::uint8_t> unit, std::uint64_t unitOffset);
     std::optional<SearchStatus> beginFile(std::span<const std::uint8_t> unit, std::uint64_t unitOffset);
     // Appends a unit to the open file; when the file's structure ends inside it,
     // only the bytes up to that end, and the file is closed there.
@@ -79,9 +89,8 @@ private:
     // The open file's structure is complete where it was last fed, and what
     // follows is not its own: it ended there.
     Status endIfComplete();
-    // The open file is a camera raw or an ISO base media file, whose parts
-    // carry JPEG previews: a JPEG start inside them is no picture of its own.
-    bool openCarriesPreviews() const;
+    // What the search knows of the open picture at a unit inside it.
+    OpenPicture openPicture(std::uint64_t unitOffset) const;
     // Gives each TIFF-structured file the extension of its raw type.
     void nameRawFiles();
     // After the pass: the pictures whose entries place them are written from there.
@@ -132,8 +141,7 @@ private:
     bool fileOpen_ = false;
     // The structure walk of the file being written; nothing in plain carving.
     std::unique_ptr<PictureEndFinder> finder_;
-    bool openIsIso_ = false;
-    std::vector<std::uint8_t> openHead_;  // the first bytes of an open TIFF-structured file
+    bool openIsStillIso_ = false;
     // The file being written when the destination refused more (a full disk).
     bool lastFileCut_ = false;
 

@@ -12,7 +12,7 @@ packages=(
   libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n
   liblensfun-dev liblensfun-data-v1
-  dosfstools mtools exfatprogs ntfs-3g
+  dosfstools mtools exfatprogs ntfs-3g ffmpeg
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
   tidy chromium

@@ -20,28 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes8 Box(const std::string& type, const Bytes8& payload)
-{
-    Bytes8 b;
-    PutBig32(b, static_cast<std::uint32_t>(8 + payload.size()));
-    b.insert(b.end(), type.begin(), type.end());
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-
-// A box whose size is in the 64-bit field.
-Bytes8 LargeBox(const std::string& type, const Bytes8& payload)
-{
-    Bytes8 b;
-    PutBig32(b, 1);
-    b.insert(b.end(), type.begin(), type.end());
-    const std::uint64_t size = 16 + payload.size();
-    PutBig32(b, static_cast<std::uint32_t>(size >> 32));
-    PutBig32(b, static_cast<std::uint32_t>(size));
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-
 // A box header claiming size (with a 64-bit field when large) and no payload.
 Bytes8 Header(const std::string& type, std::uint64_t size, bool large = false)
 {
@@ -55,17 +33,10 @@ Bytes8 Header(const std::string& type, std::uint64_t size, bool large = false)
     return b;
 }
 
-Bytes8 Ftyp(const std::string& major, const std::vector<std::string>& compatible)
-{
-    std::string text = major + std::string(4, '\0');
-    for (const std::string& brand : compatible) text += brand;
-    return Box("ftyp", Bytes8(text.begin(), text.end()));
-}
-
 Bytes8 Heic(std::size_t dataBytes, unsigned seed = 9)
 {
-    return Concat(
-        {Ftyp("heic", {"mif1", "heic"}), Box("meta", Bytes8(200, 1)), Box("mdat", RandomBytes(dataBytes, seed))});
+    return Concat({IsoFtyp("heic", {"mif1", "heic"}), IsoBox("meta", Bytes8(200, 1)),
+                   IsoBox("mdat", RandomBytes(dataBytes, seed))});
 }
 
 std::uint64_t EndOf(const Bytes8& bytes, std::uint64_t limit, std::size_t piece)
@@ -95,10 +66,10 @@ const FormatTable& ShippedTable()
 
 TEST(IsoMediaEnd, WalksTopLevelBoxesAndGivesNoEndForWhatItCannotPlace)
 {
-    const Bytes8 ftyp = Ftyp("isom", {"isom", "avc1"});
-    const Bytes8 moov =
-        Box("moov", Concat({Box("trak", Box("mdia", Box("minf", Bytes8(40, 3)))), Header("mdat", 1ull << 40)}));
-    const Bytes8 mdat = Box("mdat", RandomBytes(3000, 2));
+    const Bytes8 ftyp = IsoFtyp("isom", {"isom", "avc1"});
+    const Bytes8 moov = IsoBox(
+        "moov", Concat({IsoBox("trak", IsoBox("mdia", IsoBox("minf", Bytes8(40, 3)))), Header("mdat", 1ull << 40)}));
+    const Bytes8 mdat = IsoBox("mdat", RandomBytes(3000, 2));
     const Bytes8 clip = Concat({ftyp, moov, mdat});
     const Bytes8 zeros(600, 0);
     const Bytes8 jpeg = CameraJpeg(100);
@@ -110,8 +81,8 @@ TEST(IsoMediaEnd, WalksTopLevelBoxesAndGivesNoEndForWhatItCannotPlace)
     const std::vector<Case> cases = {
         {"followed by zeros", Concat({clip, zeros}), clip.size()},
         {"followed by a JPEG", Concat({clip, jpeg}), clip.size()},
-        {"nested boxes claiming more are not followed", Concat({clip, Box("free", {}), zeros}), clip.size() + 8},
-        {"64-bit box sizes", Concat({ftyp, moov, LargeBox("mdat", RandomBytes(500, 4)), zeros}),
+        {"nested boxes claiming more are not followed", Concat({clip, IsoBox("free", {}), zeros}), clip.size() + 8},
+        {"64-bit box sizes", Concat({ftyp, moov, IsoLargeBox("mdat", RandomBytes(500, 4)), zeros}),
          ftyp.size() + moov.size() + 516},
         {"meta instead of moov", Concat({Heic(700), zeros}), Heic(700).size()},
         {"no mdat", Concat({ftyp, moov, zeros}), 0},
@@ -166,7 +137,7 @@ TEST(IsoMediaBrands, TheBrandsOfTheFtypBoxTellTheType)
         {"XYZ1", {"XYZ2"}, ""},
     };
     for (const Case& c : cases) {
-        const Bytes8 head = Concat({Ftyp(c.major, c.compatible), Bytes8(64, 0)});
+        const Bytes8 head = Concat({IsoFtyp(c.major, c.compatible), Bytes8(64, 0)});
         const int record = IsoMediaRecord(table, head);
         EXPECT_EQ(record < 0 ? "" : table[static_cast<std::size_t>(record)].name, c.type) << c.major;
     }
@@ -311,10 +282,11 @@ TEST_F(IsoMediaSearch, EachFileIsWrittenToItsEndUnderItsTypesExtension)
     Bytes8 data = RandomBytes(40 * 512, 6);
     const Bytes8 preview = CameraJpeg(300, 3);
     std::copy(preview.begin(), preview.end(), data.begin() + 20 * 512 - 340);
-    const Bytes8 cr3 = Concat({Ftyp("crx ", {"crx ", "isom"}), Box("moov", Bytes8(300, 5)), Box("mdat", data)});
-    ASSERT_EQ(Ftyp("crx ", {"crx ", "isom"}).size() + 308 + 8, 340u);  // where the media data begins
-    const Bytes8 clip =
-        Concat({Ftyp("isom", {"isom", "avc1"}), Box("mdat", RandomBytes(30 * 512, 7)), Box("moov", Bytes8(300, 5))});
+    const Bytes8 cr3 =
+        Concat({IsoFtyp("crx ", {"crx ", "isom"}), IsoBox("moov", Bytes8(300, 5)), IsoBox("mdat", data)});
+    ASSERT_EQ(IsoFtyp("crx ", {"crx ", "isom"}).size() + 308 + 8, 340u);  // where the media data begins
+    const Bytes8 clip = Concat(
+        {IsoFtyp("isom", {"isom", "avc1"}), IsoBox("mdat", RandomBytes(30 * 512, 7)), IsoBox("moov", Bytes8(300, 5))});
     Bytes8 heic = Heic(8 * 512 - 24 - 208 - 8);
     ASSERT_EQ(heic.size(), 8 * 512u);
     const Bytes8 photo = CameraJpeg(2000, 8);
@@ -337,7 +309,8 @@ TEST_F(IsoMediaSearch, EachFileIsWrittenToItsEndUnderItsTypesExtension)
 TEST_F(IsoMediaSearch, AChosenTypeFindsOnlyFilesOfItsBrands)
 {
     Bytes8 card(100 * 512, 0);
-    Place(card, 10, Concat({Ftyp("avif", {"avif", "mif1"}), Box("meta", Bytes8(50, 1)), Box("mdat", Bytes8(900, 2))}));
+    Place(card, 10,
+          Concat({IsoFtyp("avif", {"avif", "mif1"}), IsoBox("meta", Bytes8(50, 1)), IsoBox("mdat", Bytes8(900, 2))}));
     Place(card, 20, Heic(600));
     engine.settings.pictureChoice = "HEIC";
     SearchOutcome out = Search(card);

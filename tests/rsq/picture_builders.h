@@ -242,4 +242,35 @@ inline Bytes8 PaddedToClusters(Bytes8 b, unsigned seed, std::size_t clusterBytes
     return b;
 }
 
+// An ISO base media box: its 32-bit size, its type and its payload.
+inline Bytes8 IsoBox(const std::string& type, const Bytes8& payload)
+{
+    Bytes8 b;
+    PutBig32(b, static_cast<std::uint32_t>(8 + payload.size()));
+    b.insert(b.end(), type.begin(), type.end());
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// A box whose size is in the 64-bit field.
+inline Bytes8 IsoLargeBox(const std::string& type, const Bytes8& payload)
+{
+    Bytes8 b;
+    PutBig32(b, 1);
+    b.insert(b.end(), type.begin(), type.end());
+    const std::uint64_t size = 16 + payload.size();
+    PutBig32(b, static_cast<std::uint32_t>(size >> 32));
+    PutBig32(b, static_cast<std::uint32_t>(size));
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// A "ftyp" box: major brand, minor version 0, compatible brands.
+inline Bytes8 IsoFtyp(const std::string& major, const std::vector<std::string>& compatible)
+{
+    std::string text = major + std::string(4, '\0');
+    for (const std::string& brand : compatible) text += brand;
+    return IsoBox("ftyp", Bytes8(text.begin(), text.end()));
+}
+
 }  // namespace recovery::testing

@@ -1,5 +1,6 @@
 // Writes a small seed corpus for the picture-end fuzzer: a camera JPEG, a
-// progressive JPEG, a PNG, a GIF and TIFFs in both byte orders. The first byte
+// progressive JPEG, a PNG, a GIF, TIFFs in both byte orders, a HEIC and an MP4
+// clip whose media data box has a 64-bit size. The first byte
 // of each seed chooses the size of the pieces the fuzzer feeds.
 //
 //   rsq_picture_fuzz_seeds DIRECTORY
@@ -19,8 +20,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::pair<const char*, Bytes8> seeds[] = {
-        {"camera.jpg", CameraJpeg(300)}, {"progressive.jpg", ProgressiveJpeg(400)}, {"small.png", Png(300)},
-        {"small.gif", Gif(300)},         {"intel.tif", Tiff(false, 200)},           {"motorola.tif", Tiff(true, 200)},
+        {"camera.jpg", CameraJpeg(300)},
+        {"progressive.jpg", ProgressiveJpeg(400)},
+        {"small.png", Png(300)},
+        {"small.gif", Gif(300)},
+        {"intel.tif", Tiff(false, 200)},
+        {"motorola.tif", Tiff(true, 200)},
+        {"still.heic",
+         Concat({IsoFtyp("heic", {"mif1", "heic"}), IsoBox("meta", Bytes8(60, 1)), IsoBox("mdat", Bytes8(200, 2))})},
+        {"clip.mp4", Concat({IsoFtyp("isom", {"isom", "avc1"}), IsoLargeBox("mdat", Bytes8(300, 3)),
+                             IsoBox("moov", IsoBox("trak", Bytes8(40, 4))), Bytes8(16, 0)})},
     };
     std::uint8_t piece = 0;
     for (const auto& [name, bytes] : seeds) {

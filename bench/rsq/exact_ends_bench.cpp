@@ -10,6 +10,10 @@
 // laid out the same way, every third file stored in two parts with free
 // clusters of old bytes between them: the search puts those back together
 // after its pass, and the time it takes shows against plain carving.
+//
+// RSQ_BENCH_LIST names a format list (plain XML, as resources/rsq/formatlist.source.xml)
+// to search with instead of JPG and EXIF alone: with the shipped list, every type
+// the program knows is looked for at each sector.
 
 #include "bench_support.h"
 #include "rsq/engine/search/rsq.h"
@@ -20,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,9 +157,18 @@ const Image& image(bool split)
     return im;
 }
 
+std::string benchList()
+{
+    const char* path = std::getenv("RSQ_BENCH_LIST");
+    if (!path || !*path) return kBenchList;
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void search(benchmark::State& state, bool plain, bool split)
 {
     const Image& im = image(split);
+    const std::string list = benchList();
     SearchOutcome last;
     for (auto _ : state) {
         state.PauseTiming();
@@ -161,7 +176,7 @@ void search(benchmark::State& state, bool plain, bool split)
         fs::remove_all(out);
         fs::create_directories(out);
         rsq engine;
-        static_cast<void>(engine.ApplyFormatList(kBenchList));
+        static_cast<void>(engine.ApplyFormatList(list));
         static_cast<void>(engine.OpenVolume(im.path));
         engine.settings.destination = (out / "rec").string();
         engine.settings.plainCarving = plain;

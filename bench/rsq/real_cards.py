@@ -21,7 +21,8 @@ card each tool gives back byte for byte: rsq-cli with the types Auto and JPG,
 and each other tool given with --tool: its name for the table, then its command
 line, where {image} stands for the card image and {out} for an empty folder that
 receives what it recovers (the command runs in that folder). It prints a table
-per card and the JPEG files another tool gave back that rsq-cli did not. Takes some minutes; WORK_DIR (default a temporary folder) is
+per card (with the number of files each tool wrote that are no file of the card)
+and the JPEG files another tool gave back that rsq-cli did not. Takes some minutes; WORK_DIR (default a temporary folder) is
 kept when given. Naming cards measures only those.
 """
 
@@ -164,13 +165,17 @@ def build_cards(work, files):
     return cards
 
 
-def digests(folder):
-    found = set()
+def digests(folder, known):
+    """The digests of the files a tool wrote, and how many of its files are no
+    file of the card at all (neither a sample nor a part of one kept whole)."""
+    found, strangers = set(), 0
     for root, _, names in os.walk(folder):
         for name in names:
             with open(os.path.join(root, name), "rb") as f:
-                found.add(hashlib.sha256(f.read()).hexdigest())
-    return found
+                d = hashlib.sha256(f.read()).hexdigest()
+            found.add(d)
+            strangers += d not in known
+    return found, strangers
 
 
 def rsq(bin_dir, kind):
@@ -211,6 +216,7 @@ def main():
     os.environ["PATH"] += ":/usr/sbin:/sbin"
     files = samples(samples_dir)
     digest = {path: hashlib.sha256(open(path, "rb").read()).hexdigest() for _, path in files}
+    known = set(digest.values())
     tools = [("rsq Auto", rsq(bin_dir, "Auto")), ("rsq JPG", rsq(bin_dir, "JPG"))]
     tools += others
     cards = build_cards(work, files)
@@ -220,6 +226,7 @@ def main():
     for card, (image, present) in cards.items():
         kinds = sorted({kind for kind, _ in present})
         got = {}
+        strangers = {}
         seconds = {}
         for name, recover in tools:
             out = os.path.join(work, card + "-" + name.replace(" ", "-"))
@@ -227,7 +234,7 @@ def main():
             began = time.monotonic()
             recover(image, out)
             seconds[name] = time.monotonic() - began
-            got[name] = digests(out)
+            got[name], strangers[name] = digests(out, known)
         print("\n== %s (%s)" % (card, os.path.basename(image)))
         print("%-6s %5s " % ("type", "whole") + " ".join("%12s" % name for name, _ in tools))
         for kind in kinds + ["all"]:
@@ -241,6 +248,9 @@ def main():
             totals.setdefault(("whole", kind), 0)
             totals[("whole", kind)] += len(mine)
             print("%-6s %5d " % (kind, len(mine)) + " ".join("%12d" % n for n in row))
+        print("%-12s " % "not on card" + " ".join("%12d" % strangers[name] for name, _ in tools))
+        for name, _ in tools:
+            totals[(name, "not on card")] = totals.get((name, "not on card"), 0) + strangers[name]
         print("%-12s " % "seconds" + " ".join("%12.1f" % seconds[name] for name, _ in tools))
         for name, _ in tools[2:]:
             for k, p in present:
@@ -251,7 +261,7 @@ def main():
     print("\n== all cards")
     kinds = sorted({k for k, _ in files}) + ["all"]
     print("%-6s %5s " % ("type", "whole") + " ".join("%12s" % name for name, _ in tools))
-    for kind in kinds:
+    for kind in kinds + ["not on card"]:
         print("%-6s %5d " % (kind, totals.get(("whole", kind), 0)) +
               " ".join("%12d" % totals.get((name, kind), 0) for name, _ in tools))
     return 0

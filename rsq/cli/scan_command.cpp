@@ -256,7 +256,8 @@ int writeSheet(const rsq& engine, const SearchOutcome& out)
         return stop.load() ? kInterrupted : kRunFailed;
     }
     std::cout << "Picture sheet: " << written.value().page << " (" << written.value().previews << " preview(s), "
-              << written.value().broken << " broken, " << written.value().unsupported << " without preview)\n";
+              << written.value().broken << " broken, " << written.value().clips << " video clip(s), "
+              << written.value().unsupported << " without preview)\n";
     return kOk;
 }
 

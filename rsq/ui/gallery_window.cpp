@@ -57,6 +57,12 @@ const QPixmap& BrokenTile()
     static const QPixmap tile = WordTile(QStringLiteral("beschadigd"), QColor(251, 227, 227), QColor(176, 0, 32));
     return tile;
 }
+QPixmap ClipTile(const QByteArray& duration)
+{
+    return WordTile(QStringLiteral("▶ video\n") + QString::fromUtf8(duration), QColor(48, 52, 60),
+                    QColor(240, 240, 240));
+}
+
 const QPixmap& NoPreviewTile()
 {
     static const QPixmap tile = WordTile(QStringLiteral("geen voorbeeld"), QColor(232, 232, 232), QColor(80, 80, 80));
@@ -82,6 +88,10 @@ TileLook MakePreview(const QString& path, recovery::FileState state, QByteArray&
     if (thumbnail.usable()) {
         preview = ToJpeg(thumbnail);
         return preview.isEmpty() ? TileLook::Broken : TileLook::Preview;
+    }
+    if (thumbnail.source == ThumbnailSource::Clip) {
+        preview = QByteArray::fromStdString(recovery::ClipDurationText(thumbnail.clipSeconds));
+        return TileLook::Clip;
     }
     if (thumbnail.source != ThumbnailSource::Unsupported) return TileLook::Broken;
 
@@ -191,9 +201,16 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
                 case TileLook::NoPreview:
                     return NoPreviewTile();
                 case TileLook::Preview:
+                case TileLook::Clip:
                     break;
             }
             if (QPixmap* kept = pixmaps_.object(index.row())) return *kept;
+            if (t.look == TileLook::Clip) {
+                auto* pixmap = new QPixmap(ClipTile(t.preview));
+                QPixmap copy = *pixmap;
+                pixmaps_.insert(index.row(), pixmap);
+                return copy;
+            }
             {
                 auto thumbnail = recovery::DecodeJpegThumbnail(
                     std::span(reinterpret_cast<const std::uint8_t*>(t.preview.constData()),

@@ -30,6 +30,7 @@ enum class TileLook {
     Preview,    // the picture's preview
     Broken,     // the file cannot be decoded
     NoPreview,  // a type no reader here knows
+    Clip,       // a video clip, shown with its running time
 };
 
 // The Dutch word for how a file ended, as the tiles show it.
@@ -49,7 +50,7 @@ public:
         qint64 size = -1;  // -1: the file is gone
         recovery::FileState state = recovery::FileState::Unchecked;
         TileLook look = TileLook::Waiting;
-        QByteArray preview;  // JPEG bytes for TileLook::Preview
+        QByteArray preview;  // JPEG bytes for TileLook::Preview, the running time for TileLook::Clip
     };
 
     explicit GalleryModel(QObject* parent = nullptr);

@@ -32,7 +32,7 @@ mkdir -p "$out"
 echo "my own page" >"$out/index.html"
 "$bin/rsq-cli" scan "$card" --dest "$out/kaart" --method intensive --sheet --yes >"$work/scan.log" 2>&1 ||
   { cat "$work/scan.log"; exit 1; }
-grep -q "^Picture sheet: $out/index-2.html (2 preview(s), 1 broken, 0 without preview)" "$work/scan.log" ||
+grep -q "^Picture sheet: $out/index-2.html (2 preview(s), 1 broken, 0 video clip(s), 0 without preview)" "$work/scan.log" ||
   { cat "$work/scan.log"; echo "the summary should name the new page"; exit 1; }
 [ "$(cat "$out/index.html")" = "my own page" ] || { echo "the user's index.html was changed"; exit 1; }
 page=$out/index-2.html

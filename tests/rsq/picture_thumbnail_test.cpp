@@ -1,10 +1,12 @@
 // Previews of recovered files: the Exif preview found and taken, the picture
 // decoded at a reduced scale without one, damaged pictures and hostile Exif
-// directories reported as such, never read past their bytes.
+// directories reported as such, never read past their bytes; HEIF and AVIF
+// photos decoded through libheif, video clips shown by their running time.
 
 #include "rsq/engine/pictures/picture_thumbnail.h"
 
 #include "encoded_jpeg.h"
+#include "picture_builders.h"
 
 #include <filesystem>
 #include <fstream>
@@ -189,6 +191,87 @@ TEST_F(Thumbnails, HostileExifDirectoriesGiveNoPreview)
     lying[5] = 0xFF;
     EXPECT_FALSE(FindExifThumbnail(std::span(lying).first(200)).has_value());
     for (std::size_t n = 0; n < 60; ++n) EXPECT_FALSE(FindExifThumbnail(std::span(lying).first(n)).has_value());
+}
+
+Bytes ReadData(const std::string& name)
+{
+    std::ifstream in(std::string(RSQ_TEST_DATA) + "/media/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A clip's movie header: version 0 keeps its times in 32 bits, version 1 in 64.
+Bytes MovieHeader(int version, std::uint32_t timescale, std::uint64_t duration)
+{
+    using recovery::testing::PutBig32;
+    Bytes body = {static_cast<std::uint8_t>(version), 0, 0, 0};
+    const int timeWords = version == 1 ? 4 : 2;  // creation and modification times
+    for (int i = 0; i < timeWords; ++i) PutBig32(body, 0);
+    PutBig32(body, timescale);
+    if (version == 1) PutBig32(body, static_cast<std::uint32_t>(duration >> 32));
+    PutBig32(body, static_cast<std::uint32_t>(duration));
+    body.resize(body.size() + 80, 0);  // rate, volume, matrix and the rest
+    return recovery::testing::IsoBox("mvhd", body);
+}
+
+Bytes Clip(const Bytes& movie)
+{
+    using namespace recovery::testing;
+    Bytes file = IsoFtyp("isom", {"isom", "mp41"});
+    const Bytes data = IsoBox("mdat", Bytes(300, 0x5A));
+    file.insert(file.end(), data.begin(), data.end());
+    const Bytes moov = IsoBox("moov", movie);
+    file.insert(file.end(), moov.begin(), moov.end());
+    return file;
+}
+
+TEST_F(Thumbnails, IsoMediaFilesGetPhotoPreviewsOrRunningTimes)
+{
+    using recovery::testing::IsoBox;
+    const Bytes heic = ReadData("cheers_1440x960.heic");
+    Bytes halfHeic = heic;
+    halfHeic.resize(heic.size() / 2);
+    Bytes lyingHeader = MovieHeader(0, 1000, 5000);
+    lyingHeader[3] = 0xF0;  // claims more bytes than the movie box holds
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool trusted;
+        ThumbnailSource source;
+        int width, height;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"HEIC: its own preview", heic, true, ThumbnailSource::Embedded, 240, 160, 0},
+        {"HEIC in doubt: the photo decoded", heic, false, ThumbnailSource::Decoded, 240, 160, 0},
+        {"HEIC cut in half", halfHeic, false, ThumbnailSource::Broken, 0, 0, 0},
+        {"10-bit HIF: the preview nearest in size", ReadData("Sony.HIF"), true, ThumbnailSource::Embedded, 160, 106, 0},
+        {"AVIF without a preview of its own", ReadData("issue-649.avif"), true, ThumbnailSource::Decoded, 249, 166, 0},
+        {"CR3: a raw, not a clip", ReadData("Canon-R6-pruned.CR3"), true, ThumbnailSource::Unsupported, 0, 0, 0},
+        {"clip, 32-bit times", Clip(MovieHeader(0, 1000, 12500)), true, ThumbnailSource::Clip, 0, 0, 12.5},
+        {"clip, 64-bit times", Clip(MovieHeader(1, 90000, 90000ull * 3725)), true, ThumbnailSource::Clip, 0, 0, 3725},
+        {"clip without a movie header", Clip(IsoBox("trak", Bytes(40, 0))), true, ThumbnailSource::Unsupported, 0, 0,
+         0},
+        {"movie header past its box", Clip(lyingHeader), true, ThumbnailSource::Unsupported, 0, 0, 0},
+        {"clip with zero timescale", Clip(MovieHeader(0, 0, 100)), true, ThumbnailSource::Unsupported, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.bytes.size(), 16u);
+        PictureThumbnail t = MakeThumbnail(Write(c.bytes), c.trusted);
+        EXPECT_EQ(t.source, c.source);
+        EXPECT_EQ(t.width, c.width);
+        EXPECT_EQ(t.height, c.height);
+        EXPECT_EQ(t.rgb.size(), static_cast<std::size_t>(c.width * c.height * 3));
+        EXPECT_DOUBLE_EQ(t.clipSeconds, c.seconds);
+    }
+}
+
+TEST(ClipDuration, ReadsAsAViewerShowsIt)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0:00"}, {7.4, "0:07"}, {59.6, "1:00"}, {750, "12:30"}, {3723, "1:02:03"}, {-3, "0:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(ClipDurationText(seconds), text) << seconds;
 }
 
 }  // namespace

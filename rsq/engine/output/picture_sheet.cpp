@@ -50,6 +50,8 @@ li.tile{width:272px;background:#fff;border:1px solid #ccc;border-radius:4px;padd
 .broken .preview{background:#fbe3e3}
 .broken .preview span{color:#fff;background:#b00020}
 .nopreview .preview span{color:#555}
+.clip .preview{background:#30343c}
+.clip .preview span{color:#f0f0f0}
 .name{display:block;margin-top:6px;word-break:break-all}
 .size{color:#555;font-size:.9em}
 .state{float:right;font-size:.9em;padding:0 .4em;border-radius:3px}
@@ -234,6 +236,10 @@ Result<SheetWritten> WritePictureSheet(const std::string& folder, const SheetRun
                 preview = "<img src=\"" + previewsLink + "/" + thumbName + "\" alt=\"\" width=\"" +
                           std::to_string(thumbnail.width) + "\" height=\"" + std::to_string(thumbnail.height) + "\">";
                 ++written.previews;
+            } else if (thumbnail.source == ThumbnailSource::Clip) {
+                tileClass = " clip";
+                preview = "<span>&#9654; video " + EscapeHtml(ClipDurationText(thumbnail.clipSeconds)) + "</span>";
+                ++written.clips;
             } else if (thumbnail.source == ThumbnailSource::Unsupported) {
                 tileClass = " nopreview";
                 preview = "<span>no preview</span>";

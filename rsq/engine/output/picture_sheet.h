@@ -27,11 +27,12 @@ struct SheetRun {
 };
 
 struct SheetWritten {
-    std::string page;             // the page's path
-    std::string thumbnailFolder;  // the previews' folder
-    std::uint64_t previews = 0;   // files shown with a preview
-    std::uint64_t broken = 0;     // files that could not be decoded
-    std::uint64_t unsupported = 0;
+    std::string page;               // the page's path
+    std::string thumbnailFolder;    // the previews' folder
+    std::uint64_t previews = 0;     // files shown with a preview
+    std::uint64_t broken = 0;       // files that could not be decoded
+    std::uint64_t unsupported = 0;  // files of a type without previews here
+    std::uint64_t clips = 0;        // video clips, shown with their running time
 };
 
 // The page's name in folder: "index.html", or "index-2.html", "index-3.html", …

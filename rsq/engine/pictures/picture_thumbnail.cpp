@@ -1,6 +1,7 @@
 #include "rsq/engine/pictures/picture_thumbnail.h"
 
 #include "rsq/engine/common/byte_order.h"
+#include "rsq/engine/pictures/iso_media_preview.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -263,6 +264,8 @@ PictureThumbnail MakeThumbnail(const std::string& path, bool embeddedTrusted, in
     if (!file) return {};
     std::vector<std::uint8_t> head(kHeadBytes);
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    if (head.size() >= 8 && std::memcmp(&head[4], "ftyp", 4) == 0)
+        return MakeIsoMediaThumbnail(path, file.get(), embeddedTrusted, maxSide);
     if (head.size() < 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF) {
         PictureThumbnail none;
         none.source = ThumbnailSource::Unsupported;
@@ -282,6 +285,18 @@ PictureThumbnail MakeThumbnail(const std::string& path, bool embeddedTrusted, in
     if (std::fseek(file.get(), 0, SEEK_SET) != 0) return {};
     std::FILE* stream = file.get();
     return decodeWith([stream](jpeg_decompress_struct& cinfo) { jpeg_stdio_src(&cinfo, stream); }, maxSide);
+}
+
+std::string ClipDurationText(double seconds)
+{
+    const auto total = static_cast<long long>(std::max(0.0, seconds) + 0.5);
+    const long long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    char text[32];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", hours, minutes, rest);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", minutes, rest);
+    return text;
 }
 
 Result<std::vector<std::uint8_t>> EncodeThumbnailJpeg(const PictureThumbnail& thumbnail, int quality)

@@ -25,7 +25,8 @@ enum class ThumbnailSource {
     Embedded,     // the picture's own Exif preview
     Decoded,      // the picture itself, decoded at a reduced scale
     Broken,       // the picture (or the file) cannot be decoded
-    Unsupported,  // not a JPEG: no preview from this maker
+    Unsupported,  // a type this maker cannot preview
+    Clip,         // a video clip: no picture, but its running time
 };
 
 struct PictureThumbnail {
@@ -33,6 +34,7 @@ struct PictureThumbnail {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;  // width × height pixels, three bytes each, rows top down
+    double clipSeconds = 0;         // the running time of a clip
 
     bool usable() const { return source == ThumbnailSource::Embedded || source == ThumbnailSource::Decoded; }
 };
@@ -56,9 +58,13 @@ PictureThumbnail DecodeJpegThumbnail(std::span<const std::uint8_t> bytes, int ma
 // The preview of a recovered file. When embeddedTrusted is set (the file was
 // closed at the end its structure gives), a JPEG's own preview is taken when it
 // decodes; otherwise the picture itself is decoded, so that a damaged one shows
-// as broken even when its preview survived. The file is read from its start in
-// a stream: a few hundred kilobytes of memory at most, whatever its size.
+// as broken even when its preview survived. A JPEG is read from its start in a
+// stream: a few hundred kilobytes of memory at most, whatever its size. HEIF and
+// AVIF photos and video clips are handed to MakeIsoMediaThumbnail.
 PictureThumbnail MakeThumbnail(const std::string& path, bool embeddedTrusted, int maxSide = kThumbnailSide);
+
+// A clip's running time as a viewer shows it: "0:07", "12:30", "1:02:03".
+std::string ClipDurationText(double seconds);
 
 // Compresses a preview as a small JPEG file's bytes.
 Result<std::vector<std::uint8_t>> EncodeThumbnailJpeg(const PictureThumbnail& thumbnail, int quality = 80);

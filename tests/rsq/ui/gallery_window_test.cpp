@@ -68,6 +68,7 @@ private slots:
     void initTestCase();
     void tilesShowTheNewestRun();
     void everyTileShowsPreviewNameSizeAndState();
+    void photosAndClipsOfTodayGetTheirTiles();
 
 private:
     std::unique_ptr<RSQ_UI> window();
@@ -266,6 +267,51 @@ void GalleryWindowTest::everyTileShowsPreviewNameSizeAndState()
         QVERIFY2(std::abs(greenRows - c.preview.height()) <= 1,
                  qPrintable(QStringLiteral("%1: %2 rows of the preview").arg(QLatin1String(c.name)).arg(greenRows)));
     }
+}
+
+// A HEIC photo shows its preview, a clip a tile with its running time, a Canon
+// raw the tile of a type without previews.
+void GalleryWindowTest::photosAndClipsOfTodayGetTheirTiles()
+{
+    const QString folder = dir_.filePath(QStringLiteral("media"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString heic = folder + QStringLiteral("/kaart_IMG_0001.HEIC");
+    const QString raw = folder + QStringLiteral("/kaart_IMG_0002.CR3");
+    QVERIFY(QFile::copy(QStringLiteral(RSQ_SOURCE_DIR "/tests/rsq/data/media/cheers_1440x960.heic"), heic));
+    QVERIFY(QFile::copy(QStringLiteral(RSQ_SOURCE_DIR "/tests/rsq/data/media/Canon-R6-pruned.CR3"), raw));
+    // A clip of 83 s: its type, its media data and the movie header that gives the time.
+    auto box = [](const char* type, const QByteArray& payload) {
+        QByteArray b;
+        const quint32 size = quint32(8 + payload.size());
+        for (int shift = 24; shift >= 0; shift -= 8) b.append(char((size >> shift) & 0xFF));
+        return b + QByteArray(type, 4) + payload;
+    };
+    QByteArray header(12, '\0');  // version, flags, created, modified
+    header += QByteArray::fromHex(
+        "000003e8"
+        "00014438");  // 1000 units per second, 83,000 units
+    header += QByteArray(80, '\0');
+    const QString clip = folder + QStringLiteral("/kaart_MVI_0003.MP4");
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(box("ftyp", QByteArray("isom\0\0\2\0isommp41", 16)) + box("mdat", QByteArray(500, 'x')) +
+               box("moov", box("mvhd", header)));
+    file.close();
+
+    fomGallery gallery;
+    gallery.openUrl = [](const QString&) { return true; };
+    QSignalSpy done(&gallery, &fomGallery::previewsDone);
+    gallery.showRun(folder, {heic.toStdString(), clip.toStdString(), raw.toStdString()},
+                    std::vector<recovery::FileState>(3, recovery::FileState::Whole));
+    QVERIFY(done.count() == 1 || done.wait(60000));
+    const TileLook looks[] = {TileLook::Preview, TileLook::Clip, TileLook::NoPreview};
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex at = gallery.model()->index(row);
+        QCOMPARE(at.data(GalleryModel::LookRole).toInt(), static_cast<int>(looks[row]));
+        QVERIFY(!at.data(Qt::DecorationRole).value<QPixmap>().isNull());
+    }
+    QCOMPARE(gallery.model()->tile(0).preview.isEmpty(), false);
+    QCOMPARE(gallery.model()->tile(1).preview, QByteArray("1:23"));
 }
 
 }  // namespace recovery::ui

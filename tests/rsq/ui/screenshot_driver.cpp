@@ -1,6 +1,7 @@
 // Drives the real window through its states and saves screenshots of the screen
 // area of each window: picture search before, during and after a run (and the
 // end-of-run line with five-digit counts), the found pictures in several shapes,
+// today's photos and clips, the open list of picture types,
 // the question when the window is closed during a run, a short message,
 // media-check mode, options, the destination dialog, the help page, update,
 // preparation, About and splash.
@@ -17,9 +18,12 @@
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +86,50 @@ void shoot(QWidget* w, const QString& name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// The screen area of a window and a popup of it (an open list) together.
+void shootArea(QWidget* w, QWidget* popup, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QRect frame = w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+    const QRect area = (frame | popup->frameGeometry()) & w->screen()->geometry();
+    QPixmap p = w->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QString path = QDir(g_out).filePath(name);
+    if (p.isNull() || !p.save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void putBig32(QByteArray& b, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) b.append(char((v >> shift) & 0xFF));
+}
+
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    QByteArray b;
+    putBig32(b, quint32(8 + payload.size()));
+    b.append(type, 4);
+    return b + payload;
+}
+
+// A clip as a camera writes it, with a running time of seconds: its type, its
+// media data and the movie header that gives the time.
+void WriteClip(const QString& path, quint32 seconds)
+{
+    QByteArray header(4, '\0');  // version 0, no flags
+    putBig32(header, 0);         // created
+    putBig32(header, 0);         // modified
+    putBig32(header, 1000);      // time units per second
+    putBig32(header, seconds * 1000);
+    header.append(QByteArray(80, '\0'));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(box("ftyp", QByteArray("isom\0\0\2\0isommp41", 16)));
+    file.write(box("mdat", QByteArray(4096, 'x')));
+    file.write(box("moov", box("mvhd", header)));
 }
 
 // A picture of the given shape for the window of found pictures: sky, a
@@ -210,6 +258,12 @@ int main(int argc, char** argv)
     pause(600);
     shoot(&w, QStringLiteral("rsq-main-before.png"));
 
+    // The list of picture types, open.
+    ui.cmbPicFormat()->showPopup();
+    pause(400);
+    if (QWidget* popup = ui.cmbPicFormat()->view()->window()) shootArea(&w, popup, QStringLiteral("rsq-types.png"));
+    ui.cmbPicFormat()->hidePopup();
+
     shootWhenShown<fomOptions>(QStringLiteral("rsq-options.png"), [](fomOptions* o) { o->cmdSelect->click(); });
     ui.mnuOptions()->trigger();
 
@@ -273,6 +327,25 @@ int main(int argc, char** argv)
     waitUntil([&] { return previewsDone || !gallery->makingPreviews(); });
     pause(600);
     shoot(gallery, QStringLiteral("rsq-gallery-shapes.png"));
+
+    // Today's photos and clips: HEIC, 10-bit HIF and AVIF previews, a clip with
+    // its running time, and a Canon raw, which has no preview here.
+    std::vector<std::string> media;
+    for (const char* name : {"cheers_1440x960.heic", "Sony.HIF", "issue-649.avif", "Canon-R6-pruned.CR3"}) {
+        const QString from = QStringLiteral(RSQ_SOURCE_DIR "/tests/rsq/data/media/") + QLatin1String(name);
+        const QString to = QDir(runFolder).filePath(QStringLiteral("kaart_") + QLatin1String(name));
+        QFile::remove(to);
+        QFile::copy(from, to);
+        media.push_back(to.toStdString());
+    }
+    const QString clip = QDir(runFolder).filePath(QStringLiteral("kaart_MVI_0001.MP4"));
+    WriteClip(clip, 83);
+    media.insert(media.begin() + 3, clip.toStdString());
+    previewsDone = false;
+    gallery->showRun(runFolder, media, std::vector<recovery::FileState>(media.size(), recovery::FileState::Whole));
+    waitUntil([&] { return previewsDone || !gallery->makingPreviews(); });
+    pause(600);
+    shoot(gallery, QStringLiteral("rsq-gallery-media.png"));
     gallery->close();
 
     // A short message: the box is still wide enough for the program's name above it.

@@ -306,6 +306,30 @@ TEST_F(IsoMediaSearch, EachFileIsWrittenToItsEndUnderItsTypesExtension)
     EXPECT_EQ(Read("rec4.jpg"), photo);
 }
 
+// A clip whose media data was overwritten by a photo from its middle on: kept
+// as found and counted incomplete, the photo whole. A HEIC whose media data
+// claims more than the card holds has no end to be found.
+TEST_F(IsoMediaSearch, AMediaFileCutShortIsKeptAsFoundAndCountedIncomplete)
+{
+    const Bytes8 clip = Concat(
+        {IsoFtyp("isom", {"isom", "mp41"}), IsoBox("mdat", RandomBytes(30 * 512, 9)), IsoBox("moov", Bytes8(300, 5))});
+    const Bytes8 photo = CameraJpeg(2000, 10);
+    const Bytes8 heic = Heic(6 * 512);
+    Bytes8 card(60 * 512, 0);
+    Place(card, 4, clip);
+    Place(card, 20, photo);
+    Place(card, 56, Bytes8(heic.begin(), heic.begin() + 4 * 512));
+    SearchOutcome out = Search(card);
+    ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+    ASSERT_EQ(out.files.size(), 3u);
+    EXPECT_EQ(out.incomplete, 1u);
+    EXPECT_EQ(out.states[0], FileState::Incomplete);
+    EXPECT_EQ(Read("rec1.mp4"), Bytes8(clip.begin(), clip.begin() + 16 * 512));
+    EXPECT_EQ(out.states[1], FileState::Whole);
+    EXPECT_EQ(Read("rec2.jpg"), photo);
+    EXPECT_EQ(out.states[2], FileState::EndNotFound);
+}
+
 TEST_F(IsoMediaSearch, AChosenTypeFindsOnlyFilesOfItsBrands)
 {
     Bytes8 card(100 * 512, 0);

@@ -63,13 +63,16 @@ struct RunPicture {
         Open,    // still being written, or closed at the size limit or the next start
         Exact,   // closed at the end its structure gives
         Broken,  // a JPEG whose data broke off (see breakAt, failedAt)
-        CutOff,  // a JPEG still being walked when the source ended
+        CutOff,  // a JPEG still being walked when the source ended, or an ISO media
+                 // file (a clip, a HEIC) still in its boxes when the source ended or
+                 // another picture began: kept as found, counted incomplete
     };
     std::uint64_t start = 0;  // where it begins on the source
     bool jpeg = false;
     // Built on TIFF: after the run it takes the extension of the raw type its
     // first directory shows.
     bool tiff = false;
+    bool iso = false;  // an ISO base media file: a clip, a HEIF/AVIF photo, a CR3
     Ending ending = Ending::Open;
     std::uint64_t end = 0;        // where it ends on the source (Exact)
     std::uint64_t breakAt = 0;    // where its data was cut off (another picture's start, a uniform unit), or 0

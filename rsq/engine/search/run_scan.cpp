@@ -181,7 +181,14 @@ std::optional<SearchStatus> RunScan::search()
     if (Status ended = endIfComplete(); !ended) return cutShort(ended);
     if (fileOpen_ && finder_ && pictures_.back().jpeg && finder_->status() == WalkStatus::Walking)
         pictures_.back().ending = Ending::CutOff;
+    markCutMediaFile();
     return std::nullopt;
+}
+
+void RunScan::markCutMediaFile()
+{
+    if (fileOpen_ && finder_ && pictures_.back().iso && finder_->status() == WalkStatus::Walking)
+        pictures_.back().ending = Ending::CutOff;
 }
 
 std::optional<SearchStatus> RunScan::searchUnit(std::span<const std::uint8_t> unit, std::uint64_t unitOffset)
@@ -224,6 +231,7 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     if (fileOpen_ && finder_ && pictures_.back().jpeg && finder_->status() == WalkStatus::Walking)
         pictures_.back().breakAt = unitOffset;
     if (Status ended = endIfComplete(); !ended) return cutShort(ended);
+    markCutMediaFile();
     ++outcome_.found;
     listener_.picturesFound(outcome_.found);
     // The next number whose name is free, so that nothing is replaced.
@@ -240,6 +248,7 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     picture.start = unitOffset;
     picture.jpeg = BeginsLikeJpeg(unit);
     picture.tiff = match_.CurrentFormat.ext == "tif";
+    picture.iso = BeginsLikeIsoMedia(unit);
     pictures_.push_back(picture);
     fileOpen_ = true;
     // Still pictures in ISO files carry JPEG previews in their media data; clips do not.

@@ -89,6 +89,9 @@ private:
     // The open file's structure is complete where it was last fed, and what
     // follows is not its own: it ended there.
     Status endIfComplete();
+    // An ISO media file still inside its boxes when it has to be closed (the
+    // next start, the end of the source) lost its rest: counted incomplete.
+    void markCutMediaFile();
     // What the search knows of the open picture at a unit inside it.
     OpenPicture openPicture(std::uint64_t unitOffset) const;
     // Gives each TIFF-structured file the extension of its raw type.

@@ -147,10 +147,10 @@ PictureThumbnail decodeHandle(const heif_image_handle* handle, bool strict, int 
     const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     // A preview's coded picture may be padded below and to the right of the size
     // its item gives (a camera's 320 × 212 preview is coded as 320 × 256).
-    const int width = std::min(heif_image_get_width(image.get(), heif_channel_interleaved),
-                               heif_image_handle_get_width(handle));
-    const int height = std::min(heif_image_get_height(image.get(), heif_channel_interleaved),
-                                heif_image_handle_get_height(handle));
+    const int width =
+        std::min(heif_image_get_width(image.get(), heif_channel_interleaved), heif_image_handle_get_width(handle));
+    const int height =
+        std::min(heif_image_get_height(image.get(), heif_channel_interleaved), heif_image_handle_get_height(handle));
     if (!pixels || width <= 0 || height <= 0 || stride < width * 3) return {};
     return reduce(pixels, stride, width, height, std::max(1, maxSide));
 }

@@ -22,6 +22,8 @@ struct WriteOptions {
     double sharpenParameter = 1.3;
     int jpegQuality = 100;
     bool useExifDate = true;
+    // Bits a sample of TIFF output: 8, or 16 (an 8-bit picture's samples times 257).
+    int tiffBits = 8;
 
     static WriteOptions FromSettings(const Settings& settings);
 };

@@ -122,6 +122,10 @@ bool WriteDeepTiff(const std::string& path, const DeepTiff& picture)
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, picture.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, picture.compression);
     if (picture.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, picture.predictor);
+    if (!picture.iccProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(picture.iccProfile.size()),
+                     picture.iccProfile.data());
+    }
     if (picture.extraSample >= 0) {
         const std::uint16_t kind = static_cast<std::uint16_t>(picture.extraSample);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);

@@ -62,6 +62,7 @@ struct DeepTiff {
     int bitsPerSample = 16;              // any other depth is written as zeros
     int sampleFormat = 1;                // SAMPLEFORMAT_*
     std::vector<std::uint16_t> samples;  // interleaved, rows top-down (16-bit pictures)
+    Bytes iccProfile;                    // none when empty
 };
 bool WriteDeepTiff(const std::string& path, const DeepTiff& picture);
 

@@ -505,5 +505,50 @@ TEST(DeepOutput, TiffDepthFollowsTheRequest)
     }
 }
 
+Bytes TiffProfile(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff) return {};
+    std::uint32_t length = 0;
+    const std::uint8_t* data = nullptr;
+    Bytes profile;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) && data) profile.assign(data, data + length);
+    TIFFClose(tiff);
+    return profile;
+}
+
+// A 16-bit TIFF carries the source's colour profile, from a TIFF as from a PNG; 8-bit
+// TIFF output stays without one, as it always was.
+TEST(DeepOutput, SixteenBitTiffCarriesTheSourceProfile)
+{
+    RawPicture small = MakeRaw(12, 10, 3);
+    for (std::size_t i = 0; i < small.samples.size(); ++i) small.samples[i] = static_cast<std::uint8_t>(i * 5);
+    const Bytes profile = MinimalIccProfile(77);
+    ScratchDir dir;
+    DeepTiff deepTiff = DeepCopy(small);
+    deepTiff.iccProfile = profile;
+    ASSERT_TRUE(WriteDeepTiff(dir.file("deep.tif"), deepTiff));
+    PngPicture png = PngFromRaw(small);
+    png.iccProfile = profile;
+    ASSERT_TRUE(WriteBytes(dir.file("eight.png"), EncodePng(png)));
+    png.bitDepth = 16;
+    for (std::uint16_t& sample : png.samples) sample = static_cast<std::uint16_t>(sample * 257);
+    ASSERT_TRUE(WriteBytes(dir.file("deep.png"), EncodePng(png)));
+    const struct {
+        const char* source;
+        OutputDepth depth;
+        bool profile;
+    } cases[] = {
+        {"deep.tif", OutputDepth::Source, true},   {"deep.png", OutputDepth::Source, true},
+        {"eight.png", OutputDepth::Sixteen, true}, {"eight.png", OutputDepth::Source, false},
+        {"deep.tif", OutputDepth::Eight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        CorrectByHand(dir.file(c.source), dir.file("out"), c.depth, 0);
+        EXPECT_EQ(TiffProfile(dir.file("out.tif")), c.profile ? profile : Bytes{});
+    }
+}
+
 }  // namespace
 }  // namespace tiltor::imaging::testing

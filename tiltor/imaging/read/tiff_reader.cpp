@@ -79,4 +79,16 @@ Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress)
     return {};
 }
 
+void ReadTiffProfile(const std::string& path, PictureSource& source)
+{
+    TiffFile tiff(path, "r", kMaxSingleAllocation);
+    if (!tiff.get()) return;
+    std::uint32_t length = 0;
+    const std::uint8_t* profile = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &length, &profile) && profile && length > 0) {
+        source.iccProfile.assign(profile, profile + length);
+        source.iccPresent = true;
+    }
+}
+
 }  // namespace tiltor::imaging

@@ -121,6 +121,10 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (sixteen && !options.tiffProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(options.tiffProfile.size()),
+                     options.tiffProfile.data());
+    }
 
     std::vector<std::uint8_t> bgr(sixteen ? 0 : static_cast<std::size_t>(g) * 3);
     std::vector<std::uint8_t> rgb(bgr.size());

@@ -489,6 +489,7 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
         outcome.height = picture.height;
         WriteOptions options = WriteOptions::FromSettings(settings);
         options.tiffBits = TiffBits(request.depth, picture);
+        if (source.iccPresent) options.tiffProfile = source.iccProfile;
         if (options.sharpen) {
             // Sharpened once for every type, on all threads, rather than row by row by each writer.
             SharpenOutput(picture, options.sharpenParameter, threads);

@@ -15,6 +15,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -548,6 +549,69 @@ TEST(DeepOutput, SixteenBitTiffCarriesTheSourceProfile)
         CorrectByHand(dir.file(c.source), dir.file("out"), c.depth, 0);
         EXPECT_EQ(TiffProfile(dir.file("out.tif")), c.profile ? profile : Bytes{});
     }
+}
+
+// Blue, green, red as libheif converts the picture to 8 bits itself.
+Bytes ReducedByLibheif(const std::string& path)
+{
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    Bytes bgr;
+    if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        heif_decoding_options* options = heif_decoding_options_alloc();
+        options->convert_hdr_to_8bit = 1;
+        if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options).code ==
+            heif_error_Ok) {
+            int stride = 0;
+            const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+            const int width = heif_image_get_width(image, heif_channel_interleaved);
+            const int height = heif_image_get_height(image, heif_channel_interleaved);
+            for (int t = 0; t < height; ++t) {
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* pixel = plane + static_cast<std::size_t>(t) * stride + 3 * x;
+                    bgr.insert(bgr.end(), {pixel[2], pixel[1], pixel[0]});
+                }
+            }
+            heif_image_release(image);
+        }
+        heif_decoding_options_free(options);
+        heif_image_handle_release(handle);
+    }
+    heif_context_free(context);
+    return bgr;
+}
+
+TEST(DeepHeif, TenBitPictureLoadsAtFullDepthBesideTheEightBitsLibheifGives)
+{
+    if (!HeifEncoderAvailable()) GTEST_SKIP() << kNoHeifEncoder;
+    const RawPicture facade = SoftFacadePicture(96, 64, 0.02, 0.1);
+    PngPicture png = PngFromRaw(facade);
+    png.bitDepth = 16;
+    for (std::size_t i = 0; i < png.samples.size(); ++i) {
+        png.samples[i] = static_cast<std::uint16_t>(std::min<std::size_t>(65535, png.samples[i] * 257u + i % 200));
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(WriteBytes(dir.file("deep.png"), EncodePng(png)));
+    // From a 16-bit PNG the encoder makes a 10-bit picture.
+    ASSERT_TRUE(EncodeHeifWithTool(dir.file("deep.png"), dir.file("deep.heic"), 95));
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    const Result<PictureFormat> load = LoadPicture(dir.file("deep.heic"), session, source, progress);
+    ASSERT_TRUE(load) << load.error();
+    ASSERT_TRUE(session.image.HasDeepBits());
+    const Bytes eight = EightBitRows(session.image);
+    EXPECT_EQ(eight, ReducedByLibheif(dir.file("deep.heic")));
+    const std::vector<std::uint16_t> deep = DeepRows(session.image);
+    ASSERT_EQ(deep.size(), eight.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < deep.size(); ++i)
+        worst = std::max(worst, std::abs(NearestEightBit(deep[i]) - eight[i]));
+    EXPECT_LE(worst, 2);
+    const std::set<std::uint16_t> levels(deep.begin(), deep.end());
+    EXPECT_GT(levels.size(), 256u);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ public:
             rows_ = std::min<std::uint32_t>(rowsPerStrip, static_cast<std::uint32_t>(height));
         }
         pieceSamples_ = static_cast<std::uint64_t>(pieceWidth_) * rows_ * piecePixelSamples;
+        // Strips of contiguous samples are the band itself: they are read straight into it.
+        direct_ = !layout.tiled && !separate_;
     }
 
     // Bytes the band and the piece buffer take; 0 when the file's pieces are unusable.
@@ -94,13 +96,13 @@ public:
         const std::uint64_t band = static_cast<std::uint64_t>(width_) * rows_ * layout_.samplesPerPixel * 2;
         const std::uint64_t piece = pieceSamples_ * 2;
         if (band > kMaxBandBytes || piece > kMaxBandBytes) return 0;
-        return band + piece;
+        return direct_ ? band : band + piece;
     }
 
     void Allocate()
     {
         band_.resize(static_cast<std::size_t>(width_) * rows_ * layout_.samplesPerPixel);
-        piece_.resize(static_cast<std::size_t>(pieceSamples_));
+        if (!direct_) piece_.resize(static_cast<std::size_t>(pieceSamples_));
     }
 
     int Rows() const { return static_cast<int>(rows_); }
@@ -116,7 +118,7 @@ public:
         for (int plane = 0; plane < planes_; ++plane) {
             for (int x0 = 0; x0 < width_; x0 += static_cast<int>(pieceWidth_)) {
                 if (!ReadPiece(plane, x0, first)) return false;
-                Place(plane, x0, rows);
+                if (!direct_) Place(plane, x0, rows);
             }
         }
         return true;
@@ -125,16 +127,17 @@ public:
 private:
     bool ReadPiece(int plane, int x0, int first)
     {
-        const tmsize_t bytes = static_cast<tmsize_t>(piece_.size() * 2);
+        std::vector<std::uint16_t>& into = direct_ ? band_ : piece_;
+        const tmsize_t bytes = static_cast<tmsize_t>(into.size() * 2);
         const auto sample = static_cast<std::uint16_t>(plane);
         if (layout_.tiled) {
             const std::uint32_t tile =
                 TIFFComputeTile(tiff_, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(first), 0, sample);
-            return TIFFReadEncodedTile(tiff_, tile, piece_.data(), bytes) >= 0;
+            return TIFFReadEncodedTile(tiff_, tile, into.data(), bytes) >= 0;
         }
         const std::uint32_t strip = TIFFComputeStrip(tiff_, static_cast<std::uint32_t>(first), sample);
         // The last strip may hold fewer rows: what it lacks stays as it was and is not used.
-        return TIFFReadEncodedStrip(tiff_, strip, piece_.data(), bytes) >= 0;
+        return TIFFReadEncodedStrip(tiff_, strip, into.data(), bytes) >= 0;
     }
 
     // Copies the piece's columns from x0 into the band, interleaving a separate plane.
@@ -159,6 +162,7 @@ private:
     int width_;
     int height_;
     bool separate_ = false;
+    bool direct_ = false;
     int planes_ = 1;
     std::uint32_t pieceWidth_ = 0;
     std::uint32_t rows_ = 0;

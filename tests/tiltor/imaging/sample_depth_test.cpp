@@ -3,6 +3,7 @@
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"
 #include "test_support.h"
+#include "tiltor/engine/common/memory_budget.h"
 #include "tiltor/engine/session/correction_commands.h"
 #include "tiltor/imaging/read/picture_loader.h"
 #include "tiltor/imaging/write/output_names.h"
@@ -612,6 +613,65 @@ TEST(DeepHeif, TenBitPictureLoadsAtFullDepthBesideTheEightBitsLibheifGives)
     EXPECT_LE(worst, 2);
     const std::set<std::uint16_t> levels(deep.begin(), deep.end());
     EXPECT_GT(levels.size(), 256u);
+}
+
+// A picture's share of the memory budget counts its full-depth copy and 16-bit output.
+TEST(DeepSources, MemoryShareCountsTheFullDepthCopy)
+{
+    RawPicture small = MakeRaw(40, 30, 3);
+    ScratchDir dir;
+    ASSERT_TRUE(WriteTiffFile(dir.file("eight.tif"), small));
+    ASSERT_TRUE(WriteDeepTiff(dir.file("deep.tif"), DeepCopy(small)));
+    PngPicture png = PngFromRaw(small);
+    png.bitDepth = 16;
+    ASSERT_TRUE(WriteBytes(dir.file("deep.png"), EncodePng(png)));
+    const struct {
+        const char* file;
+        bool deep;
+    } cases[] = {{"eight.tif", false}, {"deep.tif", true}, {"deep.png", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TiltorSession session;
+        std::uint64_t largest = 0;
+        session.reserveMemory = [&largest](std::uint64_t bytes) { largest = std::max(largest, bytes); };
+        PictureSource source;
+        NullProgress progress;
+        ASSERT_TRUE(LoadPicture(dir.file(c.file), session, source, progress));
+        const std::uint64_t deepBytes = DeepPictureExtraBytes(40, 30);
+        EXPECT_GE(largest, PictureMemoryBytes(40, 30) + (c.deep ? deepBytes : 0));
+        if (!c.deep) {
+            EXPECT_LT(largest, PictureMemoryBytes(40, 30) + deepBytes);
+        }
+    }
+}
+
+// A 16-bit TIFF that breaks off fails with a reason and leaves no picture behind.
+TEST(DeepTiff, CutShortFailsAndLeavesNoPicture)
+{
+    DeepTiff picture;
+    picture.width = 64;
+    picture.height = 48;
+    picture.compression = COMPRESSION_LZW;
+    picture.samples = SpreadSamples(64 * 48 * 3);
+    ScratchDir dir;
+    const std::string path = dir.file("cut.tif");
+    ASSERT_TRUE(WriteDeepTiff(path, picture));
+    // The strips come before the directory at the end of the file: the middle goes.
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 4));
+    cut.resize(bytes.size() / 2, 0);
+    cut.insert(cut.end(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), bytes.end());
+    ASSERT_TRUE(WriteBytes(path, cut));
+    TiltorSession session;
+    PictureSource source;
+    NullProgress progress;
+    const Result<PictureFormat> load = LoadPicture(path, session, source, progress);
+    ASSERT_FALSE(load);
+    EXPECT_NE(load.error().find(path), std::string::npos) << load.error();
+    EXPECT_FALSE(session.pictureLoaded);
+    EXPECT_FALSE(session.image.HasDeepBits());
 }
 
 }  // namespace

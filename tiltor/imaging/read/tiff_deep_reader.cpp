@@ -136,8 +136,10 @@ private:
             return TIFFReadEncodedTile(tiff_, tile, into.data(), bytes) >= 0;
         }
         const std::uint32_t strip = TIFFComputeStrip(tiff_, static_cast<std::uint32_t>(first), sample);
-        // The last strip may hold fewer rows: what it lacks stays as it was and is not used.
-        return TIFFReadEncodedStrip(tiff_, strip, into.data(), bytes) >= 0;
+        // The last strip may hold fewer rows; every strip must hold the rows that are used.
+        const int rows = std::min(Rows(), height_ - first);
+        const tmsize_t needed = static_cast<tmsize_t>(rows) * width_ * (separate_ ? 1 : layout_.samplesPerPixel) * 2;
+        return TIFFReadEncodedStrip(tiff_, strip, into.data(), bytes) >= needed;
     }
 
     // Copies the piece's columns from x0 into the band, interleaving a separate plane.

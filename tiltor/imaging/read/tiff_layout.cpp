@@ -7,7 +7,6 @@ TiffLayout ReadTiffLayout(TIFF* tiff)
     TiffLayout layout;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) layout.photometric = PHOTOMETRIC_MINISBLACK;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planarConfig);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
@@ -17,6 +16,12 @@ TiffLayout ReadTiffLayout(TIFF* tiff)
         layout.firstExtra = kinds[0];
     } else {
         layout.extraSamples = 0;
+    }
+    // Without the tag, three colour samples are taken as RGB and one as gray, as libtiff's
+    // RGBA interface takes them.
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric)) {
+        layout.photometric =
+            layout.samplesPerPixel - layout.extraSamples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     }
     layout.tiled = TIFFIsTiled(tiff) != 0;
     return layout;

@@ -167,6 +167,7 @@ PictureReport CorrectPicture(const std::string& input, const std::string& output
     imaging::RenderRequest request;
     request.path = outputBaseName;
     request.threads = options.threads;
+    request.depth = options.depth;
     imaging::RenderOutcome rendered = imaging::RenderResult(session, source, request, progress, context);
     report.stopped = rendered.stopped;
     report.outputWidth = rendered.width;

@@ -69,6 +69,8 @@ struct BatchOptions {
     bool refine = true;
     // The lens database's distortion stands in while the settings give none.
     bool lensDistortion = true;
+    // Bits a sample of TIFF output.
+    imaging::OutputDepth depth = imaging::OutputDepth::Source;
     // Shared by the pictures of a run that are corrected side by side; none: no limit.
     MemoryBudget* memoryBudget = nullptr;
     // A stop request for the whole run (Ctrl+C): each picture looks at it after loading

@@ -144,6 +144,7 @@ struct Invocation {
     bool overwrite = false;
     bool noRefine = false;
     bool noLens = false;
+    imaging::OutputDepth depth = imaging::OutputDepth::Source;
 };
 
 // Reads the command line into `invocation`. Returns the exit code when the program ends
@@ -172,6 +173,16 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
                    "Threads in all (default: one per core); the pictures corrected at the same time share them. "
                    "The results are the same for every count")
         ->check(CLI::Range(1, 256));
+    app.add_option_function<std::string>(
+           "--depth",
+           [&invocation](const std::string& value) {
+               invocation.depth = value == "8"    ? imaging::OutputDepth::Eight
+                                  : value == "16" ? imaging::OutputDepth::Sixteen
+                                                  : imaging::OutputDepth::Source;
+           },
+           "Bits a sample of TIFF output: 8, 16, or source (the default: 16 when the picture has more than 8, "
+           "else 8); JPEG and BMP are always written at 8")
+        ->check(CLI::IsMember({"8", "16", "source"}));
     app.add_flag("--json", invocation.json, "One JSON record per picture on standard output");
     app.add_flag("--info", invocation.info, "Print the metadata and the focal length of each picture; correct nothing");
     app.add_flag("--no-refine", invocation.noRefine,
@@ -275,6 +286,7 @@ int RunCorrections(const Invocation& invocation, const Settings& settings)
     options.overwrite = invocation.overwrite;
     options.refine = !invocation.noRefine;
     options.lensDistortion = !invocation.noLens;
+    options.depth = invocation.depth;
     MemoryBudget memoryBudget(MemoryBudget::DefaultTotal());
     options.memoryBudget = &memoryBudget;
     options.stop = &stopRequested;

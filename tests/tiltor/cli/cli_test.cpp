@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 
 namespace tiltor::cli {
 namespace {
@@ -266,6 +267,46 @@ TEST(CliProgram, PngAndHeifPicturesAreCorrected)
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/facade_Tiltor.jpg")));
     if (pictures.size() > 1) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("out/phone_Tiltor.jpg")));
+    }
+}
+
+int TiffBitsPerSample(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff) return 0;
+    std::uint16_t bits = 0;
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFClose(tiff);
+    return bits;
+}
+
+// TIFF output keeps a 16-bit source's depth unless --depth says otherwise; JPEG beside it
+// is written as always.
+TEST(CliProgram, DepthChoosesTheBitsOfTiffOutput)
+{
+    ScratchDir dir;
+    const RawPicture picture = FacadePicture(360, 270, 0.03, 0.2, 28);
+    ASSERT_TRUE(WriteTiffFile(dir.file("eight.tif"), picture));
+    ASSERT_TRUE(WriteDeepTiff(dir.file("deep.tif"), DeepCopy(picture)));
+    const std::string settingsFile = dir.file("Tiltor.ini");
+    ASSERT_TRUE(writeFile(settingsFile, {}));
+    const struct {
+        const char* option;
+        int eightBits;
+        int deepBits;
+    } cases[] = {{"", 8, 16}, {"--depth source", 8, 16}, {"--depth 8", 8, 8}, {"--depth 16", 16, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string out = dir.file("out");
+        std::filesystem::remove_all(out);
+        std::string output;
+        EXPECT_EQ(RunCli(dir.file("eight.tif") + " " + dir.file("deep.tif") + " --out " + out + " --settings " +
+                             settingsFile + " --types tif,jpg --jobs 2 " + c.option,
+                         output),
+                  0);
+        EXPECT_EQ(TiffBitsPerSample(out + "/eight_Tiltor.tif"), c.eightBits);
+        EXPECT_EQ(TiffBitsPerSample(out + "/deep_Tiltor.tif"), c.deepBits);
+        EXPECT_TRUE(std::filesystem::exists(out + "/deep_Tiltor.jpg"));
     }
 }
 

@@ -108,6 +108,89 @@ bool WriteTiffFile(const std::string& path, const RawPicture& picture)
     return ok;
 }
 
+bool WriteDeepTiff(const std::string& path, const DeepTiff& picture)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff) return false;
+    const int spp = picture.samplesPerPixel;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, picture.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, picture.sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, picture.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, picture.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, picture.compression);
+    if (picture.predictor != PREDICTOR_NONE) TIFFSetField(tiff, TIFFTAG_PREDICTOR, picture.predictor);
+    if (!picture.iccProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(picture.iccProfile.size()),
+                     picture.iccProfile.data());
+    }
+    if (picture.extraSample >= 0) {
+        const std::uint16_t kind = static_cast<std::uint16_t>(picture.extraSample);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    if (picture.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3);
+    }
+    const bool deep = picture.bitsPerSample == 16 && !picture.samples.empty();
+    const int planes = picture.separatePlanes ? spp : 1;
+    const int pieceSpp = picture.separatePlanes ? 1 : spp;
+    // Every piece is cut from the picture whole, with samples outside it left zero.
+    const int pieceWidth = picture.tiled ? 16 : picture.width;
+    const int pieceRows = picture.tiled ? 16 : 3;
+    const tmsize_t pieceBytes = picture.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    bool ok = pieceBytes > 0;
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(pieceBytes));
+    for (int plane = 0; plane < planes && ok; ++plane) {
+        for (int y0 = 0; y0 < picture.height && ok; y0 += pieceRows) {
+            for (int x0 = 0; x0 < picture.width && ok; x0 += pieceWidth) {
+                std::fill(piece.begin(), piece.end(), 0);
+                const int rows = std::min(pieceRows, picture.height - y0);
+                for (int r = 0; r < rows && deep; ++r) {
+                    for (int x = 0; x < pieceWidth && x0 + x < picture.width; ++x) {
+                        for (int c = 0; c < pieceSpp; ++c) {
+                            const std::size_t source =
+                                (static_cast<std::size_t>(y0 + r) * picture.width + x0 + x) * spp + plane + c;
+                            const std::uint16_t value = picture.samples[source];
+                            std::memcpy(
+                                piece.data() + ((static_cast<std::size_t>(r) * pieceWidth + x) * pieceSpp + c) * 2,
+                                &value, 2);
+                        }
+                    }
+                }
+                const tmsize_t bytes =
+                    picture.tiled ? pieceBytes : static_cast<tmsize_t>(rows) * TIFFScanlineSize(tiff);
+                const auto sample = static_cast<std::uint16_t>(plane);
+                ok = picture.tiled
+                         ? TIFFWriteEncodedTile(tiff,
+                                                TIFFComputeTile(tiff, static_cast<std::uint32_t>(x0),
+                                                                static_cast<std::uint32_t>(y0), 0, sample),
+                                                piece.data(), bytes) >= 0
+                         : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, static_cast<std::uint32_t>(y0), sample),
+                                                 piece.data(), bytes) >= 0;
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+DeepTiff DeepCopy(const RawPicture& picture)
+{
+    DeepTiff deep;
+    deep.width = picture.width;
+    deep.height = picture.height;
+    deep.samplesPerPixel = picture.components;
+    deep.photometric = picture.components == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    deep.samples.assign(picture.samples.begin(), picture.samples.end());
+    for (std::uint16_t& sample : deep.samples) sample = static_cast<std::uint16_t>(sample * 257);
+    return deep;
+}
+
 namespace {
 
 // Brickwork with a grid of windows; (x, t) in the upright facade's coordinates.

@@ -47,6 +47,28 @@ Bytes BuildBmpFile(const BmpFields& fields, const Bytes& body);
 // An uncompressed RGB TIFF (or a CMYK one when the picture has 4 components).
 bool WriteTiffFile(const std::string& path, const RawPicture& picture);
 
+// A TIFF of more than 8 bits a sample, as a raw developer might write it.
+struct DeepTiff {
+    int width = 0;
+    int height = 0;
+    int samplesPerPixel = 3;
+    std::uint16_t photometric = 2;  // PHOTOMETRIC_RGB
+    // The kind (EXTRASAMPLE_*) of one extra sample at the end of each pixel; -1: none.
+    int extraSample = -1;
+    bool separatePlanes = false;
+    bool tiled = false;                  // 16 × 16 tiles, else strips of 3 rows
+    int compression = 1;                 // COMPRESSION_*
+    int predictor = 1;                   // PREDICTOR_*
+    int bitsPerSample = 16;              // any other depth is written as zeros
+    int sampleFormat = 1;                // SAMPLEFORMAT_*
+    std::vector<std::uint16_t> samples;  // interleaved, rows top-down (16-bit pictures)
+    Bytes iccProfile;                    // none when empty
+};
+bool WriteDeepTiff(const std::string& path, const DeepTiff& picture);
+
+// The picture with every sample times 257: the same picture at 16 bits.
+DeepTiff DeepCopy(const RawPicture& picture);
+
 // A brick facade with windows, seen through a keystone `perspective` and a `rotation`
 // (radians) as the correction model defines them: the correction with these values
 // makes its vertical edges upright again.

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tiffio.h>
+
 using namespace tiltor;
 using namespace tiltor::ui;
 
@@ -243,6 +245,27 @@ private slots:
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("manual.bmp"))));
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("manual.tif"))));
         QCOMPARE(prompts_->messages, QStringList{"The result has been saved."});
+    }
+
+    // A picture of 16 bits a sample is saved as a 16-bit TIFF by the window too.
+    void SixteenBitPictureIsSavedAsSixteenBitTiff()
+    {
+        QImage picture(QStringLiteral(TILTOR_SAMPLE_PICTURE));
+        QVERIFY(!picture.isNull());
+        const QString source = dir_.filePath(QStringLiteral("deep.png"));
+        QVERIFY(picture.convertToFormat(QImage::Format_RGBX64).save(source, "PNG"));
+        TiltorDocument document;
+        const QString destination = dir_.filePath(QStringLiteral("deep-out.jpg"));
+        document.commandLine = ParseCommandLine({source, destination, QStringLiteral("a4")});
+        CMainFrame frame(document, kEnglish, 1);
+        frame.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!frame.isVisible(), kJobTimeout);
+        TIFF* tiff = TIFFOpen(QFile::encodeName(dir_.filePath(QStringLiteral("deep-out.tif"))).constData(), "r");
+        QVERIFY(tiff);
+        std::uint16_t bits = 0;
+        TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFClose(tiff);
+        QCOMPARE(int(bits), 16);
     }
 
     void FailedCommandLineLoadAbandonsTheRun()

@@ -63,12 +63,25 @@ void MemoryBudget::Release(std::uint64_t bytes)
     released_.notify_all();
 }
 
+namespace {
+
+std::uint64_t Pixels(int width, int height)
+{
+    return static_cast<std::uint64_t>(width > 0 ? width : 0) * static_cast<std::uint64_t>(height > 0 ? height : 0);
+}
+
+}  // namespace
+
 std::uint64_t PictureMemoryBytes(int width, int height)
 {
     constexpr std::uint64_t kBytesPerPixel = 26;
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(width > 0 ? width : 0) * static_cast<std::uint64_t>(height > 0 ? height : 0);
-    return pixels * kBytesPerPixel;
+    return Pixels(width, height) * kBytesPerPixel;
+}
+
+std::uint64_t DeepPictureExtraBytes(int width, int height)
+{
+    constexpr std::uint64_t kBytesPerPixel = 9;
+    return Pixels(width, height) * kBytesPerPixel;
 }
 
 }  // namespace tiltor

@@ -61,4 +61,9 @@ private:
 // the size of the picture).
 std::uint64_t PictureMemoryBytes(int width, int height);
 
+// Bytes a picture of more than 8 bits a sample takes beyond PictureMemoryBytes: its
+// full-depth copy (6 per pixel) and an output picture of 16 bits a sample in place of
+// the 8-bit one (3 more per pixel).
+std::uint64_t DeepPictureExtraBytes(int width, int height);
+
 }  // namespace tiltor

@@ -24,6 +24,12 @@ public:
     virtual Status Begin(int width, int height) = 0;
     // Row `row` (0 = top) of the picture: width × 3 bytes, blue, green, red.
     virtual std::uint8_t* Row(int row) = 0;
+    // For a picture of more than 8 bits a sample, called after Begin: makes room for its
+    // full-depth rows beside the 8-bit ones, which the reader fills as well.
+    virtual Status BeginDeep() { return {}; }
+    // Row `row` (0 = top) at full depth after BeginDeep: width × 3 samples of 16 bits,
+    // blue, green, red; nullptr when the sink keeps 8 bits only.
+    virtual std::uint16_t* DeepRow(int /*row*/) { return nullptr; }
     // Rows first … first + count − 1 (top-down) are complete.
     virtual void RowsDone(int first, int count) = 0;
     // Every row is complete.

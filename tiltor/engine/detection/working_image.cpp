@@ -57,6 +57,17 @@ Status AllocateWorkingImage(WorkingImage& image, int width, int height)
     return {};
 }
 
+Status AllocateDeepBits(WorkingImage& image)
+{
+    try {
+        image.deepBits.Allocate(static_cast<std::size_t>(image.width) * 3 * static_cast<std::size_t>(image.height));
+    } catch (const std::bad_alloc&) {
+        return Status::Failure("Not enough memory for a picture of " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " pixels at 16 bits a sample.");
+    }
+    return {};
+}
+
 namespace {
 template <typename T>
 void FreeVector(std::vector<T>& values)
@@ -68,6 +79,7 @@ void FreeVector(std::vector<T>& values)
 void FreeWorkingImage(WorkingImage& image)
 {
     image.pictureBits.Release();
+    image.deepBits.Release();
     image.grayBits.Release();
     image.previewBits.Release();
     FreeVector(image.columnOffset);

@@ -57,6 +57,11 @@ struct WorkingImage {
     std::int32_t stride = 0;  // bytes per buffer row
 
     LargeBuffer<std::uint8_t> pictureBits;
+    // The picture at its source's full depth, for pictures of more than 8 bits a sample
+    // only (empty otherwise): 16 bits a sample, blue, green, red, rows bottom-up like
+    // pictureBits but unpadded (3 × width samples a row). Detection and display use
+    // pictureBits; the output is resampled from this one when it is there.
+    LargeBuffer<std::uint16_t> deepBits;
     // Shown only while lines are displayed, so it is filled from rawGray on first use
     // (PrepareGrayBits) rather than with every load: most pictures never need it.
     LargeBuffer<std::uint8_t> grayBits;
@@ -84,6 +89,9 @@ struct WorkingImage {
     {
         return static_cast<std::size_t>(rowOffset[y]) + static_cast<std::size_t>(columnOffset[x]);
     }
+    bool HasDeepBits() const { return !deepBits.empty(); }
+    // Buffer row y (bottom-up) of deepBits.
+    std::uint16_t* DeepRow(int y) { return deepBits.data() + static_cast<std::size_t>(y) * 3 * width; }
 };
 
 // Checks that a picture of this size can be held: at least 1 × 1, at most
@@ -93,6 +101,9 @@ Status CheckPictureSize(int width, int height);
 // Allocates all buffers, tables and planes zero-filled for a picture of this size.
 // Refuses sizes CheckPictureSize refuses; reports running out of memory as an error.
 Status AllocateWorkingImage(WorkingImage& image, int width, int height);
+
+// Allocates deepBits, zero-filled, for the picture already allocated.
+Status AllocateDeepBits(WorkingImage& image);
 
 // Frees every buffer, plane and the line list, and sets the size to 0 × 0.
 void FreeWorkingImage(WorkingImage& image);

@@ -28,6 +28,17 @@ std::uint8_t* SessionPictureSink::Row(int row)
     return image.pictureBits.data() + image.rowOffset[image.height - 1 - row];
 }
 
+Status SessionPictureSink::BeginDeep()
+{
+    return AllocateDeepBits(session_.image);
+}
+
+std::uint16_t* SessionPictureSink::DeepRow(int row)
+{
+    WorkingImage& image = session_.image;
+    return image.HasDeepBits() ? image.DeepRow(image.height - 1 - row) : nullptr;
+}
+
 void SessionPictureSink::RowsDone(int first, int count)
 {
     // Top-down rows first … first + count − 1 are buffer rows height − first − count …

@@ -19,6 +19,8 @@ public:
     void Reserve(int width, int height, std::uint64_t readerBytes) override;
     Status Begin(int width, int height) override;
     std::uint8_t* Row(int row) override;
+    Status BeginDeep() override;
+    std::uint16_t* DeepRow(int row) override;
     void RowsDone(int first, int count) override;
     void End() override;
 

@@ -1,5 +1,7 @@
 // HEIF pictures through libheif: the primary picture, already turned and mirrored by the
-// file's own rotation and mirror properties, with its EXIF block and colour profile.
+// file's own rotation and mirror properties, with its EXIF block and colour profile. A
+// picture of more than 8 bits a sample is decoded a second time at full depth.
+#include "tiltor/engine/common/memory_budget.h"
 #include "tiltor/engine/common/pixel_index.h"
 #include "tiltor/imaging/read/picture_loader.h"
 
@@ -81,6 +83,63 @@ void KeepProfile(const heif_image_handle* handle, PictureSource& source)
     source.iccPresent = true;
 }
 
+// The primary picture decoded as interleaved RGB (with alpha when it has one): 8 bits a
+// sample, higher depths converted by libheif, or with `deep` at the coded depth, each
+// sample in two bytes.
+using Image = std::unique_ptr<heif_image, ImageRelease>;
+
+Status Decode(heif_image_handle* handle, bool alpha, bool deep, Image& image)
+{
+    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    if (!options) return Status::Failure("not enough memory to read it.");
+    options->ignore_transformations = 0;
+    options->convert_hdr_to_8bit = deep ? 0 : 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* rawImage = nullptr;
+    const heif_error error = heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    if (error.code != heif_error_Ok) return Status::Failure(Reason(error));
+    image.reset(rawImage);
+    return {};
+}
+
+// Fills the sink's full-depth rows from a second decoding at the coded depth, stretched
+// to 16 bits and laid on white like the 8-bit rows.
+Status FillDeepRows(heif_image_handle* handle, bool alpha, int width, int height, PictureSink& sink)
+{
+    Image decoded;
+    if (Status status = Decode(handle, alpha, true, decoded); !status) return status;
+    heif_image* image = decoded.get();
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
+    const int channels = alpha ? 4 : 3;
+    if (!plane || bits <= 8 || bits > 16 || heif_image_get_width(image, heif_channel_interleaved) != width ||
+        heif_image_get_height(image, heif_channel_interleaved) != height || stride < width * channels * 2) {
+        return Status::Failure("libheif delivered no usable picture at full depth.");
+    }
+    if (Status deep = sink.BeginDeep(); !deep) return deep;
+    const std::uint32_t top = (1u << bits) - 1;
+    const auto stretch = [top](std::uint32_t value) {
+        return std::min<std::uint32_t>(65535, (value * 65535 + top / 2) / top);
+    };
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width) * channels);
+    for (int t = 0; t < height; ++t) {
+        std::uint16_t* out = sink.DeepRow(t);
+        if (!out) return {};
+        std::memcpy(row.data(), plane + static_cast<std::size_t>(t) * static_cast<std::size_t>(stride), row.size() * 2);
+        const std::uint16_t* in = row.data();
+        for (int x = 0; x < width; ++x, in += channels, out += 3) {
+            const std::uint64_t coverage = alpha ? stretch(in[3]) : 65535;
+            for (int c = 0; c < 3; ++c) {
+                const std::uint64_t value = stretch(in[2 - c]);
+                out[c] = static_cast<std::uint16_t>((value * coverage + 65535 * (65535 - coverage) + 32767) / 65535);
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, PictureSink& sink, PictureSource& source,
@@ -112,18 +171,14 @@ Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, Pic
                                std::to_string(file.size()) + " bytes can hold.");
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
     sink.Reserve(static_cast<int>(claimedWidth), static_cast<int>(claimedHeight),
-                 static_cast<std::uint64_t>(claimedWidth * claimedHeight) * kDecoderBytesPerPixel);
+                 static_cast<std::uint64_t>(claimedWidth * claimedHeight) * kDecoderBytesPerPixel +
+                     (deep ? DeepPictureExtraBytes(static_cast<int>(claimedWidth), static_cast<int>(claimedHeight))
+                           : std::uint64_t{0}));
 
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-    if (!options) return Status::Failure("not enough memory to read it.");
-    options->ignore_transformations = 0;
-    options->convert_hdr_to_8bit = 1;
-    heif_image* rawImage = nullptr;
-    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    if (error.code != heif_error_Ok) return Status::Failure(Reason(error));
-    std::unique_ptr<heif_image, ImageRelease> image(rawImage);
+    Image image;
+    if (Status status = Decode(handle.get(), alpha, false, image); !status) return status;
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
@@ -159,6 +214,11 @@ Status ReadHeif(std::span<const std::uint8_t> file, const std::string& name, Pic
         }
         sink.RowsDone(t, 1);
         progress.Advance();
+    }
+    if (deep) {
+        // The 8-bit picture goes before the second decoding takes its memory.
+        image.reset();
+        if (Status filled = FillDeepRows(handle.get(), alpha, width, height, sink); !filled) return filled;
     }
     sink.End();
     progress.Close();

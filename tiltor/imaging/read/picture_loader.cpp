@@ -216,6 +216,7 @@ Result<PictureFormat> LoadPicture(const std::string& path, TiltorSession& sessio
         LookUpLens(session, source.lens, context);
     } else {
         ResetPictureSource(source);
+        if (format == PictureFormat::Tiff && session.image.HasDeepBits()) ReadTiffProfile(path, source);
     }
     FinishPictureLoad(session);
     return format;

@@ -76,6 +76,9 @@ Status ReadBmp(std::FILE* file, PictureSink& sink, Progress& progress);
 Status ReadJpeg(const std::string& path, PictureSink& sink, PictureSource& source, bool applyOrientation,
                 Progress& progress, const MetadataContext& context = {});
 Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress);
+// The ICC profile of the TIFF at `path` into `source` (iccPresent, iccProfile); nothing
+// when it has none. Kept for pictures loaded at full depth, whose output carries it.
+void ReadTiffProfile(const std::string& path, PictureSource& source);
 // A PNG from an open stream positioned at the start of the file, named `name` in
 // messages. Every bit depth and colour type loads; transparent pixels are laid on white.
 // An eXIf block gives the metadata summary and focal length, and with `applyOrientation`

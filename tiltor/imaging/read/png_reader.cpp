@@ -1,11 +1,14 @@
 // PNG pictures through libpng: every bit depth and colour type, reduced to 8-bit blue,
-// green, red; transparency laid on white; the eXIf block read like a JPEG's EXIF.
+// green, red (16-bit pictures kept at full depth beside that); transparency laid on
+// white; the eXIf block read like a JPEG's EXIF.
+#include "tiltor/engine/common/memory_budget.h"
 #include "tiltor/engine/common/pixel_index.h"
 #include "tiltor/imaging/read/picture_loader.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,7 +72,24 @@ struct Header {
     int colourType = 0;
     int passes = 1;    // 7 for an interlaced picture
     int channels = 3;  // after conversion: 3 (blue, green, red) or 4 (with alpha)
+    // 16 bits a sample, kept at full depth: the rows hold 16-bit samples in the host's order.
+    bool deep = false;
 };
+
+// A 16-bit sample scaled to 8 bits exactly as libpng's png_set_scale_16 does it.
+std::uint8_t Scale16(std::uint16_t sample)
+{
+    const int high = sample >> 8;
+    const int low = sample & 0xFF;
+    return static_cast<std::uint8_t>(high + (((low - high + 128) * 65535) >> 24));
+}
+
+// Lays a 16-bit sample with coverage `alpha` (0 .. 65535) on white.
+std::uint16_t OnWhite16(std::uint16_t value, std::uint16_t alpha)
+{
+    const std::uint64_t a = alpha;
+    return static_cast<std::uint16_t>((value * a + 65535 * (65535 - a) + 32767) / 65535);
+}
 
 // Side limits for libpng: beyond them it refuses the header itself. The pixel count is
 // checked against the working image's own limits afterwards.
@@ -91,9 +111,15 @@ bool ReadHeaderStep(Decoder& decoder, std::FILE* file, Header& header)
     header.bitDepth = png_get_bit_depth(png, info);
     header.colourType = png_get_color_type(png, info);
     // Palette, low-depth gray and transparency chunks become plain 8-bit samples with an
-    // alpha channel where there was transparency; 16-bit samples are scaled, not cut.
+    // alpha channel where there was transparency; 16-bit samples stay whole, in the
+    // host's byte order, and are scaled (not cut) to 8 bits beside that.
     png_set_expand(png);
-    png_set_scale_16(png);
+    header.deep = header.bitDepth == 16;
+    if (header.deep) {
+        png_set_swap(png);
+    } else {
+        png_set_scale_16(png);
+    }
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
     header.passes = png_set_interlace_handling(png);
@@ -221,11 +247,17 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
     const int height = static_cast<int>(turned ? sourceWidth : sourceHeight);
     // Rows go straight into the picture when nothing is to be laid on white or turned;
     // otherwise through one scratch row, or the whole picture when it is interlaced.
-    const bool direct = header.channels == 3 && orientation == 1;
-    const std::size_t rowBytes = static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(header.channels);
+    const bool direct = header.channels == 3 && orientation == 1 && !header.deep;
+    const std::size_t sampleBytes = header.deep ? 2 : 1;
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(header.channels) * sampleBytes;
     const std::size_t scratchRows = direct ? 0 : (header.passes > 1 ? static_cast<std::size_t>(sourceHeight) : 1);
-    sink.Reserve(width, height, scratchRows * rowBytes);
+    sink.Reserve(width, height,
+                 scratchRows * rowBytes + (header.deep ? DeepPictureExtraBytes(width, height) : std::uint64_t{0}));
     if (Status begun = sink.Begin(width, height); !begun) return begun;
+    if (header.deep) {
+        if (Status deep = sink.BeginDeep(); !deep) return deep;
+    }
     decoder.scratch.resize(scratchRows * rowBytes);
     decoder.sourceRows.resize(static_cast<std::size_t>(sourceHeight));
     for (std::size_t t = 0; t < decoder.sourceRows.size(); ++t) {
@@ -236,9 +268,24 @@ Status ReadPng(std::FILE* file, const std::string& name, PictureSink& sink, Pict
     progress.Open(static_cast<int>(sourceHeight) + 1);
     progress.Advance();
     const int channels = header.channels;
+    std::vector<std::uint16_t> samples16;
     auto rowDone = [&](int t) {
         if (direct) {
             sink.RowsDone(t, 1);
+        } else if (header.deep) {
+            samples16.resize(rowBytes / 2);
+            std::memcpy(samples16.data(), decoder.sourceRows[static_cast<std::size_t>(t)], rowBytes);
+            const std::uint16_t* in = samples16.data();
+            for (int x = 0; x < sourceWidth; ++x, in += channels) {
+                const Position at = OrientedPosition(orientation, x, t, width, height);
+                std::uint8_t* out = sink.Row(at.t) + 3 * static_cast<std::size_t>(at.x);
+                std::uint16_t* deep = sink.DeepRow(at.t);
+                const std::uint16_t alpha = channels == 4 ? in[3] : 65535;
+                for (int c = 0; c < 3; ++c) {
+                    out[c] = OnWhite(Scale16(in[c]), Scale16(alpha));
+                    if (deep) deep[3 * static_cast<std::size_t>(at.x) + c] = OnWhite16(in[c], alpha);
+                }
+            }
         } else {
             const std::uint8_t* in = decoder.sourceRows[static_cast<std::size_t>(t)];
             for (int x = 0; x < sourceWidth; ++x, in += channels) {

@@ -1,8 +1,10 @@
-// TIFF pictures through libtiff's RGBA interface: whatever layout, depth and
-// compression it can convert loads.
+// TIFF pictures: 16-bit RGB and gray at full depth (tiff_deep_reader), every other
+// layout, depth and compression libtiff's RGBA interface can convert at 8 bits.
 #include "tiltor/engine/common/pixel_index.h"
 #include "tiltor/imaging/read/picture_loader.h"
+#include "tiltor/imaging/read/tiff_deep_reader.h"
 #include "tiltor/imaging/read/tiff_file.h"
+#include "tiltor/imaging/read/tiff_layout.h"
 
 #include <memory>
 
@@ -34,6 +36,12 @@ Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress)
     if (width < 1 || height < 1 || pixels > static_cast<std::uint64_t>(kMaxPicturePixels)) {
         return Status::Failure("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
                                " is not supported.");
+    }
+    // Samples no reader takes are refused before anything is allocated for them.
+    const TiffLayout layout = ReadTiffLayout(tiff.get());
+    if (Status samples = CheckSampleLayout(layout); !samples) return samples;
+    if (ReadsAtFullDepth(layout)) {
+        return ReadTiffAtFullDepth(tiff, layout, static_cast<int>(width), static_cast<int>(height), sink, progress);
     }
     // The raster comes on top of the picture itself.
     sink.Reserve(static_cast<int>(width), static_cast<int>(height), pixels * 4);
@@ -69,6 +77,18 @@ Status ReadTiff(const std::string& path, PictureSink& sink, Progress& progress)
     sink.End();
     progress.Close();
     return {};
+}
+
+void ReadTiffProfile(const std::string& path, PictureSource& source)
+{
+    TiffFile tiff(path, "r", kMaxSingleAllocation);
+    if (!tiff.get()) return;
+    std::uint32_t length = 0;
+    const std::uint8_t* profile = nullptr;
+    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &length, &profile) && profile && length > 0) {
+        source.iccProfile.assign(profile, profile + length);
+        source.iccPresent = true;
+    }
 }
 
 }  // namespace tiltor::imaging

@@ -42,48 +42,100 @@ void SharpenRow(const std::uint8_t* above, const std::uint8_t* row, const std::u
     }
 }
 
-}  // namespace
+// The same on 16-bit samples: limited to the scale and rounded rather than truncated.
+void SharpenRow(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below, int width,
+                double parameter, std::uint16_t* out)
+{
+    for (int k = 3; k < 3 * (width - 1); ++k) {
+        const int sum = above[k - 3] + 2 * above[k] + above[k + 3] + 2 * row[k - 3] + 4 * row[k] + 2 * row[k + 3] +
+                        below[k - 3] + 2 * below[k] + below[k + 3];
+        const double value = row[k];
+        const double blur = static_cast<double>(sum) / 16;
+        const double sharpened = blur + parameter * (value - blur);
+        out[k] = static_cast<std::uint16_t>(std::clamp(sharpened, 0.0, 65535.0) + 0.5);
+    }
+}
 
-void SharpenOutput(OutputPicture& picture, double parameter, int threads)
+std::uint8_t* RowStart(OutputPicture& picture, std::uint8_t*, int row)
+{
+    return picture.Pixel(row, 0);
+}
+
+std::uint16_t* RowStart(OutputPicture& picture, std::uint16_t*, int row)
+{
+    return picture.DeepPixel(row, 0);
+}
+
+template <typename Sample>
+void SharpenSamples(OutputPicture& picture, double parameter, int threads)
 {
     const int rows = picture.height;
     const int width = picture.width;
-    if (rows < 3 || width < 3) return;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
+    const auto rowStart = [&](int row) { return RowStart(picture, static_cast<Sample*>(nullptr), row); };
     // Rows 1 … rows − 2 change, in bands. A band's first and last rows need the unsharpened
     // rows next to them, which neighbouring bands overwrite: those are copied first.
     const int inner = rows - 2;
     const int workers = tiltor::ThreadCount(threads);
     const int bands = std::min(inner, workers == 1 ? 1 : workers * 4);
     const auto bandStart = [&](int band) { return 1 + static_cast<int>(static_cast<long long>(inner) * band / bands); };
-    std::vector<std::uint8_t> edges(static_cast<std::size_t>(bands) * 2 * rowBytes);
+    std::vector<Sample> edges(static_cast<std::size_t>(bands) * 2 * rowSamples);
     for (int band = 0; band < bands; ++band) {
-        const std::uint8_t* above = picture.Pixel(bandStart(band) - 1, 0);
-        const std::uint8_t* below = picture.Pixel(bandStart(band + 1), 0);
-        std::copy_n(above, rowBytes, edges.data() + static_cast<std::size_t>(2 * band) * rowBytes);
-        std::copy_n(below, rowBytes, edges.data() + static_cast<std::size_t>(2 * band + 1) * rowBytes);
+        std::copy_n(rowStart(bandStart(band) - 1), rowSamples,
+                    edges.data() + static_cast<std::size_t>(2 * band) * rowSamples);
+        std::copy_n(rowStart(bandStart(band + 1)), rowSamples,
+                    edges.data() + static_cast<std::size_t>(2 * band + 1) * rowSamples);
     }
     tiltor::ParallelFor(threads, bands, [&](int band) {
         const int first = bandStart(band);
         const int end = bandStart(band + 1);
         // The unsharpened row above the one being sharpened, and the row being sharpened.
-        std::vector<std::uint8_t> above(edges.data() + static_cast<std::size_t>(2 * band) * rowBytes,
-                                        edges.data() + static_cast<std::size_t>(2 * band + 1) * rowBytes);
-        std::vector<std::uint8_t> current(rowBytes);
-        const std::uint8_t* lastBelow = edges.data() + static_cast<std::size_t>(2 * band + 1) * rowBytes;
+        std::vector<Sample> above(edges.data() + static_cast<std::size_t>(2 * band) * rowSamples,
+                                  edges.data() + static_cast<std::size_t>(2 * band + 1) * rowSamples);
+        std::vector<Sample> current(rowSamples);
+        const Sample* lastBelow = edges.data() + static_cast<std::size_t>(2 * band + 1) * rowSamples;
         for (int r = first; r < end; ++r) {
-            std::uint8_t* row = picture.Pixel(r, 0);
-            std::copy_n(row, rowBytes, current.data());
-            const std::uint8_t* below = r + 1 == end ? lastBelow : picture.Pixel(r + 1, 0);
+            Sample* row = rowStart(r);
+            std::copy_n(row, rowSamples, current.data());
+            const Sample* below = r + 1 == end ? lastBelow : rowStart(r + 1);
             SharpenRow(above.data(), current.data(), below, width, parameter, row);
             above.swap(current);
         }
     });
 }
 
+// Row r of a 16-bit picture, sharpened into `out` when asked (the rows next to it are
+// read unsharpened).
+void SharpenedDeepRow(const OutputPicture& picture, int r, bool sharpen, double parameter, std::uint16_t* out)
+{
+    const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * 3;
+    const std::uint16_t* row = picture.DeepPixel(r, 0);
+    std::copy_n(row, rowSamples, out);
+    if (!sharpen || r == 0 || r == picture.height - 1 || picture.width < 3) return;
+    SharpenRow(picture.DeepPixel(r - 1, 0), row, picture.DeepPixel(r + 1, 0), picture.width, parameter, out);
+}
+
+}  // namespace
+
+void SharpenOutput(OutputPicture& picture, double parameter, int threads)
+{
+    if (picture.height < 3 || picture.width < 3) return;
+    if (picture.deep) {
+        SharpenSamples<std::uint16_t>(picture, parameter, threads);
+    } else {
+        SharpenSamples<std::uint8_t>(picture, parameter, threads);
+    }
+}
+
 void OutputRowBgr(const OutputPicture& picture, int r, bool sharpen, double parameter, std::uint8_t* out)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+    if (picture.deep) {
+        std::vector<std::uint16_t> samples(rowBytes);
+        SharpenedDeepRow(picture, r, sharpen, parameter, samples.data());
+        for (std::size_t i = 0; i < rowBytes; ++i) out[i] = NearestEightBit(samples[i]);
+        return;
+    }
     const std::uint8_t* row = picture.Pixel(r, 0);
     std::copy_n(row, rowBytes, out);
     if (!sharpen || r == 0 || r == picture.height - 1) return;
@@ -92,6 +144,19 @@ void OutputRowBgr(const OutputPicture& picture, int r, bool sharpen, double para
             out[3 * static_cast<std::size_t>(j) + channel] = SharpenPixel(picture, r, j, channel, parameter);
         }
     }
+}
+
+void OutputRowRgb16(const OutputPicture& picture, int r, bool sharpen, double parameter, std::uint16_t* out)
+{
+    const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * 3;
+    if (picture.deep) {
+        SharpenedDeepRow(picture, r, sharpen, parameter, out);
+    } else {
+        std::vector<std::uint8_t> bytes(rowSamples);
+        OutputRowBgr(picture, r, sharpen, parameter, bytes.data());
+        for (std::size_t i = 0; i < rowSamples; ++i) out[i] = static_cast<std::uint16_t>(bytes[i] * 257);
+    }
+    for (std::size_t i = 0; i < rowSamples; i += 3) std::swap(out[i], out[i + 2]);
 }
 
 }  // namespace tiltor::imaging

@@ -112,7 +112,8 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
     const auto r = static_cast<std::uint32_t>(picture.height);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, g);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, r);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    const bool sixteen = options.tiffBits == 16;
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, sixteen ? 16 : 8);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
@@ -120,19 +121,30 @@ WrittenFile WriteTiff(const OutputPicture& picture, const std::string& name, con
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (sixteen && !options.tiffProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(options.tiffProfile.size()),
+                     options.tiffProfile.data());
+    }
 
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(g) * 3);
+    std::vector<std::uint8_t> bgr(sixteen ? 0 : static_cast<std::size_t>(g) * 3);
     std::vector<std::uint8_t> rgb(bgr.size());
+    std::vector<std::uint16_t> rgb16(sixteen ? static_cast<std::size_t>(g) * 3 : 0);
     bool ok = true;
     for (int row = 0; row < picture.height && ok; ++row) {
-        OutputRowBgr(picture, row, options.sharpen, options.sharpenParameter, bgr.data());
-        for (std::size_t i = 0; i < bgr.size(); i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
+        void* samples = rgb16.data();
+        if (sixteen) {
+            OutputRowRgb16(picture, row, options.sharpen, options.sharpenParameter, rgb16.data());
+        } else {
+            OutputRowBgr(picture, row, options.sharpen, options.sharpenParameter, bgr.data());
+            for (std::size_t i = 0; i < bgr.size(); i += 3) {
+                rgb[i] = bgr[i + 2];
+                rgb[i + 1] = bgr[i + 1];
+                rgb[i + 2] = bgr[i];
+            }
+            samples = rgb.data();
         }
         // A failed row (a full disk) fails the file: a TIFF with missing rows is not kept.
-        ok = TIFFWriteScanline(tiff, rgb.data(), static_cast<std::uint32_t>(row), 0) == 1;
+        ok = TIFFWriteScanline(tiff, samples, static_cast<std::uint32_t>(row), 0) == 1;
         progress.Advance();
     }
     if (ok) ok = TIFFFlush(tiff) == 1;

@@ -12,6 +12,7 @@
 #include "tiltor/imaging/write/output_picture.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct WriteOptions {
     double sharpenParameter = 1.3;
     int jpegQuality = 100;
     bool useExifDate = true;
+    // Bits a sample of TIFF output: 8, or 16 (an 8-bit picture's samples times 257).
+    int tiffBits = 8;
+    // The source's ICC profile, stored in 16-bit TIFF output (8-bit TIFF output keeps the
+    // bytes it has always had); empty: none.
+    std::span<const std::uint8_t> tiffProfile;
 
     static WriteOptions FromSettings(const Settings& settings);
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace tiltor::imaging {
@@ -203,36 +204,46 @@ OutputRegion ChooseOutputRegion(const TiltorSession& session, const SelectionInp
 
 namespace {
 
-// Channel bytes of the picture by column and top-down row.
+// Channel samples of the picture by column and top-down row: the 8-bit picture or the
+// full-depth one.
+template <typename Sample>
 struct PictureView {
-    const std::uint8_t* bits;
-    std::size_t stride;
+    const Sample* bits;
+    std::size_t stride;  // samples per buffer row
     int width;
     int height;
 
-    explicit PictureView(const WorkingImage& image)
-        : bits(image.pictureBits.data()),
-          stride(static_cast<std::size_t>(image.stride)),
-          width(image.width),
-          height(image.height)
-    {
-    }
-    const std::uint8_t* At(int x, int t) const
+    const Sample* At(int x, int t) const
     {
         return bits + static_cast<std::size_t>(height - 1 - t) * stride + 3 * static_cast<std::size_t>(x);
     }
 };
 
-double Bilinear(const PictureView& picture, int channel, double x, double t)
+PictureView<std::uint8_t> EightBitView(const WorkingImage& image)
+{
+    return {image.pictureBits.data(), static_cast<std::size_t>(image.stride), image.width, image.height};
+}
+
+PictureView<std::uint16_t> DeepView(const WorkingImage& image)
+{
+    return {image.deepBits.data(), 3 * static_cast<std::size_t>(image.width), image.width, image.height};
+}
+
+// White on the sample's scale.
+template <typename Sample>
+constexpr double kWhite = std::numeric_limits<Sample>::max();
+
+template <typename Sample>
+double Bilinear(const PictureView<Sample>& picture, int channel, double x, double t)
 {
     const int x0 = static_cast<int>(x);
     const int t0 = static_cast<int>(t);
-    if (x0 < 0 || x0 > picture.width - 1 || t0 < 0 || t0 > picture.height - 1) return 255;
+    if (x0 < 0 || x0 > picture.width - 1 || t0 < 0 || t0 > picture.height - 1) return kWhite<Sample>;
     if (x0 > picture.width - 2 || t0 > picture.height - 2) return picture.At(x0, t0)[channel];
     const double a = 1 - (x - x0);
     const double b = 1 - (t - t0);
-    const std::uint8_t* p00 = picture.At(x0, t0);
-    const std::uint8_t* p01 = picture.At(x0, t0 + 1);
+    const Sample* p00 = picture.At(x0, t0);
+    const Sample* p01 = picture.At(x0, t0 + 1);
     return a * b * p00[channel] + (1 - a) * b * p00[3 + channel] + a * (1 - b) * p01[channel] +
            (1 - a) * (1 - b) * p01[3 + channel];
 }
@@ -249,13 +260,32 @@ double Bilinear(const PictureView& picture, int channel, double x, double t)
     w[3] = 0.5 * u3 - 0.5 * u2;
 }
 
-bool BicubicInside(const PictureView& picture, int x0, int t0)
+template <typename Sample>
+bool BicubicInside(const PictureView<Sample>& picture, int x0, int t0)
 {
     return x0 >= 2 && x0 <= picture.width - 4 && t0 >= 2 && t0 <= picture.height - 4;
 }
 
+// Byte to double through a table: cheaper than sixteen conversions per channel.
+constexpr auto kByteAsDouble = [] {
+    std::array<double, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = i;
+    return table;
+}();
+
+[[gnu::always_inline]] inline double AsDouble(std::uint8_t sample)
+{
+    return kByteAsDouble[sample];
+}
+
+[[gnu::always_inline]] inline double AsDouble(std::uint16_t sample)
+{
+    return sample;
+}
+
 // All three channels at once; the taps of one row lie next to each other in memory.
-[[gnu::always_inline]] inline void BicubicPixel(const PictureView& picture, double x, double t, double out[3])
+template <typename Sample>
+[[gnu::always_inline]] inline void BicubicPixel(const PictureView<Sample>& picture, double x, double t, double out[3])
 {
     const int x0 = static_cast<int>(x);
     const int t0 = static_cast<int>(t);
@@ -263,18 +293,12 @@ bool BicubicInside(const PictureView& picture, int x0, int t0)
     double wt[4];
     CubicWeights(x - x0, wx);
     CubicWeights(t - t0, wt);
-    // Byte to double through a table: cheaper than sixteen conversions per channel.
-    static constexpr auto kAsDouble = [] {
-        std::array<double, 256> table{};
-        for (int i = 0; i < 256; ++i) table[i] = i;
-        return table;
-    }();
     double sum[3] = {0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        const std::uint8_t* p = picture.At(x0 - 1, t0 - 1 + i);
+        const Sample* p = picture.At(x0 - 1, t0 - 1 + i);
         for (int c = 0; c < 3; ++c) {
-            const double row = wx[0] * kAsDouble[p[c]] + wx[1] * kAsDouble[p[3 + c]] + wx[2] * kAsDouble[p[6 + c]] +
-                               wx[3] * kAsDouble[p[9 + c]];
+            const double row = wx[0] * AsDouble(p[c]) + wx[1] * AsDouble(p[3 + c]) + wx[2] * AsDouble(p[6 + c]) +
+                               wx[3] * AsDouble(p[9 + c]);
             sum[c] += wt[i] * row;
         }
     }
@@ -283,14 +307,19 @@ bool BicubicInside(const PictureView& picture, int x0, int t0)
     out[2] = sum[2];
 }
 
-std::uint8_t ToByte(double value)
+// 8-bit output truncates, as it always has; full-depth output rounds to the nearest level.
+std::uint8_t ToSample(double value, std::uint8_t*)
 {
     const int truncated = static_cast<int>(std::clamp(value, -1.0, 256.0));
     return static_cast<std::uint8_t>(truncated < 0 ? 0 : (truncated > 255 ? 255 : truncated));
 }
 
+std::uint16_t ToSample(double value, std::uint16_t*)
+{
+    return static_cast<std::uint16_t>(std::clamp(value, 0.0, 65535.0) + 0.5);
+}
+
 struct ResampleJob {
-    PictureView picture;
     Matrix3 inverse;
     RadialDistortion distortion;
     bool distorted;
@@ -299,18 +328,18 @@ struct ResampleJob {
     OutputPicture* out;
 };
 
-void ResampleRow(const ResampleJob& job, int r)
+template <typename Sample>
+void ResampleRow(const ResampleJob& job, const PictureView<Sample>& picture, Sample* pixel, int r)
 {
-    const PictureView& picture = job.picture;
     const double s = job.region.scale;
     const double t = job.region.top + r / s;
     const int columns = job.out->width;
-    std::uint8_t* pixel = job.out->Pixel(r, 0);
+    constexpr Sample kWhiteSample = std::numeric_limits<Sample>::max();
     for (int j = 0; j < columns; ++j, pixel += 3) {
         double ts;
         double xs;
         job.inverse.Apply(t, job.region.left + j / s, ts, xs);
-        pixel[0] = pixel[1] = pixel[2] = 255;
+        pixel[0] = pixel[1] = pixel[2] = kWhiteSample;
         if (!(xs >= 0 && xs <= picture.width - 1 && ts >= 0 && ts <= picture.height - 1)) continue;
         if (job.distorted) {
             double xd;
@@ -325,9 +354,9 @@ void ResampleRow(const ResampleJob& job, int r)
         } else {
             for (int c = 0; c < 3; ++c) value[c] = Bilinear(picture, c, xs, ts);
         }
-        pixel[0] = ToByte(value[0]);
-        pixel[1] = ToByte(value[1]);
-        pixel[2] = ToByte(value[2]);
+        pixel[0] = ToSample(value[0], pixel);
+        pixel[1] = ToSample(value[1], pixel);
+        pixel[2] = ToSample(value[2], pixel);
     }
 }
 
@@ -335,12 +364,12 @@ void ResampleRow(const ResampleJob& job, int r)
 
 double SampleBilinear(const WorkingImage& image, int channel, double x, double t)
 {
-    return Bilinear(PictureView(image), channel, x, t);
+    return Bilinear(EightBitView(image), channel, x, t);
 }
 
 double SampleBicubic(const WorkingImage& image, int channel, double x, double t)
 {
-    const PictureView picture(image);
+    const PictureView<std::uint8_t> picture = EightBitView(image);
     if (!BicubicInside(picture, static_cast<int>(x), static_cast<int>(t))) return Bilinear(picture, channel, x, t);
     double value[3];
     BicubicPixel(picture, x, t, value);
@@ -355,10 +384,18 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
     // Every output pixel is written below, so a reused buffer needs no clearing.
     out.width = columns;
     out.height = rows;
-    out.bgr.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 3);
+    const std::size_t samples = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 3;
+    const bool deep = session.image.HasDeepBits();
+    out.deep = deep;
+    if (deep) {
+        std::vector<std::uint8_t>().swap(out.bgr);
+        out.samples16.resize(samples);
+    } else {
+        std::vector<std::uint16_t>().swap(out.samples16);
+        out.bgr.resize(samples);
+    }
     const RadialDistortion distortion = session.Distortion();
-    const ResampleJob job{PictureView(session.image),
-                          session.matrices[1],
+    const ResampleJob job{session.matrices[1],
                           distortion,
                           std::fabs(distortion.k) > 1e-8,
                           session.settings.bicubicResampling != 0,
@@ -384,13 +421,36 @@ void ResampleOutput(const TiltorSession& session, const OutputRegion& region, Ou
         if (session.StopRequested()) return;
         const int first = band * kBand;
         const int last = std::min(rows, first + kBand);
-        for (int r = first; r < last; ++r) ResampleRow(job, r);
+        for (int r = first; r < last; ++r) {
+            if (deep) {
+                ResampleRow(job, DeepView(session.image), out.DeepPixel(r, 0), r);
+            } else {
+                ResampleRow(job, EightBitView(session.image), out.Pixel(r, 0), r);
+            }
+        }
         rowsDone.fetch_add(last - first);
         if (std::this_thread::get_id() == caller) catchUp();
     });
     catchUp();
     for (; advanced < columns; ++advanced) progress.Advance();
 }
+
+namespace {
+
+int TiffBits(OutputDepth depth, const OutputPicture& picture)
+{
+    switch (depth) {
+        case OutputDepth::Eight:
+            return 8;
+        case OutputDepth::Sixteen:
+            return 16;
+        case OutputDepth::Source:
+            break;
+    }
+    return picture.deep ? 16 : 8;
+}
+
+}  // namespace
 
 RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, const RenderRequest& request,
                            Progress& progress, const MetadataContext& context)
@@ -428,6 +488,8 @@ RenderOutcome RenderResult(TiltorSession& session, const PictureSource& source, 
         outcome.width = picture.width;
         outcome.height = picture.height;
         WriteOptions options = WriteOptions::FromSettings(settings);
+        options.tiffBits = TiffBits(request.depth, picture);
+        if (source.iccPresent) options.tiffProfile = source.iccProfile;
         if (options.sharpen) {
             // Sharpened once for every type, on all threads, rather than row by row by each writer.
             SharpenOutput(picture, options.sharpenParameter, threads);

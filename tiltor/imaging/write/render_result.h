@@ -70,13 +70,18 @@ OutputRegion ChooseOutputRegion(const TiltorSession& session, const SelectionInp
 double SampleBilinear(const WorkingImage& image, int channel, double x, double t);
 double SampleBicubic(const WorkingImage& image, int channel, double x, double t);
 
-// Resamples the region into `out` (bicubic or bilinear by the settings); positions
-// outside the loaded picture are white. Advances `progress` once per output column in
+// Resamples the region into `out` (bicubic or bilinear by the settings), from the
+// full-depth picture into 16-bit samples when the working image has one, else from the
+// 8-bit picture; positions outside the loaded picture are white. Advances `progress` once per output column in
 // all. Bands of rows are shared among `threads` threads by ParallelFor (1 = the calling
 // thread only, 0 = one per core). After the session's stop request the remaining bands
 // are left unfilled.
 void ResampleOutput(const TiltorSession& session, const OutputRegion& region, OutputPicture& out, Progress& progress,
                     int threads = 1);
+
+// Bits a sample of TIFF output: as many as the source has (16 for a source of more than
+// 8), or always 8, or always 16. JPEG and BMP output have 8 in every case.
+enum class OutputDepth { Source, Eight, Sixteen };
 
 struct RenderRequest {
     bool toFile = true;  // false: fill the clipboard bitmap instead of a JPEG file
@@ -84,6 +89,7 @@ struct RenderRequest {
     SelectionInput selection;
     int resultTypesOverride = 0;  // replaces settings.resultTypes when not 0
     int threads = 0;              // threads for resampling and sharpening; 0: settings.threads
+    OutputDepth depth = OutputDepth::Source;
 };
 
 struct RenderOutcome {

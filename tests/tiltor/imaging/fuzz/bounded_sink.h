@@ -23,6 +23,8 @@ public:
         return inner_.Begin(width, height);
     }
     std::uint8_t* Row(int row) override { return inner_.Row(row); }
+    Status BeginDeep() override { return inner_.BeginDeep(); }
+    std::uint16_t* DeepRow(int row) override { return inner_.DeepRow(row); }
     void RowsDone(int first, int count) override { inner_.RowsDone(first, count); }
     void End() override { inner_.End(); }
     bool Began() const { return began_; }

@@ -1,5 +1,6 @@
 // Writes a small seed corpus for the HEIF reader's fuzzer: small pictures encoded
-// through libheif with and without rotation and mirror properties.
+// through libheif with and without rotation and mirror properties, and a 10-bit one
+// (heif-enc from a 16-bit PNG) when heif-enc is there.
 //
 //   tiltor_heif_fuzz_seeds DIRECTORY
 
@@ -23,6 +24,14 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int orientation : {1, 4, 6}) {
         ok = EncodeHeifOriented(picture, orientation, dir + "/turned" + std::to_string(orientation) + ".heic") && ok;
+    }
+    if (HeifEncoderAvailable()) {
+        PngPicture png = PngFromRaw(picture);
+        png.bitDepth = 16;
+        for (std::uint16_t& sample : png.samples) sample = static_cast<std::uint16_t>(sample * 257 + 100);
+        const std::string pngPath = dir + "/deep-source.png";
+        ok = writeFile(pngPath, EncodePng(png)) && EncodeHeifWithTool(pngPath, dir + "/deep10.heic", 90) && ok;
+        std::remove(pngPath.c_str());
     }
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,6 +1,6 @@
 // Writes a small seed corpus for the PNG reader's fuzzer: colour, palette with
-// transparency, 16-bit gray interlaced, low-depth gray, alpha, an eXIf block before and
-// after the data, a profile, and a file cut short.
+// transparency, 16-bit gray interlaced, 16-bit colour with and without alpha, low-depth
+// gray, alpha, an eXIf block before and after the data, a profile, and a file cut short.
 //
 //   tiltor_png_fuzz_seeds DIRECTORY
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv)
         {"rgb8", 2, 8, false, true, false, true},      {"palette4", 3, 4, false, false, false, false},
         {"gray16i", 0, 16, true, false, false, false}, {"gray1", 0, 1, false, true, true, false},
         {"rgba8i", 6, 8, true, false, false, false},   {"graya16", 4, 16, false, false, false, false},
+        {"rgb16", 2, 16, false, true, false, true},    {"rgba16i", 6, 16, true, false, false, false},
     };
     bool ok = true;
     Bytes last;

@@ -9,7 +9,9 @@ bin=$1
 tools=$(dirname "$0")/tools
 command -v ddrescuelog >/dev/null || { echo "ddrescuelog (gddrescue) is needed; skipped"; exit 77; }
 command -v fusermount >/dev/null || command -v fusermount3 >/dev/null || { echo "fusermount is needed; skipped"; exit 77; }
-python3 -c 'import fuse' 2>/dev/null || { echo "python3-fusepy is needed; skipped"; exit 77; }
+# The Debian package installs the FUSE module for the system's Python.
+py=/usr/bin/python3; [ -x "$py" ] || py=python3
+"$py" -c 'import fusepy' 2>/dev/null || { echo "python3-fusepy is needed; skipped"; exit 77; }
 [ -r /dev/fuse ] || { echo "/dev/fuse is needed; skipped"; exit 77; }
 unmount() { fusermount -u "$1" 2>/dev/null || fusermount3 -u "$1" 2>/dev/null; }
 
@@ -19,7 +21,7 @@ cleanup() { unmount "$work/card"; wait; rm -rf "$work"; }
 trap cleanup EXIT
 head -c 8388608 /dev/urandom > "$work/source.img"
 bad="3000-3000,4090-4105,9000-9099,16383-16383"
-python3 "$tools/failing_source.py" "$work/source.img" "$work/card" "$bad" 0.05 &
+"$py" "$tools/failing_source.py" "$work/source.img" "$work/card" "$bad" 0.05 &
 for _ in $(seq 50); do [ -e "$work/card/card.img" ] && break; sleep 0.1; done
 [ -e "$work/card/card.img" ] || { echo "the FUSE source did not come up; skipped"; exit 77; }
 failed=0

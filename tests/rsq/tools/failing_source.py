@@ -4,7 +4,7 @@ bad sectors (512 bytes each) waits DELAY seconds and fails with EIO, as a failin
 does. Runs in the foreground until unmounted (fusermount -u MOUNT).
 Usage: failing_source.py IMAGE MOUNT FIRST-LAST[,FIRST-LAST...] DELAY"""
 import errno, os, stat, sys, time
-from fuse import FUSE, FuseOSError, Operations  # Debian python3-fusepy
+from fusepy import FUSE, FuseOSError, Operations  # Debian python3-fusepy
 
 image, mount, runs, delay = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
 bad = set()

@@ -193,16 +193,29 @@ TEST(RescueCopy, StoppedAndResumedEndsLikeOneRun)
     std::filesystem::remove_all(dir);
 }
 
-TEST(RescueCopy, FinishedMapReadsNothing)
+TEST(RescueCopy, ReadsOnlyWhatTheMapLeavesOpen)
 {
-    auto dir = FreshFolder("rescue-finished");
+    // Finished up to the middle, one bad sector there; the rest untried although the
+    // map stands in a later phase, as another tool may leave it.
+    auto dir = FreshFolder("rescue-open");
+    const auto data = Pattern(kSize);
     RescueMap map(kSize);
-    map.mark(0, kSize, AreaState::Finished);
+    map.mark(0, kSize / 2, AreaState::Finished);
     map.mark(kSector, kSector, AreaState::BadSector);
-    LoggedSource source(Pattern(kSize), {1});
+    map.phase = CopyPhase::Scraping;
+    LoggedSource source(data, {1});
     RescueOutcome out = CopyForRescue(source, dir / "img", dir / "img.map", map, SmallSkips());
-    EXPECT_EQ(out.end, RescueEnd::Done);
-    EXPECT_EQ(source.count, 0);
+    ASSERT_EQ(out.end, RescueEnd::Done) << out.error;
+    EXPECT_EQ(source.aloneReadsOf.count(1), 0u);
+    // Past the first pass, untried areas are what it skipped: read with the smaller reads.
+    EXPECT_EQ(source.count, static_cast<int>(kSize / 2 / RescueSettings{}.smallRead));
+    EXPECT_EQ(out.map.areas(), ExpectedAreas(kSize, {1}));
+    const auto image = ReadFile(dir / "img");
+    EXPECT_TRUE(std::equal(image.begin() + kSize / 2, image.end(), data.begin() + kSize / 2));
+
+    LoggedSource again(data, {1});
+    EXPECT_EQ(CopyForRescue(again, dir / "img", dir / "img.map", out.map, SmallSkips()).end, RescueEnd::Done);
+    EXPECT_EQ(again.count, 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -60,6 +60,7 @@ TEST(RescueMapFile, RefusesUnsoundMaps)
         {"0x0 ?\n0x0 0x200\n", "line 2"},
         {"0x0 ?\n0x0 0x200 x\n", "line 2"},
         {"0x0 Q\n", "line 1"},
+        {"0x0 ? x\n", "line 1"},
         {"0x0 ?\n0x0 0x200 + extra\n", "line 2"},
         {"0x0 ?\n0x0 -0x200 +\n", "line 2"},
         {"0x0 ?\n0x0 0xZZ +\n", "line 2"},

@@ -73,14 +73,13 @@ RescueEnd RescueRun::run()
 {
     // The map is there from the start, so that the image never stands without one.
     if (!saveMap()) return RescueEnd::Failed;
-    Step step = Step::Go;
-    if (map_.phase == CopyPhase::Copying) {
-        step = copyPass();
-        if (step == Step::Go) step = copyBackPass();
-    }
+    // A map stopped after the first pass (or written by another tool in a later
+    // phase) still has its untried areas read, by the smaller reads.
+    Step step = map_.phase == CopyPhase::Copying ? copyPass() : Step::Go;
+    if (step == Step::Go) step = copyBackPass();
     if (step == Step::Go) {
-        if (map_.phase == CopyPhase::Copying) map_.phase = CopyPhase::Trimming;
-        if (map_.phase == CopyPhase::Trimming) step = trimPass();
+        map_.phase = CopyPhase::Trimming;
+        step = trimPass();
     }
     if (step == Step::Go) {
         map_.phase = CopyPhase::Scraping;

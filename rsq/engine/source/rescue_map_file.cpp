@@ -82,7 +82,9 @@ Result<RescueMap> ParseRescueMap(const std::string& text, std::uint64_t sourceSi
         if (words.empty() || words[0][0] == '#') continue;
         if (!havePosition) {
             // The position line; newer files add the number of the pass.
-            if (words.size() < 2 || words.size() > 3 || !ParseNumber(words[0], map.position) || !IsPhase(words[1]))
+            std::uint64_t pass = 0;
+            if (words.size() < 2 || words.size() > 3 || !ParseNumber(words[0], map.position) || !IsPhase(words[1]) ||
+                (words.size() == 3 && !ParseNumber(words[2], pass)))
                 return LineError(number, "expected the current position and status, found \"" + line + "\"");
             map.phase = static_cast<CopyPhase>(words[1][0]);
             havePosition = true;

@@ -53,6 +53,7 @@ private:
     bool writeImage(std::uint64_t at, std::size_t len);
     bool saveMap();
     void report();
+    double estimateSecondsLeft() const;
 
     RawSource& source_;
     int image_;
@@ -65,8 +66,11 @@ private:
     std::vector<std::uint8_t> buffer_;
     Clock::time_point lastSave_;
     std::uint64_t good_ = 0, bad_ = 0;
-    std::uint64_t resolvedThisRun_ = 0;
-    double secondsThisRun_ = 0;
+    // The reads of this run, for the estimate of the time left.
+    double goodSeconds_ = 0, failedSeconds_ = 0;
+    std::uint64_t goodReadBytes_ = 0, failedReads_ = 0;
+    double secondsLeft_ = -1;
+    Clock::time_point lastEstimate_{};
 };
 
 RescueEnd RescueRun::run()
@@ -192,7 +196,7 @@ Step RescueRun::copy(std::uint64_t at, std::size_t len, AreaState failState, boo
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    secondsThisRun_ += std::chrono::duration<double>(Clock::now() - began).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     // The sectors read whole before the failure are kept.
     if (done < len) done -= done % sector_;
     if (done > 0) {
@@ -204,8 +208,12 @@ Step RescueRun::copy(std::uint64_t at, std::size_t len, AreaState failState, boo
     if (bad) {
         map_.mark(at + done, len - done, failState);
         if (failState == AreaState::BadSector) bad_ += len - done;
+        failedSeconds_ += seconds;
+        ++failedReads_;
+    } else {
+        goodSeconds_ += seconds;
+        goodReadBytes_ += done;
     }
-    resolvedThisRun_ += done + (failState == AreaState::BadSector ? len - done : 0);
     report();
     if (Clock::now() - lastSave_ >= std::chrono::duration<double>(settings_.mapSeconds) && !saveMap())
         return Step::Fail;
@@ -249,9 +257,33 @@ void RescueRun::report()
     p.leftBytes = map_.size() - good_ - bad_;
     p.position = map_.position;
     p.phase = map_.phase;
-    if (resolvedThisRun_ > 0)
-        p.secondsLeft = secondsThisRun_ / static_cast<double>(resolvedThisRun_) * static_cast<double>(p.leftBytes);
+    // Going over the map takes a while when it has many areas: five times a second is enough.
+    const auto now = Clock::now();
+    if (p.leftBytes == 0 || now - lastEstimate_ >= std::chrono::milliseconds(200)) {
+        secondsLeft_ = p.leftBytes == 0 ? 0 : estimateSecondsLeft();
+        lastEstimate_ = now;
+    }
+    p.secondsLeft = secondsLeft_;
     listener_->rescueProgress(p);
+}
+
+// Untried bytes at the speed of the good reads; each untrimmed area ends in two
+// failing reads, and each sector left for scraping is taken for unreadable.
+double RescueRun::estimateSecondsLeft() const
+{
+    if (goodReadBytes_ == 0 && failedReads_ == 0) return -1;
+    const double perByte = goodReadBytes_ > 0 ? goodSeconds_ / static_cast<double>(goodReadBytes_) : 0;
+    const double perFailure = failedReads_ > 0 ? failedSeconds_ / static_cast<double>(failedReads_) : perByte * sector_;
+    double seconds = 0;
+    for (const auto& area : map_.areas()) {
+        if (area.state == AreaState::NonTried)
+            seconds += static_cast<double>(area.size) * perByte;
+        else if (area.state == AreaState::NonTrimmed)
+            seconds += static_cast<double>(area.size) * perByte + 2 * perFailure;
+        else if (area.state == AreaState::NonScraped)
+            seconds += static_cast<double>((area.size + sector_ - 1) / sector_) * perFailure;
+    }
+    return seconds;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run the demo (tidy and
-# chromium check the picture sheet rsq-cli writes).
+# chromium check the picture sheet rsq-cli writes; ddrescuelog and a FUSE source
+# check the map and the copy of rsq-cli image).
 # Only packages that are missing are installed, so a second run is quick.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   xvfb xauth
   tidy chromium
   help2man desktop-file-utils appstream dpkg-dev file
+  gddrescue python3-fusepy fuse3
 )
 
 # Only the benchmarks need these (install-deps.sh --bench): OpenCV's Python module measures

@@ -42,6 +42,16 @@ int RunInfo(const std::string& source);
 // (one hexadecimal byte per entry of endMarker).
 int RunPostCheck(const std::string& folder, const std::string& ext, const std::vector<std::string>& endMarker);
 
+struct ImageOptions {
+    std::string source;
+    std::string image;
+    std::string map;  // empty: image + ".map"
+};
+
+// Copies a failing source into an image file, readable areas first, recording what
+// was read in a map file; an existing map makes it go on where it stopped.
+int RunImage(ImageOptions options);
+
 int RunFormatListEncrypt(const std::string& plainPath, const std::string& outPath);
 int RunFormatListDecrypt(const std::string& storedPath, const std::string& outPath);
 int RunFormatListCheck(const std::string& path);

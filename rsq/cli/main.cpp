@@ -62,6 +62,15 @@ int main(int argc, char** argv)
     CLI::App* infoCmd = app.add_subcommand("info", "Show type, capacity, readiness and file system of a source");
     infoCmd->add_option("SOURCE", source, "Block device or disk-image file")->required();
 
+    ImageOptions image;
+    CLI::App* imageCmd = app.add_subcommand(
+        "image", "Copy a failing card or disk into an image file, readable areas first, to recover from the copy");
+    imageCmd->add_option("SOURCE", image.source, "Block device or disk-image file, only ever read")->required();
+    imageCmd->add_option("IMAGE", image.image, "Image file to write; with its map, a stopped copy goes on")->required();
+    imageCmd->add_option("--map", image.map,
+                         "Map file recording which areas were read, unreadable or not yet tried\n"
+                         "(GNU ddrescue's map file format; default IMAGE.map)");
+
     std::string folder, ext;
     std::vector<std::string> endMarker;
     CLI::App* postCmd = app.add_subcommand("postcheck", "Cut the files of one type in a folder after their end marker");
@@ -94,6 +103,7 @@ int main(int argc, char** argv)
     if (*scanCmd) return RunScan(scan);
     if (*mediaCmd) return RunMediaCheck(source);
     if (*infoCmd) return RunInfo(source);
+    if (*imageCmd) return RunImage(image);
     if (*postCmd) return RunPostCheck(folder, ext, endMarker);
     if (*enc) return RunFormatListEncrypt(in, out);
     if (*dec) return RunFormatListDecrypt(in, out);

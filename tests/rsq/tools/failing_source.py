@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""Serves IMAGE as MOUNT/card.img, read-only, through FUSE; a read touching one of the
+bad sectors (512 bytes each) waits DELAY seconds and fails with EIO, as a failing card
+does. Runs in the foreground until unmounted (fusermount -u MOUNT).
+Usage: failing_source.py IMAGE MOUNT FIRST-LAST[,FIRST-LAST...] DELAY"""
+import errno, os, stat, sys, time
+from fusepy import FUSE, FuseOSError, Operations  # Debian python3-fusepy
+
+image, mount, runs, delay = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+bad = set()
+for run in runs.split(","):
+    first, last = (int(x) for x in run.split("-"))
+    bad.update(range(first, last + 1))
+size = os.path.getsize(image)
+fd = os.open(image, os.O_RDONLY)
+
+
+class Card(Operations):
+    def getattr(self, path, fh=None):
+        if path == "/":
+            return {"st_mode": stat.S_IFDIR | 0o755, "st_nlink": 2}
+        if path == "/card.img":
+            return {"st_mode": stat.S_IFREG | 0o444, "st_nlink": 1, "st_size": size}
+        raise FuseOSError(errno.ENOENT)
+
+    def readdir(self, path, fh):
+        return [".", "..", "card.img"]
+
+    def open(self, path, flags):
+        if path != "/card.img":
+            raise FuseOSError(errno.ENOENT)
+        if flags & (os.O_WRONLY | os.O_RDWR):
+            raise FuseOSError(errno.EROFS)
+        return 0
+
+    def read(self, path, length, offset, fh):
+        length = max(0, min(length, size - offset))
+        if any(s in bad for s in range(offset // 512, (offset + length + 511) // 512)):
+            time.sleep(delay)
+            raise FuseOSError(errno.EIO)
+        return os.pread(fd, length, offset)
+
+
+FUSE(Card(), mount, foreground=True, ro=True, direct_io=True, nothreads=True)

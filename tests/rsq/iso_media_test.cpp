@@ -330,6 +330,40 @@ TEST_F(IsoMediaSearch, AMediaFileCutShortIsKeptAsFoundAndCountedIncomplete)
     EXPECT_EQ(out.states[2], FileState::EndNotFound);
 }
 
+// Inside a HEIC's media data a JPEG without Exif of its own is the HEIC's (an
+// item or thumbnail of it); a camera JPEG with its own Exif is a photo that took
+// over clusters the HEIC lost, and cuts it.
+TEST_F(IsoMediaSearch, AJpegInAHeicsMediaDataIsItsOwnUnlessItHasExifOfItsOwn)
+{
+    const struct {
+        const char* what;
+        Bytes8 jpeg;
+        std::size_t files;
+        FileState heicState;
+    } cases[] = {
+        {"a JPEG item", ThumbnailJpeg(), 1, FileState::Whole},
+        {"a camera photo", CameraJpeg(600, 11), 2, FileState::Incomplete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Bytes8 heic = Heic(20 * 512 - 240);
+        ASSERT_EQ(heic.size(), 20 * 512u);
+        std::copy(c.jpeg.begin(), c.jpeg.end(), heic.begin() + 10 * 512);
+        Bytes8 card(40 * 512, 0);
+        Place(card, 4, heic);
+        SearchOutcome out = Search(card);
+        ASSERT_EQ(out.status, SearchStatus::Finished) << out.error;
+        ASSERT_EQ(out.files.size(), c.files);
+        EXPECT_EQ(out.states[0], c.heicState);
+        if (c.files == 1) {
+            EXPECT_EQ(Read("rec1.heic"), heic);
+        } else {
+            EXPECT_EQ(Read("rec2.jpg"), c.jpeg);
+        }
+    }
+}
+
 TEST_F(IsoMediaSearch, AChosenTypeFindsOnlyFilesOfItsBrands)
 {
     Bytes8 card(100 * 512, 0);

@@ -80,12 +80,12 @@ std::optional<bool> StartByStructure(const OpenPicture& open, std::span<const st
         return finder.inDataRegion() && !open.carriesPreviews ? std::optional<bool>(true) : std::optional<bool>(false);
     }
     // A preview the structure points at is the picture's own, as is any JPEG in
-    // the media data of a still ISO picture; otherwise a thumbnail or preview
-    // inside one of the picture's parts is its own, and a start with Exif data
-    // of its own is a camera picture, as the thumbnail rule of the signatures
-    // has it.
+    // the media data of a CR3; otherwise a thumbnail or preview inside one of the
+    // picture's parts (a HEIC's media data among them) is its own, and a start
+    // with Exif data of its own is a camera picture, as the thumbnail rule of the
+    // signatures has it: a phone's photo that lost its clusters to another file.
     if (finder.placesDataAt(open.offset)) return false;
-    if (open.carriesPreviews && finder.inDataRegion() && !open.jpeg) return false;
+    if (open.jpegsInMediaData && finder.inDataRegion() && !open.jpeg) return false;
     return BeginsWithExif(unit);
 }
 
@@ -254,6 +254,7 @@ std::optional<SearchStatus> RunScan::beginFile(std::span<const std::uint8_t> uni
     // Still pictures in ISO files carry JPEG previews in their media data; clips do not.
     const std::string& ext = match_.CurrentFormat.ext;
     openIsStillIso_ = BeginsLikeIsoMedia(unit) && ext != "mp4" && ext != "mov" && ext != "3gp";
+    openIsCanonRaw_ = BeginsLikeIsoMedia(unit) && ext == "cr3";
     // A structure that gives its end may run past the size limit, up to the
     // end of the source.
     if (!settings_.plainCarving) finder_ = MakePictureEndFinder(unit, sourceBytes_ - unitOffset);
@@ -304,7 +305,7 @@ Status RunScan::endIfComplete()
 OpenPicture RunScan::openPicture(std::uint64_t unitOffset) const
 {
     const RunPicture& picture = pictures_.back();
-    return {*finder_, picture.jpeg, openIsStillIso_, unitOffset - picture.start};
+    return {*finder_, picture.jpeg, openIsStillIso_, openIsCanonRaw_, unitOffset - picture.start};
 }
 
 void RunScan::nameRawFiles()

@@ -36,6 +36,9 @@ struct OpenPicture {
     bool jpeg = false;
     // A raw or a still ISO picture (HEIC, AVIF, CR3), whose parts hold JPEG previews.
     bool carriesPreviews = false;
+    // A Canon CR3, whose media data holds its full-size JPEG: there, even a JPEG with
+    // Exif data of its own is the raw's.
+    bool jpegsInMediaData = false;
     std::uint64_t offset = 0;  // of the unit, from the picture's start
 };
 
@@ -145,6 +148,7 @@ private:
     // The structure walk of the file being written; nothing in plain carving.
     std::unique_ptr<PictureEndFinder> finder_;
     bool openIsStillIso_ = false;
+    bool openIsCanonRaw_ = false;
     // The file being written when the destination refused more (a full disk).
     bool lastFileCut_ = false;
 

@@ -1,7 +1,8 @@
 // "Schijfbeeld maken…" in step 1: the drive copied into the chosen file with its
-// map and the copy chosen as the source, and a target on the source refused
-// before anything is written.
+// map and the copy chosen as the source, a stopped copy gone on with, and a
+// target on the source refused before anything is written.
 
+#include "rsq/engine/source/rescue_map_file.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq_window_fixture.h"
 #include "rsq_window_probe.h"
@@ -44,6 +45,7 @@ class ImageCopyTest : public QObject {
     Q_OBJECT
 private slots:
     void copiesTheDriveAndChoosesTheCopy();
+    void goesOnWhereTheMapStopped();
     void targetOnTheSourceIsRefused();
 };
 
@@ -70,6 +72,35 @@ void ImageCopyTest::copiesTheDriveAndChoosesTheCopy()
     QVERIFY(probe.dlbDevice()->currentText().startsWith(image));
     QCOMPARE(QString::fromStdString(w->RSQ.volume.path()), image);
     QVERIFY(ReadAll(card) == bytes);
+}
+
+void ImageCopyTest::goesOnWhereTheMapStopped()
+{
+    QTemporaryDir dir;
+    const QString card = dir.filePath(QStringLiteral("card.img")), image = dir.filePath(QStringLiteral("copy.img"));
+    const QByteArray bytes = CardBytes();
+    QVERIFY(WriteAll(card, bytes));
+    // The first MiB counts as copied; its bytes differ from the card's, so that
+    // reading it again would show.
+    constexpr int kDone = 1024 * 1024;
+    QVERIFY(WriteAll(image, QByteArray(kDone, 'X')));
+    recovery::RescueMap map(static_cast<std::uint64_t>(bytes.size()));
+    map.mark(0, kDone, recovery::AreaState::Finished);
+    map.position = kDone;
+    QVERIFY(recovery::WriteRescueMap((image + QStringLiteral(".map")).toStdString(), map));
+    ScriptedDialogs dialogs;
+    auto w = OpenRsqWindow(dialogs, card);
+    QVERIFY(w);
+
+    dialogs.fileNames.enqueue(image);
+    RsqWindowProbe(*w).cmdMakeImage()->click();
+
+    QCOMPARE(dialogs.log, QStringList{QStringLiteral("save")});
+    const QByteArray copied = ReadAll(image);
+    QCOMPARE(copied.size(), bytes.size());
+    QVERIFY(copied.left(kDone) == QByteArray(kDone, 'X'));
+    QVERIFY(copied.mid(kDone) == bytes.mid(kDone));
+    QVERIFY(RsqWindowProbe(*w).dlbDevice()->currentText().startsWith(image));
 }
 
 void ImageCopyTest::targetOnTheSourceIsRefused()

@@ -384,14 +384,21 @@ int main(int argc, char** argv)
     shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
 
     // Copying the long card into an image file: the progress window on its way,
-    // then stopped, and the stopped copy not searched.
+    // then stopped, and the stopped copy not searched; then gone on with.
     w.chooseSource(longImage);
     dialogs.answers.clear();
     dialogs.fileNames.enqueue(work.filePath(QStringLiteral("kaart.img")));
     shootWhenShown<ImageCopyWindow>(
         QStringLiteral("rsq-image-copy.png"), [](ImageCopyWindow* c) { c->findChild<QPushButton*>()->click(); }, 1200);
     ui.cmdMakeImage()->click();
+    // The same image chosen again goes on where the copy stopped.
+    dialogs.fileNames.enqueue(work.filePath(QStringLiteral("kaart.img")));
+    shootWhenShown<ImageCopyWindow>(
+        QStringLiteral("rsq-image-copy-resumed.png"), [](ImageCopyWindow* c) { c->findChild<QPushButton*>()->click(); },
+        600);
+    ui.cmdMakeImage()->click();
     QFile::remove(work.filePath(QStringLiteral("kaart.img")));
+    QFile::remove(work.filePath(QStringLiteral("kaart.img.map")));
     w.chooseSource(card);
 
     // The destination dialog, with Qt's Dutch texts, opened in a home folder

@@ -3,7 +3,8 @@
 # (Xvfb, with the openbox window manager when it is installed, so that windows
 # have their frames and are placed as on a desktop): the main window before,
 # during and after a run on a card image, in media-check mode, the question when
-# it is closed during a run, and the options, destination, help, update,
+# it is closed during a run, the copy of a card into an image (begun and gone on
+# with), and the options, destination, help, update,
 # preparation, About and splash windows, and the window of found pictures.
 #
 #   scripts/screenshots-rsq.sh [BUILD_DIR]     (default: build-rsq-ui)

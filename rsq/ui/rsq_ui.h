@@ -6,6 +6,7 @@
 // and menu commands, layout, texts, control states, drives, run control.
 
 #include "rsq/engine/search/rsq.h"
+#include "rsq/engine/source/rescue_copy.h"
 #include "rsq/ui/drive_list.h"
 #include "rsq/ui/interface_texts.h"
 
@@ -117,6 +118,8 @@ public slots:
     void mnuHelp_Click();
     void mnuAbout_Click();
     void mnuGallery_Click();
+    // Copies the chosen drive into an image file and chooses the image (rsq_ui_image.cpp).
+    void mnuMakeImage_Click();
     void cmdStart_Click();
     void cmdCancel_Click();
     void RSQ_RecoCanceled();
@@ -180,6 +183,7 @@ private:
     void showUnexpectedError(int number, const QString& description, const QString& source);
     QString freeSpaceQuestion();
     bool askFromEngine(bool okCancel, const QString& title, const QString& text);
+    bool copyFinished(const recovery::RescueOutcome& outcome, const QString& image, const QString& map);
 
     // Menus.
     QMenu* mnuFile;
@@ -191,6 +195,7 @@ private:
     QAction* mnuCheckMedia;
     QAction* mnuSpacer3;
     QAction* mnuGallery;  // the previews of the last search's files, once a search has ended
+    QAction* mnuMakeImage;
     QMenu* mnuUpdate;
     QAction* mnuUpdateFormatlist;
     QMenu* mnuInfo;
@@ -201,7 +206,8 @@ private:
     // The drive panel.
     QComboBox* dlbDevice;
     QLabel *lbltMedia, *lblMedia, *lbltCapacity, *lblCapacity, *lbltStatus, *lblStatus;
-    QLabel* lblDriveNote;  // how the chosen drive is reached, or why it cannot be
+    QLabel* lblDriveNote;       // how the chosen drive is reached, or why it cannot be
+    QPushButton* cmdMakeImage;  // copies the chosen drive into an image file
     // The picture-type panel.
     QComboBox* cmbPicFormat;
     QGroupBox* frmThumbOpt;

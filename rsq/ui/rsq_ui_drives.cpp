@@ -143,6 +143,8 @@ void RSQ_UI::showDriveInfo(bool opened)
     auto kind = static_cast<std::size_t>(RSQ.DriveType());
     lblMedia->setText(kind < texts.driveTypes.size() ? ToQString(texts.driveTypes[kind]) : QString());
     lblCapacity->setText(ToQString(RSQ.DriveSpace()));
+    // A drive that does not read as ready can still be copied; that is when a copy helps most.
+    cmdMakeImage->setEnabled(opened && RSQ.volume.isOpen() && !running());
     if (opened && RSQ.DriveReady()) {
         lblStatus->setText(ToQString(texts.driveReady));
         cmdStart->setEnabled(true);

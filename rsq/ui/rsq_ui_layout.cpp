@@ -103,6 +103,7 @@ void RSQ_UI::buildMenus()
     mnuSpacer3 = mnuFunction->addSeparator();
     mnuGallery = mnuFunction->addAction(QStringLiteral("Gefundene Bilder anzeigen"));
     mnuGallery->setEnabled(false);
+    mnuMakeImage = mnuFunction->addAction(QStringLiteral("Schijfbeeld maken…"));
     mnuUpdate = menuBar()->addMenu(QStringLiteral("Update"));
     mnuUpdateFormatlist = mnuUpdate->addAction(QStringLiteral("Formatliste updaten"));
     mnuInfo = menuBar()->addMenu(QStringLiteral("?"));
@@ -123,6 +124,7 @@ void RSQ_UI::buildMenus()
         mnuCheckMedia_Click();
     });
     connect(mnuGallery, &QAction::triggered, this, &RSQ_UI::mnuGallery_Click);
+    connect(mnuMakeImage, &QAction::triggered, this, &RSQ_UI::mnuMakeImage_Click);
     connect(mnuUpdateFormatlist, &QAction::triggered, this, &RSQ_UI::mnuUpdateFormatlist_Click);
     connect(mnuHelp, &QAction::triggered, this, &RSQ_UI::mnuHelp_Click);
     connect(mnuAbout, &QAction::triggered, this, &RSQ_UI::mnuAbout_Click);
@@ -202,6 +204,10 @@ QWidget* RSQ_UI::buildDrivePanel()
     grid->addWidget(lbltStatus, 3, 0);
     grid->addWidget(lblStatus, 3, 1);
     grid->addWidget(lblDriveNote, 4, 0, 1, 2);
+    cmdMakeImage = new QPushButton(QStringLiteral("Schijfbeeld maken…"));
+    cmdMakeImage->setToolTip(QStringLiteral("Kopieert het apparaat naar een bestand en zoekt daarna in de kopie"));
+    cmdMakeImage->setEnabled(false);
+    grid->addWidget(cmdMakeImage, 5, 0, 1, 2, Qt::AlignLeft);
     return makePanel(kDrivePanel, grid);
 }
 
@@ -332,6 +338,7 @@ void RSQ_UI::connectControls()
     connect(dlbDevice, qOverload<int>(&QComboBox::activated), this, &RSQ_UI::dlbDevice_Change);
     connect(cmbPicFormat, qOverload<int>(&QComboBox::activated), this, &RSQ_UI::cmbPicFormat_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &RSQ_UI::cmdBrowse_Click);
+    connect(cmdMakeImage, &QPushButton::clicked, this, &RSQ_UI::mnuMakeImage_Click);
     connect(cmdStart, &QPushButton::clicked, this, &RSQ_UI::cmdStart_Click);
     // Enter in the destination starts the run once the three steps are done: a
     // readable drive (Start enabled), a picture type and a destination.

@@ -78,7 +78,7 @@ void RSQ_UI::UnlockMediaCheck()
 void RSQ_UI::LockUI()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{dlbDevice, cmbPicFormat, optAuto, optWThumbs, optWOThumbs,
-                                                      txtPath, cmdBrowse, cmdStart})
+                                                      txtPath, cmdBrowse, cmdStart, cmdMakeImage})
         w->setEnabled(false);
     SetBackground(cmdBrowse, QApplication::palette().color(QPalette::Button), QPalette::Button);
     for (QMenu* m : {mnuFile, mnuFunction, mnuUpdate, mnuInfo}) m->menuAction()->setEnabled(false);
@@ -98,6 +98,7 @@ void RSQ_UI::UnlockUI()
         SetBackground(cmdBrowse, panel::kActiveBody, QPalette::Button);
     }
     cmdStart->setEnabled(RSQ.volume.isOpen() && RSQ.DriveReady());
+    cmdMakeImage->setEnabled(RSQ.volume.isOpen());
     cmdCancel->setEnabled(false);
     for (QMenu* m : {mnuFile, mnuFunction, mnuUpdate, mnuInfo}) m->menuAction()->setEnabled(true);
 }

@@ -29,6 +29,8 @@ public:
     QLabel* lblCapacity() const { return w_.lblCapacity; }
     QLabel* lblStatus() const { return w_.lblStatus; }
     QLabel* lblDriveNote() const { return w_.lblDriveNote; }
+    QPushButton* cmdMakeImage() const { return w_.cmdMakeImage; }
+    QAction* mnuMakeImage() const { return w_.mnuMakeImage; }
 
     // The picture-type panel.
     QComboBox* cmbPicFormat() const { return w_.cmbPicFormat; }

@@ -3,7 +3,7 @@
 // end-of-run line with five-digit counts), the found pictures in several shapes,
 // today's photos and clips, the open list of picture types,
 // the question when the window is closed during a run, a short message,
-// media-check mode, options, the destination dialog, the help page, update,
+// media-check mode, copying a card into an image, options, the destination dialog, the help page, update,
 // preparation, About and splash.
 // Run under an X server (scripts/screenshots-rsq.sh uses xvfb-run).
 //
@@ -12,6 +12,7 @@
 #include "local_http_server.h"
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/gallery_window.h"
+#include "rsq/ui/image_copy_window.h"
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/update_window.h"
@@ -381,6 +382,24 @@ int main(int argc, char** argv)
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
+
+    // Copying the long card into an image file: the progress window on its way,
+    // then stopped, and the stopped copy not searched; then gone on with.
+    w.chooseSource(longImage);
+    dialogs.answers.clear();
+    dialogs.fileNames.enqueue(work.filePath(QStringLiteral("kaart.img")));
+    shootWhenShown<ImageCopyWindow>(
+        QStringLiteral("rsq-image-copy.png"), [](ImageCopyWindow* c) { c->findChild<QPushButton*>()->click(); }, 1200);
+    ui.cmdMakeImage()->click();
+    // The same image chosen again goes on where the copy stopped.
+    dialogs.fileNames.enqueue(work.filePath(QStringLiteral("kaart.img")));
+    shootWhenShown<ImageCopyWindow>(
+        QStringLiteral("rsq-image-copy-resumed.png"), [](ImageCopyWindow* c) { c->findChild<QPushButton*>()->click(); },
+        600);
+    ui.cmdMakeImage()->click();
+    QFile::remove(work.filePath(QStringLiteral("kaart.img")));
+    QFile::remove(work.filePath(QStringLiteral("kaart.img.map")));
+    w.chooseSource(card);
 
     // The destination dialog, with Qt's Dutch texts, opened in a home folder
     // holding the two runs' folders.

@@ -330,6 +330,15 @@ TEST_F(IsoMediaSearch, AMediaFileCutShortIsKeptAsFoundAndCountedIncomplete)
     EXPECT_EQ(out.states[2], FileState::EndNotFound);
 }
 
+// A camera picture whose Exif segment follows a JFIF one.
+Bytes8 JfifCameraJpeg()
+{
+    const Bytes8 camera = CameraJpeg(600, 12);
+    Bytes8 jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    jfif.insert(jfif.end(), camera.begin() + 2, camera.end());
+    return jfif;
+}
+
 // Inside a HEIC's media data a JPEG without Exif of its own is the HEIC's (an
 // item or thumbnail of it); a camera JPEG with its own Exif is a photo that took
 // over clusters the HEIC lost, and cuts it.
@@ -343,6 +352,7 @@ TEST_F(IsoMediaSearch, AJpegInAHeicsMediaDataIsItsOwnUnlessItHasExifOfItsOwn)
     } cases[] = {
         {"a JPEG item", ThumbnailJpeg(), 1, FileState::Whole},
         {"a camera photo", CameraJpeg(600, 11), 2, FileState::Incomplete},
+        {"a camera photo with JFIF before its Exif", JfifCameraJpeg(), 2, FileState::Incomplete},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -109,11 +109,16 @@ inline bool BeginsLikeJpeg(std::span<const std::uint8_t> bytes)
 }
 
 // The bytes begin like a camera picture with Exif data of its own: the start
-// of image followed at once by an APP1 segment that holds "Exif".
+// of image followed by an APP1 segment that holds "Exif", at once or after a
+// JFIF APP0 segment (as some cameras and most editors write them).
 inline bool BeginsWithExif(std::span<const std::uint8_t> bytes)
 {
-    return bytes.size() >= 10 && BeginsLikeJpeg(bytes) && bytes[2] == 0xFF && bytes[3] == 0xE1 && bytes[6] == 'E' &&
-           bytes[7] == 'x' && bytes[8] == 'i' && bytes[9] == 'f';
+    if (!BeginsLikeJpeg(bytes)) return false;
+    std::size_t at = 2;
+    if (bytes.size() >= at + 4 && bytes[at] == 0xFF && bytes[at + 1] == 0xE0)
+        at += 2 + ((std::size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+    return bytes.size() >= at + 8 && bytes[at] == 0xFF && bytes[at + 1] == 0xE1 && bytes[at + 4] == 'E' &&
+           bytes[at + 5] == 'x' && bytes[at + 6] == 'i' && bytes[at + 7] == 'f';
 }
 
 }  // namespace recovery

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <libheif/heif.h>
@@ -78,6 +79,34 @@ std::uint64_t fileSize(std::FILE* file)
     if (fseeko(file, 0, SEEK_END) != 0) return 0;
     const off_t size = ftello(file);
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+// The boxes at the top of a file that tell what it is, found in one walk.
+struct TopBoxes {
+    std::optional<Box> type, meta, movie;
+};
+
+TopBoxes readTopBoxes(std::FILE* file)
+{
+    TopBoxes top;
+    const std::uint64_t limit = fileSize(file);
+    std::uint64_t at = 0;
+    for (int n = 0; n < kMostBoxes && at < limit; ++n) {
+        std::optional<Box> box = readBox(file, at, limit);
+        if (!box) break;
+        if (is(*box, "ftyp") && !top.type) top.type = box;
+        if (is(*box, "meta") && !top.meta) top.meta = box;
+        if (is(*box, "moov") && !top.movie) top.movie = box;
+        at = box->end;
+    }
+    return top;
+}
+
+PictureThumbnail unsupported()
+{
+    PictureThumbnail none;
+    none.source = ThumbnailSource::Unsupported;
+    return none;
 }
 
 // ---- Photos, through libheif ----
@@ -198,22 +227,15 @@ PictureThumbnail decodePhoto(const std::string& path, bool embeddedTrusted, int 
     }
     const std::uint64_t pixels = std::uint64_t(std::max(0, heif_image_handle_get_width(primary.get()))) *
                                  std::uint64_t(std::max(0, heif_image_handle_get_height(primary.get())));
-    if (pixels > kMostDecodedPixels) {
-        PictureThumbnail none;
-        none.source = ThumbnailSource::Unsupported;
-        return none;
-    }
+    if (pixels > kMostDecodedPixels) return unsupported();
     return decodeHandle(primary.get(), true, maxSide);
 }
 
-}  // namespace
-
-std::optional<double> ClipSeconds(std::FILE* file)
+// The running time of a clip from the movie header ("mvhd") inside its movie box.
+// Nothing when there is none, or a box size on the way is impossible.
+std::optional<double> clipSeconds(std::FILE* file, const Box& movie)
 {
-    const std::uint64_t size = fileSize(file);
-    std::optional<Box> movie = findBox(file, 0, size, "moov");
-    if (!movie) return std::nullopt;
-    std::optional<Box> header = findBox(file, movie->payload, movie->end, "mvhd");
+    std::optional<Box> header = findBox(file, movie.payload, movie.end, "mvhd");
     if (!header) return std::nullopt;
     std::uint8_t body[32];
     const std::uint64_t length = header->end - header->payload;
@@ -235,24 +257,24 @@ std::optional<double> ClipSeconds(std::FILE* file)
     return static_cast<double>(duration) / timescale;
 }
 
+}  // namespace
+
 PictureThumbnail MakeIsoMediaThumbnail(const std::string& path, std::FILE* file, bool embeddedTrusted, int maxSide)
 {
-    PictureThumbnail none;
-    none.source = ThumbnailSource::Unsupported;
-    const std::uint64_t size = fileSize(file);
-    std::optional<Box> type = findBox(file, 0, size, "ftyp");
+    const TopBoxes top = readTopBoxes(file);
     std::array<char, 4> major{};
-    if (!type || type->end - type->payload < 4 || !readAt(file, type->payload, major.data(), 4)) return none;
+    if (!top.type || top.type->end - top.type->payload < 4 || !readAt(file, top.type->payload, major.data(), 4))
+        return unsupported();
     // A Canon raw has a movie box too, holding its pictures rather than a clip.
-    if (std::memcmp(major.data(), "crx ", 4) == 0) return none;
-    if (findBox(file, 0, size, "meta")) return decodePhoto(path, embeddedTrusted, maxSide);
-    if (std::optional<double> seconds = ClipSeconds(file)) {
+    if (std::memcmp(major.data(), "crx ", 4) == 0) return unsupported();
+    if (top.meta) return decodePhoto(path, embeddedTrusted, maxSide);
+    if (std::optional<double> seconds = top.movie ? clipSeconds(file, *top.movie) : std::nullopt) {
         PictureThumbnail clip;
         clip.source = ThumbnailSource::Clip;
         clip.clipSeconds = *seconds;
         return clip;
     }
-    return none;
+    return unsupported();
 }
 
 }  // namespace recovery

@@ -6,15 +6,9 @@
 #include "rsq/engine/pictures/picture_thumbnail.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 namespace recovery {
-
-// The running time of the clip in file, in seconds: the movie header ("mvhd")
-// inside the top-level "moov" box, wherever that lies in the file. Nothing when
-// there is none, or a box size on the way is impossible.
-std::optional<double> ClipSeconds(std::FILE* file);
 
 // The preview of the ISO base media file at path, whose first bytes are head.
 // A photo (a top-level "meta" box) is decoded: when embeddedTrusted is set its

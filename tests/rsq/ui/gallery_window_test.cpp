@@ -5,6 +5,7 @@
 
 #include "rsq/ui/gallery_window.h"
 
+#include "clip_file.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq_window_fixture.h"
 #include "rsq_window_probe.h"
@@ -279,24 +280,8 @@ void GalleryWindowTest::photosAndClipsOfTodayGetTheirTiles()
     const QString raw = folder + QStringLiteral("/kaart_IMG_0002.CR3");
     QVERIFY(QFile::copy(QStringLiteral(RSQ_SOURCE_DIR "/tests/rsq/data/media/cheers_1440x960.heic"), heic));
     QVERIFY(QFile::copy(QStringLiteral(RSQ_SOURCE_DIR "/tests/rsq/data/media/Canon-R6-pruned.CR3"), raw));
-    // A clip of 83 s: its type, its media data and the movie header that gives the time.
-    auto box = [](const char* type, const QByteArray& payload) {
-        QByteArray b;
-        const quint32 size = quint32(8 + payload.size());
-        for (int shift = 24; shift >= 0; shift -= 8) b.append(char((size >> shift) & 0xFF));
-        return b + QByteArray(type, 4) + payload;
-    };
-    QByteArray header(12, '\0');  // version, flags, created, modified
-    header += QByteArray::fromHex(
-        "000003e8"
-        "00014438");  // 1000 units per second, 83,000 units
-    header += QByteArray(80, '\0');
     const QString clip = folder + QStringLiteral("/kaart_MVI_0003.MP4");
-    QFile file(clip);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(box("ftyp", QByteArray("isom\0\0\2\0isommp41", 16)) + box("mdat", QByteArray(500, 'x')) +
-               box("moov", box("mvhd", header)));
-    file.close();
+    QVERIFY(WriteClipFile(clip, 83));
 
     fomGallery gallery;
     gallery.openUrl = [](const QString&) { return true; };

@@ -9,6 +9,7 @@
 //
 //   rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR
 
+#include "clip_file.h"
 #include "local_http_server.h"
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/gallery_window.h"
@@ -101,36 +102,6 @@ void shootArea(QWidget* w, QWidget* popup, const QString& name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
-}
-
-void putBig32(QByteArray& b, quint32 v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) b.append(char((v >> shift) & 0xFF));
-}
-
-QByteArray box(const char* type, const QByteArray& payload)
-{
-    QByteArray b;
-    putBig32(b, quint32(8 + payload.size()));
-    b.append(type, 4);
-    return b + payload;
-}
-
-// A clip as a camera writes it, with a running time of seconds: its type, its
-// media data and the movie header that gives the time.
-void WriteClip(const QString& path, quint32 seconds)
-{
-    QByteArray header(4, '\0');  // version 0, no flags
-    putBig32(header, 0);         // created
-    putBig32(header, 0);         // modified
-    putBig32(header, 1000);      // time units per second
-    putBig32(header, seconds * 1000);
-    header.append(QByteArray(80, '\0'));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(box("ftyp", QByteArray("isom\0\0\2\0isommp41", 16)));
-    file.write(box("mdat", QByteArray(4096, 'x')));
-    file.write(box("moov", box("mvhd", header)));
 }
 
 // A picture of the given shape for the window of found pictures: sky, a
@@ -340,7 +311,7 @@ int main(int argc, char** argv)
         media.push_back(to.toStdString());
     }
     const QString clip = QDir(runFolder).filePath(QStringLiteral("kaart_MVI_0001.MP4"));
-    WriteClip(clip, 83);
+    WriteClipFile(clip, 83);
     media.insert(media.begin() + 3, clip.toStdString());
     previewsDone = false;
     gallery->showRun(runFolder, media, std::vector<recovery::FileState>(media.size(), recovery::FileState::Whole));

@@ -47,6 +47,7 @@ private:
     Step copyBackPass();
     Step trimPass();
     Step scrapePass();
+    bool scrapeIsWorthIt() const;
     // Reads [at, at + len) into the image; what fails is marked failState.
     // bad tells whether the read failed.
     Step copy(std::uint64_t at, std::size_t len, AreaState failState, bool& bad);
@@ -85,7 +86,7 @@ RescueEnd RescueRun::run()
         map_.phase = CopyPhase::Trimming;
         step = trimPass();
     }
-    if (step == Step::Go) {
+    if (step == Step::Go && scrapeIsWorthIt()) {
         map_.phase = CopyPhase::Scraping;
         step = scrapePass();
     }
@@ -108,8 +109,12 @@ Step RescueRun::copyPass()
         const std::uint64_t at = std::max(map_.position, area->start);
         const std::size_t len =
             static_cast<std::size_t>(std::min<std::uint64_t>(settings_.largeRead, area->end() - at));
+        // A failed read no larger than those of the pass that comes back is not
+        // read again whole: only its edges are.
+        const AreaState failState =
+            settings_.largeRead <= settings_.smallRead ? AreaState::NonTrimmed : AreaState::NonTried;
         bool bad = false;
-        if (Step step = copy(at, len, AreaState::NonTried, bad); step != Step::Go) return step;
+        if (Step step = copy(at, len, failState, bad); step != Step::Go) return step;
         std::uint64_t next = at + len;
         if (bad) {
             skip = skip == 0 ? settings_.firstSkip : std::min(skip * 2, settings_.largestSkip);
@@ -172,6 +177,15 @@ Step RescueRun::trimPass()
     return Step::Go;
 }
 
+bool RescueRun::scrapeIsWorthIt() const
+{
+    if (settings_.scrapeWithinSeconds < 0) return true;
+    if (failedReads_ == 0) return true;
+    const std::uint64_t sectors = (map_.bytesIn(AreaState::NonScraped) + sector_ - 1) / sector_;
+    const double perFailure = failedSeconds_ / static_cast<double>(failedReads_);
+    return static_cast<double>(sectors) * perFailure <= settings_.scrapeWithinSeconds;
+}
+
 // Every sector left between trimmed edges, read alone.
 Step RescueRun::scrapePass()
 {
@@ -222,6 +236,7 @@ Step RescueRun::copy(std::uint64_t at, std::size_t len, AreaState failState, boo
 
 bool RescueRun::writeImage(std::uint64_t at, std::size_t len)
 {
+    if (image_ < 0) return true;  // only mapping
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pwrite(image_, buffer_.data() + done, len - done, static_cast<off_t>(at + done));
@@ -239,6 +254,7 @@ bool RescueRun::writeImage(std::uint64_t at, std::size_t len)
 bool RescueRun::saveMap()
 {
     lastSave_ = Clock::now();
+    if (image_ < 0) return true;  // only mapping
     if (::fdatasync(image_) != 0) {
         error = std::string("Cannot write the image: ") + std::strerror(errno);
         return false;
@@ -319,6 +335,14 @@ RescueOutcome CopyForRescue(RawSource& source, const std::string& imagePath, con
     }
     outcome.map = std::move(map);
     return outcome;
+}
+
+RescueEnd MapForRescue(RawSource& source, RescueMap& map, const RescueSettings& settings,
+                       const std::atomic<bool>* stop, RescueListener* listener)
+{
+    static const std::string kNoMapFile;
+    RescueRun run(source, -1, kNoMapFile, map, settings, stop, listener);
+    return run.run();
 }
 
 }  // namespace recovery

@@ -33,7 +33,8 @@ Bytes8 Card()
     Bytes8 card = RandomBytes(2 * kCluster, 1);
     for (unsigned k = 0; k < 3; ++k) {
         const Bytes8 split = EncodedJpeg(320, 240, 7 + k);
-        card = Concat({card, Slice(split, 0, 3 * kCluster), PaddedToClusters(EncodedJpeg(120, 90, 20 + k), 30 + k, kCluster),
+        card = Concat({card, Slice(split, 0, 3 * kCluster),
+                       PaddedToClusters(EncodedJpeg(120, 90, 20 + k), 30 + k, kCluster),
                        PaddedToClusters(Slice(split, 3 * kCluster, split.size()), 40 + k, kCluster),
                        RandomBytes(40 * kCluster, 50 + k)});
     }
@@ -80,7 +81,8 @@ TEST_F(FailingCardSearch, ReadsLikeARescueCopyAndGivesThePicturesOfAReadInOrder)
     const std::uint64_t sectors = card.size() / kSector;
     ASSERT_GE(sectors, 512u);
     const std::vector<std::pair<std::string, std::vector<BadRun>>> layouts = {
-        {"scattered runs", {{20, 8}, {sectors / 5, 8}, {sectors * 2 / 5 + 3, 8}, {sectors * 3 / 5, 8}, {sectors - 70, 8}}},
+        {"scattered runs",
+         {{20, 8}, {sectors / 5, 8}, {sectors * 2 / 5 + 3, 8}, {sectors * 3 / 5, 8}, {sectors - 70, 8}}},
         {"one dead area", {{sectors / 4, sectors / 3}}},
         {"first and last sector, a lone sector", {{0, 1}, {sectors - 1, 1}, {sectors / 2 + 1, 1}}},
     };

@@ -6,10 +6,10 @@
 #include "rsq/engine/output/recovered_files.h"
 #include "rsq/engine/source/raw_source.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>

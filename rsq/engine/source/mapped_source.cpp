@@ -69,7 +69,10 @@ std::size_t MappedSource::prefixWhere(std::uint64_t offset, std::size_t len, boo
     return static_cast<std::size_t>(std::min<std::uint64_t>(end, offset + len) - offset);
 }
 
-bool MappedSource::stopRequested() const { return armed_ && stop_->load(); }
+bool MappedSource::stopRequested() const
+{
+    return armed_ && stop_->load();
+}
 
 ssize_t MappedSource::readAt(std::uint64_t offset, void* buf, std::size_t len)
 {

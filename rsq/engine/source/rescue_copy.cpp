@@ -337,8 +337,8 @@ RescueOutcome CopyForRescue(RawSource& source, const std::string& imagePath, con
     return outcome;
 }
 
-RescueEnd MapForRescue(RawSource& source, RescueMap& map, const RescueSettings& settings,
-                       const std::atomic<bool>* stop, RescueListener* listener)
+RescueEnd MapForRescue(RawSource& source, RescueMap& map, const RescueSettings& settings, const std::atomic<bool>* stop,
+                       RescueListener* listener)
 {
     static const std::string kNoMapFile;
     RescueRun run(source, -1, kNoMapFile, map, settings, stop, listener);

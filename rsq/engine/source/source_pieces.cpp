@@ -20,7 +20,8 @@ void ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out,
         }
         // An unreadable sector reads as zeros; the rest is read after it.
         const std::uint64_t at = offset + done;
-        const auto skip = static_cast<std::size_t>(std::min<std::uint64_t>((at / sector + 1) * sector - at, len - done));
+        const auto skip =
+            static_cast<std::size_t>(std::min<std::uint64_t>((at / sector + 1) * sector - at, len - done));
         std::fill(out + done, out + done + skip, std::uint8_t{0});
         done += skip;
     }

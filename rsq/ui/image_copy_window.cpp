@@ -2,6 +2,7 @@
 
 #include "rsq/engine/common/size_format.h"
 #include "rsq/ui/qt_text.h"
+#include "rsq/ui/time_left_text.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -30,16 +31,6 @@ QString phaseText(recovery::CopyPhase phase)
         default:
             return QStringLiteral("Het leesbare deel wordt gekopieerd...");
     }
-}
-
-QString timeText(double seconds)
-{
-    if (seconds < 0) return QStringLiteral("onbekend");
-    const auto s = static_cast<qulonglong>(seconds + 0.5);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QLabel* figure()
@@ -162,7 +153,7 @@ void ImageCopyWindow::showProgress(const recovery::RescueProgress& p)
     lblCopied_->setText(ToQString(recovery::FormatSize(p.goodBytes)));
     lblUnreadable_->setText(ToQString(recovery::FormatSize(p.badBytes)));
     lblLeft_->setText(ToQString(recovery::FormatSize(p.leftBytes)));
-    lblTimeLeft_->setText(timeText(p.leftBytes == 0 ? 0 : p.secondsLeft));
+    lblTimeLeft_->setText(TimeLeftText(p.leftBytes == 0 ? 0 : p.secondsLeft));
     pgbCopy_->setValue(total == 0 ? 1000 : static_cast<int>((total - p.leftBytes) * 1000 / total));
     if (!stop_) lblPhase_->setText(phaseText(p.phase));
 }

@@ -44,6 +44,7 @@ InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite)
     t.namesSummary = "met oorspronkelijke naam en datum: %1";
     t.namesSummaryAlone = "Met oorspronkelijke naam en datum: %1";
     t.repairProgress = "Beschadigde beelden herstellen: %1 van %2";
+    t.mappingProgress = "Onleesbare plekken opzoeken: %1 gelezen, %2 onleesbaar, nog %3 · resterende tijd %4";
     return t;
 }
 

@@ -28,6 +28,7 @@ struct InterfaceTexts {
     std::string namesSummaryAlone;
     // After the pass, while broken pictures are mended: %1 of %2 tried.
     std::string repairProgress;
+    std::string mappingProgress;
 };
 
 // The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.

@@ -89,6 +89,8 @@ RescueEnd RescueRun::run()
     if (step == Step::Go && scrapeIsWorthIt()) {
         map_.phase = CopyPhase::Scraping;
         step = scrapePass();
+    } else if (step == Step::Go) {
+        bad_ += map_.bytesIn(AreaState::NonScraped);  // left unread: taken for unreadable
     }
     if (step == Step::Go) {
         map_.phase = CopyPhase::Finished;
@@ -107,8 +109,10 @@ Step RescueRun::copyPass()
     std::uint64_t skip = 0;
     while (const MapArea* area = map_.nextArea(map_.position, AreaState::NonTried)) {
         const std::uint64_t at = std::max(map_.position, area->start);
-        const std::size_t len =
-            static_cast<std::size_t>(std::min<std::uint64_t>(settings_.largeRead, area->end() - at));
+        // Reads keep to a grid of their size, so that an unreadable run is not
+        // split between two reads because the pass began off the grid.
+        const std::size_t len = static_cast<std::size_t>(
+            std::min<std::uint64_t>(settings_.largeRead - at % settings_.largeRead, area->end() - at));
         // A failed read no larger than those of the pass that comes back is not
         // read again whole: only its edges are.
         const AreaState failState =
@@ -136,8 +140,9 @@ Step RescueRun::copyBackPass()
         std::uint64_t lo = area->start, hi = area->end();
         bool forward = true;
         while (lo < hi) {
-            const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(settings_.smallRead, hi - lo));
-            const std::uint64_t at = forward ? lo : hi - len;
+            const std::uint64_t grid = settings_.smallRead;
+            const std::uint64_t at = forward ? lo : std::max(lo, (hi - 1) / grid * grid);
+            const std::size_t len = static_cast<std::size_t>(forward ? std::min(grid - lo % grid, hi - lo) : hi - at);
             map_.position = at;
             bool bad = false;
             if (Step step = copy(at, len, AreaState::NonTrimmed, bad); step != Step::Go) return step;
@@ -179,11 +184,10 @@ Step RescueRun::trimPass()
 
 bool RescueRun::scrapeIsWorthIt() const
 {
-    if (settings_.scrapeWithinSeconds < 0) return true;
-    if (failedReads_ == 0) return true;
+    if (settings_.scrapeWithinSeconds < 0 || failedReads_ == 0) return true;
     const std::uint64_t sectors = (map_.bytesIn(AreaState::NonScraped) + sector_ - 1) / sector_;
-    const double perFailure = failedSeconds_ / static_cast<double>(failedReads_);
-    return static_cast<double>(sectors) * perFailure <= settings_.scrapeWithinSeconds;
+    return static_cast<double>(sectors) * failedSeconds_ / static_cast<double>(failedReads_) <=
+           settings_.scrapeWithinSeconds;
 }
 
 // Every sector left between trimmed edges, read alone.
@@ -290,13 +294,14 @@ double RescueRun::estimateSecondsLeft() const
     if (goodReadBytes_ == 0 && failedReads_ == 0) return -1;
     const double perByte = goodReadBytes_ > 0 ? goodSeconds_ / static_cast<double>(goodReadBytes_) : 0;
     const double perFailure = failedReads_ > 0 ? failedSeconds_ / static_cast<double>(failedReads_) : perByte * sector_;
+    const bool scrape = scrapeIsWorthIt();
     double seconds = 0;
     for (const auto& area : map_.areas()) {
         if (area.state == AreaState::NonTried)
             seconds += static_cast<double>(area.size) * perByte;
         else if (area.state == AreaState::NonTrimmed)
             seconds += static_cast<double>(area.size) * perByte + 2 * perFailure;
-        else if (area.state == AreaState::NonScraped)
+        else if (area.state == AreaState::NonScraped && scrape)
             seconds += static_cast<double>((area.size + sector_ - 1) / sector_) * perFailure;
     }
     return seconds;

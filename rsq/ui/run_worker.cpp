@@ -1,8 +1,7 @@
 #include "rsq/ui/run_worker.h"
 
-#include <chrono>
-
 #include <QThread>
+#include <chrono>
 #include <exception>
 
 namespace recovery::ui {

@@ -116,4 +116,28 @@ TEST_F(FailingCardSearch, ReadsLikeARescueCopyAndGivesThePicturesOfAReadInOrder)
     }
 }
 
+// A stop during the mapping (or the search after it) ends the run after the read in
+// hand: no read fails after it, and what was not read is not counted unreadable.
+TEST_F(FailingCardSearch, AStopEndsTheRunWithoutReadingFurther)
+{
+    const Bytes8 card = Card();
+    const std::uint64_t sectors = card.size() / kSector;
+    std::set<std::uint64_t> bad;
+    for (std::uint64_t first : {sectors / 8, sectors / 3, sectors / 2, sectors * 3 / 4})
+        for (std::uint64_t s = first; s < first + 8; ++s) bad.insert(s);
+    for (int stopAfter : {2, 5, 12, 30}) {
+        SCOPED_TRACE(stopAfter);
+        engine.StopReco = false;
+        auto owned = std::make_unique<LoggedSource>(card, bad);
+        LoggedSource& failing = *owned;
+        failing.stopAfter = stopAfter;
+        failing.stop = &engine.StopReco;
+        const Result r = Search(std::move(owned), "stop after " + std::to_string(stopAfter));
+        EXPECT_EQ(r.outcome.status, SearchStatus::Stopped);
+        // Only the read in hand may fail; what was read before may be read again.
+        EXPECT_LE(failing.failedReads, failing.failedReadsAtStop + 1);
+        EXPECT_LE(r.outcome.readErrors, bad.size());
+    }
+}
+
 }  // namespace

@@ -119,7 +119,10 @@ public:
     }
     ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
     {
-        if (++count == stopAfter && stop) stop->store(true);
+        if (++count == stopAfter && stop) {
+            stop->store(true);
+            failedReadsAtStop = failedReads;
+        }
         ssize_t n = MemorySource::readAt(offset, buf, len);
         if (n < 0) ++failedReads;
         for (std::uint64_t s = offset / 512; s * 512 < offset + len; ++s) {
@@ -131,6 +134,7 @@ public:
     }
     int count = 0;
     int failedReads = 0;
+    int failedReadsAtStop = 0;
     int stopAfter = 0;
     std::atomic<bool>* stop = nullptr;
     std::map<std::uint64_t, int> failedReadsOf, aloneReadsOf;

@@ -37,22 +37,11 @@ void MappedSource::arm(const std::atomic<bool>* stop, RescueListener* listener)
     listener_ = listener;
 }
 
-RescueMap MappedSource::map() const
-{
-    std::lock_guard lock(mutex_);
-    return map_;
-}
-
-std::uint64_t MappedSource::unreadableBytes() const
-{
-    std::lock_guard lock(mutex_);
-    return map_.bytesIn(AreaState::BadSector) + map_.bytesIn(AreaState::NonTrimmed) +
-           map_.bytesIn(AreaState::NonScraped);
-}
-
+// A failed read's area whose edges are not read yet (a mapping that was stopped)
+// may still hold readable sectors: it is read again, and mapped when it fails.
 bool MappedSource::knownUnreadable(AreaState state)
 {
-    return state == AreaState::BadSector || state == AreaState::NonTrimmed || state == AreaState::NonScraped;
+    return state == AreaState::BadSector || state == AreaState::NonScraped;
 }
 
 std::size_t MappedSource::prefixWhere(std::uint64_t offset, std::size_t len, bool finishedOnly) const
@@ -85,18 +74,12 @@ ssize_t MappedSource::readAt(std::uint64_t offset, void* buf, std::size_t len)
     // A stopped run reads nothing it has not read before: a stop must not wait for
     // failing reads.
     std::size_t readable = prefixWhere(offset, len, stopRequested());
-    if (readable == 0) {
-        errno = EIO;
-        return -1;
-    }
+    if (readable == 0) return refuse(offset);
     if (ssize_t n = readDevice(offset, out, readable); n >= 0) return n;
     if (armed_ && !mapped_) {
         mapEverything(offset);
         readable = prefixWhere(offset, len, stopRequested());
-        if (readable == 0) {
-            errno = EIO;
-            return -1;
-        }
+        if (readable == 0) return refuse(offset);
         if (ssize_t n = readDevice(offset, out, readable); n >= 0) return n;
     }
     if (offset % sector_ + readable <= sector_) {  // the failed read was one sector's
@@ -105,6 +88,14 @@ ssize_t MappedSource::readAt(std::uint64_t offset, void* buf, std::size_t len)
         return -1;
     }
     return narrowDown(offset, out, readable);
+}
+
+// A known unreadable sector fails as the device would; one not read because the
+// run is being stopped fails as cancelled, so that it is not counted unreadable.
+ssize_t MappedSource::refuse(std::uint64_t offset) const
+{
+    errno = knownUnreadable(map_.stateAt(offset)) ? EIO : ECANCELED;
+    return -1;
 }
 
 // One read of the device, repeated only for what a short read left; a failure

@@ -7,9 +7,10 @@
 // the edges of each unreadable area). From then on a read never reaches a sector
 // known to be unreadable: it fails at once.
 //
-// A read that fails means that its first sector cannot be read; a short read ends
-// where an unreadable sector begins. So a reader goes on past an unreadable sector
-// by reading again one sector further.
+// A read that fails with EIO means that its first sector cannot be read; a short
+// read ends where an unreadable sector begins. So a reader goes on past an
+// unreadable sector by reading again one sector further. While a run is being
+// stopped, what has not been read before fails with ECANCELED.
 
 #include "rsq/engine/source/raw_source.h"
 #include "rsq/engine/source/rescue_copy.h"
@@ -41,9 +42,6 @@ public:
 
     // The source itself, for a copy that keeps its own map.
     RawSource& device() { return *device_; }
-    RescueMap map() const;
-    // Bytes known to be unreadable (also those between the edges of an unreadable area).
-    std::uint64_t unreadableBytes() const;
 
 private:
     static bool knownUnreadable(AreaState state);
@@ -51,6 +49,7 @@ private:
     // with finishedOnly, have been read before).
     std::size_t prefixWhere(std::uint64_t offset, std::size_t len, bool finishedOnly) const;
     bool stopRequested() const;
+    ssize_t refuse(std::uint64_t offset) const;
     ssize_t readDevice(std::uint64_t offset, std::uint8_t* buf, std::size_t len);
     // Reads sector by sector up to the first that fails, which is marked unreadable.
     ssize_t narrowDown(std::uint64_t offset, std::uint8_t* buf, std::size_t len);

@@ -1,6 +1,7 @@
 #include "rsq/engine/source/volume.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -117,6 +118,7 @@ void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
             at += static_cast<std::uint64_t>(n);
             continue;
         }
+        if (errno == ECANCELED) return;  // a stopped run: left as zeros, not unreadable
         const std::uint64_t next = std::min<std::uint64_t>((at / sector + 1) * sector, end);
         std::memset(buf + (at - position), 0, static_cast<std::size_t>(next - at));
         ++readErrors_;

@@ -44,6 +44,23 @@ constexpr double kLargestKeystoneStep = 0.05;
 // near the middle of the order, and a stricter bound turned down fits that measurably
 // brought the keystone closer to the truth (on a street of old houses).
 constexpr double kMedianGrowthAllowed = 1.25;
+// The fit must also lower the median angle of the long lines, each counted once, by this
+// much: the fit weighs a line by its squared length, so a few long lines that disagree
+// with the many shorter edges of a facade (a post, a shed, the frame of a door in front of
+// it) can carry the fit while the facade ends up leaning. Counting every long line once
+// sees that. The margin keeps the start where the fit gains less: the median of a few
+// dozen lines moves by a few hundredths of a degree with the lines that happen to fall near
+// its middle, so a smaller gain says nothing.
+constexpr double kLeastLongLineGain = 0.03 * std::numbers::pi / 180;
+// A long-line median of at most 0.1° counts as upright whatever the start's: so close to
+// vertical, where the ends of a line fall on the pixel grid decides the median more than
+// the correction does, and the fit's cost is the better judge.
+constexpr double kUprightLongLines = 0.1 * std::numbers::pi / 180;
+// Long lines are at least this share of the picture's height long ...
+constexpr double kLongLineShare = 0.05;
+// ... and count while they stand within 15° of vertical after the correction: farther off
+// they are roof edges and diagonals, not verticals.
+constexpr double kLongLineLargestAngle = 15 * std::numbers::pi / 180;
 // Damping added to the normal equations, relative to their diagonal, so that a picture
 // whose lines all stand near the centre column (where the keystone moves nothing) still
 // gives a finite step.
@@ -135,6 +152,10 @@ public:
             line.weight = dx * dx + dt * dt;
             if (line.weight > 0) lines_.push_back(line);
         }
+        const double longLine = kLongLineShare * h;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].weight >= longLine * longLine) longLines_.push_back(i);
+        }
         fitRotation_ = session.settings.correctRotations != 0;
     }
 
@@ -208,19 +229,25 @@ public:
             if (std::fabs(stepR) < kSettledStep && std::fabs(stepS) < kSettledStep) break;
         }
 
-        // The fit replaces the start only where it fits the lines better, judged twice:
-        // by the robust cost with the cutoff of the start, and by the median angle of all
+        // The fit replaces the start only where it fits the lines better, judged three
+        // times: by the robust cost with the cutoff of the start, by the median angle of all
         // usable lines at their full weight, so that a fit that straightens a few lines
         // (the ones it kept) at the expense of the others cannot make the correction
-        // much worse.
+        // much worse, and by the median angle of the long lines counted once each.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
         const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
+        const double refinedLongMedian = LongLineMedian(angles);
         Angles(startRotation, startKeystone, angles);
         const double startCost = Cost(angles, startCutoff);
         const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
+        const double startLongMedian = LongLineMedian(angles);
+        const bool longLinesGain =
+            startLongMedian < 0 ||
+            (refinedLongMedian >= 0 &&
+             refinedLongMedian <= std::max(startLongMedian - kLeastLongLineGain, kUprightLongLines));
         if (std::isfinite(refinedCost) && refinedCost < startCost &&
-            refinedMedian <= kMedianGrowthAllowed * startMedian) {
+            refinedMedian <= kMedianGrowthAllowed * startMedian && longLinesGain) {
             state.rotation = rotation;
             state.perspective = keystone;
         }
@@ -284,6 +311,22 @@ private:
         return sorted.back().first;
     }
 
+    // The median absolute angle of the long lines that stand within kLongLineLargestAngle of
+    // vertical, each line counted once; -1 when none does.
+    double LongLineMedian(const std::vector<double>& angles) const
+    {
+        std::vector<double> upright;
+        for (const std::size_t i : longLines_) {
+            const double angle = std::fabs(angles[i]);
+            if (angle <= kLongLineLargestAngle) upright.push_back(angle);  // false for NaN
+        }
+        if (upright.empty()) return -1;
+        const auto middle = upright.begin() + static_cast<std::ptrdiff_t>(upright.size() / 2);
+        std::nth_element(upright.begin(), middle, upright.end());
+        if (upright.size() % 2 == 1) return *middle;
+        return 0.5 * (*middle + *std::max_element(upright.begin(), middle));
+    }
+
     // Tukey's biweight: 1 for an upright line, falling smoothly to 0 at the cutoff.
     static double Biweight(double angle, double cutoff)
     {
@@ -317,6 +360,7 @@ private:
     ModelInputs inputs_;
     CorrectionMatrices matrices_{};
     std::vector<FitLine> lines_;
+    std::vector<std::size_t> longLines_;  // indices into lines_
     std::vector<double> plus_, minus_;
     bool fitRotation_ = true;
 };

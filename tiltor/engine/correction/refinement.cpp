@@ -44,18 +44,26 @@ constexpr double kLargestKeystoneStep = 0.05;
 // near the middle of the order, and a stricter bound turned down fits that measurably
 // brought the keystone closer to the truth (on a street of old houses).
 constexpr double kMedianGrowthAllowed = 1.25;
-// The fit must also lower the median angle of the long lines, each counted once, by this
-// much: the fit weighs a line by its squared length, so a few long lines that disagree
-// with the many shorter edges of a facade (a post, a shed, the frame of a door in front of
-// it) can carry the fit while the facade ends up leaning. Counting every long line once
+// In a framed picture the fit must also lower the median angle of the long lines, each
+// counted once, by this much. There the estimate was made with the fill's edges among its
+// lines and the fit without them, so the fit's own cost cannot tell which of the two is
+// better; and the fit weighs a line by its squared length, so a few long lines that
+// disagree with the many shorter edges of a facade (a post, a shed, a door frame in front
+// of it) can carry it while the facade ends up leaning. Counting every long line once
 // sees that. The margin keeps the start where the fit gains less: the median of a few
 // dozen lines moves by a few hundredths of a degree with the lines that happen to fall near
-// its middle, so a smaller gain says nothing.
+// its middle, so a smaller gain says nothing. (In pictures without a fill the check is
+// left out: there it turned down fits that measurably brought the keystone closer to the
+// truth.)
 constexpr double kLeastLongLineGain = 0.03 * std::numbers::pi / 180;
 // A long-line median of at most 0.1° counts as upright whatever the start's: so close to
 // vertical, where the ends of a line fall on the pixel grid decides the median more than
 // the correction does, and the fit's cost is the better judge.
 constexpr double kUprightLongLines = 0.1 * std::numbers::pi / 180;
+// A picture counts as framed when a fill's edge left out of the fit is at least this share
+// of its height long: the outline of an earlier picture runs most of its height, the edge
+// of a clear sky or a white wall against the picture's border seldom that far.
+constexpr double kFramingEdgeShare = 0.3;
 // Long lines are at least this share of the picture's height long ...
 constexpr double kLongLineShare = 0.05;
 // ... and count while they stand within 15° of vertical after the correction: farther off
@@ -143,7 +151,10 @@ public:
             SubPixelEnds(image, detected, x1, y1, x2, y2);
             // The outline of a fill is as long as the picture and would outweigh the
             // scene's lines; it shows how the picture was warped before, not its verticals.
-            if (RunsAlongUniformFill(image, x1, y1, x2, y2)) continue;
+            if (RunsAlongUniformFill(image, x1, y1, x2, y2)) {
+                framed_ = framed_ || std::hypot(x2 - x1, y2 - y1) >= kFramingEdgeShare * h;
+                continue;
+            }
             FitLine line{};
             SourceToIdeal(distortion, x1, (h - 1) - y1, line.x1, line.t1);
             SourceToIdeal(distortion, x2, (h - 1) - y2, line.x2, line.t2);
@@ -229,11 +240,12 @@ public:
             if (std::fabs(stepR) < kSettledStep && std::fabs(stepS) < kSettledStep) break;
         }
 
-        // The fit replaces the start only where it fits the lines better, judged three
-        // times: by the robust cost with the cutoff of the start, by the median angle of all
+        // The fit replaces the start only where it fits the lines better, judged twice:
+        // by the robust cost with the cutoff of the start, and by the median angle of all
         // usable lines at their full weight, so that a fit that straightens a few lines
         // (the ones it kept) at the expense of the others cannot make the correction
-        // much worse, and by the median angle of the long lines counted once each.
+        // much worse; in a framed picture also by the median angle of the long lines
+        // counted once each.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
         const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
@@ -243,7 +255,7 @@ public:
         const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
         const double startLongMedian = LongLineMedian(angles);
         const bool longLinesGain =
-            startLongMedian < 0 ||
+            !framed_ || startLongMedian < 0 ||
             (refinedLongMedian >= 0 &&
              refinedLongMedian <= std::max(startLongMedian - kLeastLongLineGain, kUprightLongLines));
         if (std::isfinite(refinedCost) && refinedCost < startCost &&
@@ -363,6 +375,7 @@ private:
     std::vector<std::size_t> longLines_;  // indices into lines_
     std::vector<double> plus_, minus_;
     bool fitRotation_ = true;
+    bool framed_ = false;  // a long edge of a fill was left out of the fit
 };
 
 }  // namespace

@@ -44,31 +44,28 @@ constexpr double kLargestKeystoneStep = 0.05;
 // near the middle of the order, and a stricter bound turned down fits that measurably
 // brought the keystone closer to the truth (on a street of old houses).
 constexpr double kMedianGrowthAllowed = 1.25;
-// In a framed picture the fit must also lower the median angle of the long lines, each
-// counted once, by this much. There the estimate was made with the fill's edges among its
-// lines and the fit without them, so the fit's own cost cannot tell which of the two is
-// better; and the fit weighs a line by its squared length, so a few long lines that
-// disagree with the many shorter edges of a facade (a post, a shed, a door frame in front
-// of it) can carry it while the facade ends up leaning. Counting every long line once
-// sees that. The margin keeps the start where the fit gains less: the median of a few
-// dozen lines moves by a few hundredths of a degree with the lines that happen to fall near
-// its middle, so a smaller gain says nothing. (In pictures without a fill the check is
-// left out: there it turned down fits that measurably brought the keystone closer to the
-// truth.)
-constexpr double kLeastLongLineGain = 0.03 * std::numbers::pi / 180;
-// A long-line median of at most 0.1° counts as upright whatever the start's: so close to
-// vertical, where the ends of a line fall on the pixel grid decides the median more than
-// the correction does, and the fit's cost is the better judge.
-constexpr double kUprightLongLines = 0.1 * std::numbers::pi / 180;
+// In a framed picture the fit must also lower the median angle of the lines, each counted
+// once, by this much. There the estimate was made with the fill's edges among its lines
+// and the fit without them, so the fit's own cost cannot tell which of the two is better;
+// and the fit weighs a line by its squared length, so a few long lines that disagree with
+// the many shorter edges of a facade (a post, a shed, a door frame in front of it) can
+// carry it while the facade ends up leaning. Counting every line once sees that. The
+// margin keeps the start where the fit gains less: the median moves by a few hundredths of
+// a degree with the lines that happen to fall near its middle, so a smaller gain says
+// nothing. (In pictures without a fill the check is left out: there it turned down fits
+// that measurably brought the keystone closer to the truth.)
+constexpr double kLeastPlainMedianGain = 0.03 * std::numbers::pi / 180;
+// A median of at most 0.1° counts as upright whatever the start's: so close to vertical,
+// where the ends of a line fall on the pixel grid decides the median more than the
+// correction does, and the fit's cost is the better judge.
+constexpr double kUprightPlainMedian = 0.1 * std::numbers::pi / 180;
 // A picture counts as framed when a fill's edge left out of the fit is at least this share
 // of its height long: the outline of an earlier picture runs most of its height, the edge
 // of a clear sky or a white wall against the picture's border seldom that far.
 constexpr double kFramingEdgeShare = 0.3;
-// Long lines are at least this share of the picture's height long ...
-constexpr double kLongLineShare = 0.05;
-// ... and count while they stand within 15° of vertical after the correction: farther off
-// they are roof edges and diagonals, not verticals.
-constexpr double kLongLineLargestAngle = 15 * std::numbers::pi / 180;
+// Lines count in that median while they stand within 15° of vertical after the
+// correction: farther off they are roof edges and diagonals, not verticals.
+constexpr double kPlainMedianLargestAngle = 15 * std::numbers::pi / 180;
 // Damping added to the normal equations, relative to their diagonal, so that a picture
 // whose lines all stand near the centre column (where the keystone moves nothing) still
 // gives a finite step.
@@ -163,10 +160,6 @@ public:
             line.weight = dx * dx + dt * dt;
             if (line.weight > 0) lines_.push_back(line);
         }
-        const double longLine = kLongLineShare * h;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].weight >= longLine * longLine) longLines_.push_back(i);
-        }
         fitRotation_ = session.settings.correctRotations != 0;
     }
 
@@ -244,22 +237,22 @@ public:
         // by the robust cost with the cutoff of the start, and by the median angle of all
         // usable lines at their full weight, so that a fit that straightens a few lines
         // (the ones it kept) at the expense of the others cannot make the correction
-        // much worse; in a framed picture also by the median angle of the long lines
-        // counted once each.
+        // much worse; in a framed picture also by the median angle of the lines counted
+        // once each.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
         const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
-        const double refinedLongMedian = LongLineMedian(angles);
+        const double refinedPlainMedian = PlainMedian(angles);
         Angles(startRotation, startKeystone, angles);
         const double startCost = Cost(angles, startCutoff);
         const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
-        const double startLongMedian = LongLineMedian(angles);
-        const bool longLinesGain =
-            !framed_ || startLongMedian < 0 ||
-            (refinedLongMedian >= 0 &&
-             refinedLongMedian <= std::max(startLongMedian - kLeastLongLineGain, kUprightLongLines));
+        const double startPlainMedian = PlainMedian(angles);
+        const bool plainMedianGain =
+            !framed_ || startPlainMedian < 0 ||
+            (refinedPlainMedian >= 0 &&
+             refinedPlainMedian <= std::max(startPlainMedian - kLeastPlainMedianGain, kUprightPlainMedian));
         if (std::isfinite(refinedCost) && refinedCost < startCost &&
-            refinedMedian <= kMedianGrowthAllowed * startMedian && longLinesGain) {
+            refinedMedian <= kMedianGrowthAllowed * startMedian && plainMedianGain) {
             state.rotation = rotation;
             state.perspective = keystone;
         }
@@ -323,14 +316,14 @@ private:
         return sorted.back().first;
     }
 
-    // The median absolute angle of the long lines that stand within kLongLineLargestAngle of
-    // vertical, each line counted once; -1 when none does.
-    double LongLineMedian(const std::vector<double>& angles) const
+    // The median absolute angle of the lines that stand within kPlainMedianLargestAngle of
+    // vertical, each line counted once whatever its length; -1 when none does.
+    static double PlainMedian(const std::vector<double>& angles)
     {
         std::vector<double> upright;
-        for (const std::size_t i : longLines_) {
-            const double angle = std::fabs(angles[i]);
-            if (angle <= kLongLineLargestAngle) upright.push_back(angle);  // false for NaN
+        for (const double signedAngle : angles) {
+            const double angle = std::fabs(signedAngle);
+            if (angle <= kPlainMedianLargestAngle) upright.push_back(angle);  // false for NaN
         }
         if (upright.empty()) return -1;
         const auto middle = upright.begin() + static_cast<std::ptrdiff_t>(upright.size() / 2);
@@ -372,7 +365,6 @@ private:
     ModelInputs inputs_;
     CorrectionMatrices matrices_{};
     std::vector<FitLine> lines_;
-    std::vector<std::size_t> longLines_;  // indices into lines_
     std::vector<double> plus_, minus_;
     bool fitRotation_ = true;
     bool framed_ = false;  // a long edge of a fill was left out of the fit

@@ -270,6 +270,59 @@ TEST(RefineCorrection, IgnoresTheEdgesOfBlankCorners)
     }
 }
 
+// Framed pictures whose facade has only short window edges, with a few long posts in front
+// of it that lean a little: the fit, which weighs a line by its squared length, would
+// straighten the posts and tip the facade. Started from the truth, as an estimate that
+// already stands the facade upright, the refinement must not leave the facade's verticals
+// more than 0.05° worse. The blank corners' edges take no part either way.
+TEST(RefineCorrection, KeepsAFramedFacadeUprightAgainstAFewLongLines)
+{
+    struct Case {
+        const char* name;
+        int fill;
+        Facade facade;
+    };
+    const Case cases[] = {
+        {"white corners, as taken or corrected before", 255, {"", 0.0, 0.0, 1200, 800, 28, false}},
+        {"black corners, keystoned", 0, {"", 0.0, 0.15, 1200, 800, 28, false}},
+        {"white corners, keystoned and turned", 255, {"", -0.02, 0.15, 1200, 800, 28, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Facade& f = c.facade;
+        TiltorSession session = FacadeWithBlankCorners(f, c.fill, 0.004);
+        CorrectionMatrices truth;
+        BuildFinalCorrection(truth, Inputs(f), f.rotation, f.keystone);
+        // A line from (t1, x1) to (t2, x2) after the true correction.
+        const auto add = [&](double t1, double x1, double t2, double x2) {
+            double px1, py1, px2, py2;
+            ToPicture(truth[1], f.height, t1, x1, px1, py1);
+            ToPicture(truth[1], f.height, t2, x2, px2, py2);
+            DetectedLine line;
+            line.end1 = MakePixelIndex(static_cast<int>(std::lround(px1)), static_cast<int>(std::lround(py1)));
+            line.end2 = MakePixelIndex(static_cast<int>(std::lround(px2)), static_cast<int>(std::lround(py2)));
+            session.image.lineList.lines.push_back(line);
+        };
+        // Two rows of upright window edges ...
+        for (const double bottom : {0.15, 0.6}) {
+            for (int i = 0; i < 16; ++i) {
+                const double x = f.width * (0.1 + 0.8 * i / 15.0);
+                add(bottom * f.height, x, (bottom + 0.16) * f.height, x);
+            }
+        }
+        // ... and three posts half the picture's height long, leaning by 0.5°.
+        for (const double x : {0.3, 0.5, 0.7}) {
+            const double t1 = 0.1 * f.height, t2 = 0.6 * f.height;
+            add(t1, x * f.width, t2, x * f.width + (t2 - t1) * std::tan(0.5 * kDegree));
+        }
+        session.correction.rotation = f.rotation;
+        session.correction.perspective = f.keystone;
+        RefineCorrection(session);
+        const double refined = LargestLean(f, session.correction.rotation, session.correction.perspective);
+        EXPECT_LE(refined, 0.05 * kDegree) << "refinement leaves " << refined / kDegree << "°";
+    }
+}
+
 TEST(RefineCorrection, KeepsTheRotationWhenRotationsAreNotCorrected)
 {
     const Facade f{"", 0.02, 0.15, 1200, 800, 28, false};

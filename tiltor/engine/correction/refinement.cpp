@@ -44,6 +44,28 @@ constexpr double kLargestKeystoneStep = 0.05;
 // near the middle of the order, and a stricter bound turned down fits that measurably
 // brought the keystone closer to the truth (on a street of old houses).
 constexpr double kMedianGrowthAllowed = 1.25;
+// In a framed picture the fit must also lower the median angle of the lines, each counted
+// once, by this much. There the estimate was made with the fill's edges among its lines
+// and the fit without them, so the fit's own cost cannot tell which of the two is better;
+// and the fit weighs a line by its squared length, so a few long lines that disagree with
+// the many shorter edges of a facade (a post, a shed, a door frame in front of it) can
+// carry it while the facade ends up leaning. Counting every line once sees that. The
+// margin keeps the start where the fit gains less: the median moves by a few hundredths of
+// a degree with the lines that happen to fall near its middle, so a smaller gain says
+// nothing. (In pictures without a fill the check is left out: there it turned down fits
+// that measurably brought the keystone closer to the truth.)
+constexpr double kLeastPlainMedianGain = 0.03 * std::numbers::pi / 180;
+// A median of at most 0.1° counts as upright whatever the start's: so close to vertical,
+// where the ends of a line fall on the pixel grid decides the median more than the
+// correction does, and the fit's cost is the better judge.
+constexpr double kUprightPlainMedian = 0.1 * std::numbers::pi / 180;
+// A picture counts as framed when a fill's edge left out of the fit is at least this share
+// of its height long: the outline of an earlier picture runs most of its height, the edge
+// of a clear sky or a white wall against the picture's border seldom that far.
+constexpr double kFramingEdgeShare = 0.3;
+// Lines count in that median while they stand within 15° of vertical after the
+// correction: farther off they are roof edges and diagonals, not verticals.
+constexpr double kPlainMedianLargestAngle = 15 * std::numbers::pi / 180;
 // Damping added to the normal equations, relative to their diagonal, so that a picture
 // whose lines all stand near the centre column (where the keystone moves nothing) still
 // gives a finite step.
@@ -126,7 +148,10 @@ public:
             SubPixelEnds(image, detected, x1, y1, x2, y2);
             // The outline of a fill is as long as the picture and would outweigh the
             // scene's lines; it shows how the picture was warped before, not its verticals.
-            if (RunsAlongUniformFill(image, x1, y1, x2, y2)) continue;
+            if (RunsAlongUniformFill(image, x1, y1, x2, y2)) {
+                framed_ = framed_ || std::hypot(x2 - x1, y2 - y1) >= kFramingEdgeShare * h;
+                continue;
+            }
             FitLine line{};
             SourceToIdeal(distortion, x1, (h - 1) - y1, line.x1, line.t1);
             SourceToIdeal(distortion, x2, (h - 1) - y2, line.x2, line.t2);
@@ -212,15 +237,22 @@ public:
         // by the robust cost with the cutoff of the start, and by the median angle of all
         // usable lines at their full weight, so that a fit that straightens a few lines
         // (the ones it kept) at the expense of the others cannot make the correction
-        // much worse.
+        // much worse; in a framed picture also by the median angle of the lines counted
+        // once each.
         Angles(rotation, keystone, angles);
         const double refinedCost = Cost(angles, startCutoff);
         const double refinedMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
+        const double refinedPlainMedian = PlainMedian(angles);
         Angles(startRotation, startKeystone, angles);
         const double startCost = Cost(angles, startCutoff);
         const double startMedian = MedianAbsoluteAngle(angles, LaidFlat::RightAngle);
+        const double startPlainMedian = PlainMedian(angles);
+        const bool plainMedianGain =
+            !framed_ || startPlainMedian < 0 ||
+            (refinedPlainMedian >= 0 &&
+             refinedPlainMedian <= std::max(startPlainMedian - kLeastPlainMedianGain, kUprightPlainMedian));
         if (std::isfinite(refinedCost) && refinedCost < startCost &&
-            refinedMedian <= kMedianGrowthAllowed * startMedian) {
+            refinedMedian <= kMedianGrowthAllowed * startMedian && plainMedianGain) {
             state.rotation = rotation;
             state.perspective = keystone;
         }
@@ -284,6 +316,22 @@ private:
         return sorted.back().first;
     }
 
+    // The median absolute angle of the lines that stand within kPlainMedianLargestAngle of
+    // vertical, each line counted once whatever its length; -1 when none does.
+    static double PlainMedian(const std::vector<double>& angles)
+    {
+        std::vector<double> upright;
+        for (const double signedAngle : angles) {
+            const double angle = std::fabs(signedAngle);
+            if (angle <= kPlainMedianLargestAngle) upright.push_back(angle);  // false for NaN
+        }
+        if (upright.empty()) return -1;
+        const auto middle = upright.begin() + static_cast<std::ptrdiff_t>(upright.size() / 2);
+        std::nth_element(upright.begin(), middle, upright.end());
+        if (upright.size() % 2 == 1) return *middle;
+        return 0.5 * (*middle + *std::max_element(upright.begin(), middle));
+    }
+
     // Tukey's biweight: 1 for an upright line, falling smoothly to 0 at the cutoff.
     static double Biweight(double angle, double cutoff)
     {
@@ -319,6 +367,7 @@ private:
     std::vector<FitLine> lines_;
     std::vector<double> plus_, minus_;
     bool fitRotation_ = true;
+    bool framed_ = false;  // a long edge of a fill was left out of the fit
 };
 
 }  // namespace

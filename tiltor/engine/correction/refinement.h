@@ -11,7 +11,10 @@ namespace tiltor {
 // (blank corners, a frame) take no part. Uses the same model as the estimation
 // (keystone coupled to the focal length and the horizontal scale). Line statuses are left
 // as they are. The result replaces session.correction's rotation and keystone only when it
-// fits the lines better than the start. Deterministic: one thread, a fixed order of sums.
+// fits the lines better than the start; in a picture with a long fill edge (a frame, blank
+// corners) it must also stand the lines, each counted once, clearly more upright, so that
+// a few long lines cannot tip the many shorter ones.
+// Deterministic: one thread, a fixed order of sums.
 void RefineCorrection(TiltorSession& session);
 
 }  // namespace tiltor

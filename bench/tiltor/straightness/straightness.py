@@ -124,10 +124,25 @@ def residual_degrees(picture):
     return measures
 
 
-def correct(cli, picture, folder, refine):
-    settings = os.path.join(folder, "empty.ini")
-    open(settings, "w").close()
-    out = os.path.join(folder, "refined" if refine else "estimated")
+# The settings file's lines in order (value, then its comment), the defaults but for
+# the sixth, "trim pictures", off: the corrected picture keeps its blank corners.
+UNTRIMMED_SETTINGS = "\n".join(f"{value}\t{comment}" for value, comment in [
+    (30, "red"), (59, "green"), (11, "blue"), (10, "number of orientation segments"), (1, "preprocessing"),
+    (0, "trim pictures"), (1, "bicubic resampling"), (0, "minimum line length (0: automatic selection)"),
+    (3, "minimum line contrast"), (0, "minimum region size (should be 2 x minimum line length)"),
+    (0, "type of neighborhood"), (100, "JPEG quality"), (1, "type of result"), (1, "sharpen "),
+    (1, "amount of correction"), (1.3, "sharpen parameter"), (1.5, "minimum gradient magnitude"),
+    (0.6, "minimum region support"), (0.5, "maximum tangential deviation"), (1, "correct rotations"),
+    (1, "rely on EXIF orientation tag"), (0.0, "distortion parameter"), (28, "default focal length"),
+    ("", "suffix added to the filename"), (0, "show grid"), (1, "use EXIF date"),
+    (0, "parameter for horizontal resolution")]) + "\n"
+
+
+def correct(cli, picture, folder, refine, trim=True):
+    settings = os.path.join(folder, "empty.ini" if trim else "untrimmed.ini")
+    with open(settings, "w") as f:
+        f.write("" if trim else UNTRIMMED_SETTINGS)
+    out = os.path.join(folder, ("refined" if refine else "estimated") + ("" if trim else "-untrimmed"))
     shutil.rmtree(out, ignore_errors=True)  # the program keeps existing files; a rerun with --keep must not
     command = [cli, "--json", "--types", "jpg", "--suffix", "", "--jobs", "1", "--settings", settings, "--out", out]
     if not refine:
@@ -344,7 +359,10 @@ def print_framed(cli, work, only):
                 again = os.path.join(folder, "again")
                 os.makedirs(again, exist_ok=True)
                 twice = os.path.join(again, f"{name}.jpg")
-                shutil.copy(os.path.join(rows[0][4], f"{name}.jpg"), twice)
+                untrimmed, _, _ = correct(cli, path, folder, refine=True, trim=False)
+                if untrimmed is None:
+                    sys.exit(f"{name}: the untrimmed correction failed")
+                shutil.copy(os.path.join(folder, "refined-untrimmed", f"{name}.jpg"), twice)
                 rows.append(("corrected twice", cv2.imread(twice), *measure_both(cli, twice, again)))
             for label, taken, (estimated, refined), _, _ in rows:
                 before = fill_aware_residual(taken)[0]

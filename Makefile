@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Entry points for people: `make demo` and `make test` install what is missing,
 # configure, build into build/ and run. Executables land in build/bin/.
 BUILD_DIR ?= build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages needed to build, test and run the demo (tidy and
 # chromium check the picture sheet rsq-cli writes; ddrescuelog and a FUSE source
 # check the map and the copy of rsq-cli image).

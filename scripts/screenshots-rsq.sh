@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the recovery program's windows, taken from a real X server
 # (Xvfb, with the openbox window manager when it is installed, so that windows
 # have their frames and are placed as on a desktop): the main window before,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/auxiliary_windows.h"
 
 #include "rsq/ui/artwork.h"
@@ -84,6 +85,9 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     about->setTextFormat(Qt::RichText);
     text->addWidget(about);
     text->addSpacing(8);
+    text->addWidget(
+        new QLabel(QStringLiteral("Copyright (C) 2026 de PhotoTools-ontwikkelaars\n"
+                                  "Licentie: GNU GPL versie 3 of later (GPL-3.0-or-later)")));
     imgUrlClick = new ClickableLabel;
     imgUrlClick->setText(
         QStringLiteral("<span style=\"color:#265caa; text-decoration:underline\">%1</span>").arg(site.toHtmlEscaped()));
@@ -97,7 +101,7 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     buttons->addWidget(ok);
     text->addLayout(buttons);
     layout->addLayout(text, 1);
-    setFixedSize(580, 330);
+    setFixedSize(580, 370);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(imgUrlClick, &ClickableLabel::clicked, this, [site, openSite] {
         if (openSite) openSite(site);

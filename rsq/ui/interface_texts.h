@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message text of the recovery program and the message-box title.
 // Lines of a message are joined with "\n".

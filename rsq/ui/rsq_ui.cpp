@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's life: construction, the splash and start-up, reading the
 // format list, and the commands of the File, Update and ? menus.
 

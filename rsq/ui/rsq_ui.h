@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of the recovery program: the three steps the user goes
 // through (drive, picture type, destination), the progress and media-check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list of step 1: the system's drives and chosen disk images, opening
 // the chosen one (through the system service when the program may not read it
 // itself) and showing what it is and whether it can be read.

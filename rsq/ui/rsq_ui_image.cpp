@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Schijfbeeld maken…" in step 1: copies the chosen drive into an image file with
 // its map, in the progress window, and then chooses the image as the source, so
 // that the search reads the copy instead of the failing card.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout: the menus, the banner, the three steps on the
 // left, the run's figures, the sponsor and the run buttons on the right. The
 // texts set here are the design texts; SetLanguage replaces them at start-up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run control: the destination, the checks before a search in their order, the
 // run on a worker thread with its figures shown as they come, the post-check
 // afterwards, stopping, and closing the window during a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's language: SetLanguage replaces the design texts with the Dutch
 // run-time texts, of the main window and of the windows it owns, and sets the
 // message texts; Qt's own texts follow through its Dutch translation.

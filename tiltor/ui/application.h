@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start and end of the program: per-user values, settings file, command line, main
 // window and splash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/ui_texts.h"
 
 #include <array>
@@ -159,6 +160,8 @@ constexpr Pair kTexts[] = {
                        "Harnwick Freeware\nAutor: die Tiltor-Entwickler\nKontakt: tiltor@harnwick.example"},
     {Txt::AboutLicense, "This program is free for private and commercial use. It comes without any warranty.",
                         "Dieses Programm ist für private und kommerzielle Nutzung kostenlos. Es wird ohne jede Gewährleistung bereitgestellt."},
+    {Txt::AboutCopyright, "Copyright (C) 2026 The PhotoTools developers\nLicense: GNU GPL version 3 or later (GPL-3.0-or-later)",
+                          "Copyright (C) 2026 Die PhotoTools-Entwickler\nLizenz: GNU GPL Version 3 oder neuer (GPL-3.0-or-later)"},
     {Txt::AckTitle, "Acknowledgments", "Anmerkungen"},
     {Txt::AckJpeg, "This software is based in part on the work of the Independent JPEG Group.",
                    "Diese Software basiert teilweise auf der Arbeit der Independent JPEG Group."},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up, the colours and enabled states of its panels, the
 // checks before a run in their order, whole runs on a card image, stopping,
 // closing during a run, the post-check afterwards, the media check, Qt's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real window through its states and saves screenshots of the screen
 // area of each window: picture search before, during and after a run (and the
 // end-of-run line with five-digit counts), the found pictures in several shapes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus in both languages, the button bar variants, the per-user values,
 // the splash window and dropping files.
 #include "tiltor/ui/main_window.h"

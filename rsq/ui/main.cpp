@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed recovery program. An optional argument names a disk image or
 // device to open first.
 
@@ -10,7 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RSQ"));
-    QApplication::setDesktopFileName(QStringLiteral("rsq"));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.phototools.rsq"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     recovery::ui::InstallDutchQtTranslation();
     recovery::ui::RsqUiSetup setup;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, as `make install` does, and checks what a
 # user of the installed programs meets: the command lines on the PATH finding their files,
 # the settings kept in the user's folders and never beside the program, the manual pages,
@@ -33,8 +34,8 @@ commands=() windows=() pages=() entries=()
 if has rsq; then commands+=(rsq-cli); pages+=(rsq-cli); fi
 if has tiltor; then commands+=(tiltor-cli); pages+=(tiltor-cli); fi
 if [ "$gui" = ON ]; then
-  if has rsq; then windows+=(RSQ); pages+=(RSQ); entries+=(rsq); fi
-  if has tiltor; then windows+=(Tiltor); pages+=(Tiltor); entries+=(tiltor); fi
+  if has rsq; then windows+=(RSQ); pages+=(RSQ); entries+=(io.github.phototools.rsq); fi
+  if has tiltor; then windows+=(Tiltor); pages+=(Tiltor); entries+=(io.github.phototools.tiltor); fi
 fi
 
 # The four programs: command lines answer --help from the PATH, windows are executable.
@@ -122,7 +123,7 @@ for e in "${entries[@]}"; do
   [ -x "$prefix/bin/$exec" ] || fail "$e.desktop starts $exec, which is not installed"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   [ -n "$(find "$prefix/share/icons" -name "$icon.png")" ] || fail "$e.desktop: icon $icon not installed"
-  metainfo=$prefix/share/metainfo/org.example.$e.metainfo.xml
+  metainfo=$prefix/share/metainfo/$e.metainfo.xml
   [ -f "$metainfo" ] || { fail "metainfo of $e missing"; continue; }
   grep -q "<launchable type=\"desktop-id\">$e.desktop</launchable>" "$metainfo" || fail "$metainfo launches no $e.desktop"
   if command -v desktop-file-validate >/dev/null; then
@@ -130,12 +131,14 @@ for e in "${entries[@]}"; do
     [ -z "$out" ] || fail "desktop-file-validate $e.desktop: $out"
   fi
   if command -v appstreamcli >/dev/null; then
-    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $metainfo: $out"
+    out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $metainfo: $out"
+    ! grep -q '^[EWIP]: ' <<<"$out" || fail "appstreamcli validate --pedantic $metainfo: $out"
   fi
 done
 if [ "$gui" = ON ] && has tiltor; then
   for type in image/jpeg image/tiff image/bmp image/png image/heif image/heic; do
-    grep -q "^MimeType=.*$type;" "$prefix/share/applications/tiltor.desktop" || fail "tiltor.desktop lacks $type"
+    entry=$prefix/share/applications/io.github.phototools.tiltor.desktop
+    grep -q "^MimeType=.*$type;" "$entry" || fail "$(basename "$entry") lacks $type"
   done
 fi
 

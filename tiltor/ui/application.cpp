@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/application.h"
 
 #include "tiltor/ui/main_window.h"
@@ -81,7 +82,7 @@ int RunTiltor(QApplication& app)
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplication));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplication));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tiltor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.phototools.tiltor"));
 
     TiltorDocument document;
     document.setLanguage(StoredLanguage());

@@ -95,9 +95,11 @@ if [ "$gui" = ON ] && has tiltor; then
 fi
 
 # Manual pages: present, about the installed command (not a build path), and clean for man.
+# They are installed compressed; each is read from an uncompressed copy.
 for p in "${pages[@]}"; do
-  page=$prefix/share/man/man1/$p.1
-  if [ ! -s "$page" ]; then fail "man page $p(1) missing"; continue; fi
+  page=$work/$p.1
+  if [ ! -s "$prefix/share/man/man1/$p.1.gz" ]; then fail "man page $p(1).gz missing"; continue; fi
+  gzip -dc "$prefix/share/man/man1/$p.1.gz" >"$page" || fail "man page $p(1) is not gzip"
   grep -q "$build" "$page" && fail "man page $p(1) names the build folder"
   head -n 20 "$page" | grep -qi "^\.TH \"*$p\"* " || fail "man page $p(1) has no title line for $p"
   if command -v groff >/dev/null; then
@@ -105,9 +107,9 @@ for p in "${pages[@]}"; do
     [ -z "$warnings" ] || fail "man page $p(1): $warnings"
   fi
 done
-if has rsq && [ -s "$prefix/share/man/man1/rsq-cli.1" ]; then
+if has rsq && [ -s "$work/rsq-cli.1" ]; then
   for sub in scan mediacheck info postcheck formatlist; do
-    grep -q "rsq-cli $sub" "$prefix/share/man/man1/rsq-cli.1" || fail "rsq-cli(1) does not describe $sub"
+    grep -q "rsq-cli $sub" "$work/rsq-cli.1" || fail "rsq-cli(1) does not describe $sub"
   done
 fi
 

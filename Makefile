@@ -10,7 +10,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 BENCHMARKS ?= OFF
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build install package test test-asan test-tsan check-format tidy fuzz demo bench clean
+.PHONY: all deps test-deps translations configure build install package test test-asan test-tsan check-format tidy fuzz demo bench clean
 
 all: build
 
@@ -25,6 +25,14 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Brings the windows' translation files (resources/*/translations/*.ts, for Qt Linguist) up to
+# date with the texts in the sources; the build compiles them. RSQ's texts are written in Dutch,
+# Tiltor's in English.
+LUPDATE ?= /usr/lib/qt6/bin/lupdate
+translations: deps
+	@$(LUPDATE) -silent -locations none -source-language nl rsq/ui -ts resources/rsq/translations/*.ts
+	@$(LUPDATE) -silent -locations none -source-language en tiltor/ui -ts resources/tiltor/translations/*.ts
 
 # Installs both programs, their files, desktop entries and icons under PREFIX.
 PREFIX ?= /usr/local

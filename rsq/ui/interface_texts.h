@@ -31,7 +31,8 @@ struct InterfaceTexts {
     std::string repairProgress;
 };
 
-// The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.
-InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
+// The run-time texts in the language of the installed translation (Dutch, the language of the
+// source, without one). newVersionSite is the address named in the new-version message.
+InterfaceTexts RunTimeTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
 
 }  // namespace recovery::ui

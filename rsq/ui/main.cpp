@@ -3,6 +3,7 @@
 // device to open first.
 
 #include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/ui_language.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.phototools.rsq"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    recovery::ui::InstallDutchQtTranslation();
+    recovery::ui::InstallLanguage(recovery::ui::UiLanguage::Dutch);
     recovery::ui::RsqUiSetup setup;
     QStringList args = QApplication::arguments();
     if (args.size() > 1) setup.source = args.at(1);

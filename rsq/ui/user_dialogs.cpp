@@ -2,6 +2,7 @@
 #include "rsq/ui/user_dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -77,7 +78,7 @@ QString WidgetDialogs::openImageFile(QWidget* parent, const QString& title)
 {
     return QFileDialog::getOpenFileName(
         parent, title, QDir::homePath(),
-        QStringLiteral("Schijfbeelden (*.img *.dd *.raw *.bin *.iso);;Alle bestanden (*)"));
+        QCoreApplication::translate("RSQ", "Schijfbeelden (*.img *.dd *.raw *.bin *.iso);;Alle bestanden (*)"));
 }
 
 }  // namespace recovery::ui

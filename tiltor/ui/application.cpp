@@ -4,6 +4,7 @@
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,7 +17,9 @@ namespace tiltor::ui {
 int StoredLanguage()
 {
     bool ok = false;
-    const int value = QSettings().value(QStringLiteral("Language/SPRACH")).toInt(&ok);
+    const QVariant stored = QSettings().value(QStringLiteral("Language/SPRACH"));
+    if (!stored.isValid()) return DesktopLanguage();
+    const int value = stored.toInt(&ok);
     return ok && value == 0 ? kGerman : kEnglish;
 }
 

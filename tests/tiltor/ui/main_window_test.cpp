@@ -5,6 +5,7 @@
 
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/translations.h"
 #include "ui_test_support.h"
 
 #include <QAction>
@@ -98,7 +99,7 @@ private slots:
     void ProfileValuesAndDefaults()
     {
         QSettings().clear();
-        QCOMPARE(StoredLanguage(), kEnglish);
+        QCOMPARE(StoredLanguage(), DesktopLanguage());  // absent: the desktop's language
         QCOMPARE(StoredSaveButtonMode(), 1);
         QSettings().setValue(QStringLiteral("Language/SPRACH"), 0);
         QSettings().setValue(QStringLiteral("SaveExit/SAVE"), 0);

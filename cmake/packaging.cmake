@@ -24,7 +24,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 whose directory entries were deleted or damaged: it reads the volume cluster\n\
 by cluster or sector by sector, recognises where pictures start and writes\n\
 each one as a numbered file. The card itself is only read. It comes as a\n\
-window (Dutch) and as the command line rsq-cli.\n\
+window (Dutch or English) and as the command line rsq-cli.\n\
 .\n\
 Tiltor makes the converging lines of photographs of buildings upright: it\n\
 finds the straight edges, estimates the rotation and keystone correction and\n\

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RSQ"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.phototools.rsq"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    recovery::ui::InstallLanguage(recovery::ui::UiLanguage::Dutch);
+    recovery::ui::InstallLanguage(recovery::ui::DesktopLanguage());
     recovery::ui::RsqUiSetup setup;
     QStringList args = QApplication::arguments();
     if (args.size() > 1) setup.source = args.at(1);

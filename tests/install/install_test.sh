@@ -128,6 +128,8 @@ for e in "${entries[@]}"; do
   metainfo=$prefix/share/metainfo/$e.metainfo.xml
   [ -f "$metainfo" ] || { fail "metainfo of $e missing"; continue; }
   grep -q "<launchable type=\"desktop-id\">$e.desktop</launchable>" "$metainfo" || fail "$metainfo launches no $e.desktop"
+  [ "$icon" = "$e" ] || fail "$e.desktop: icon $icon is not named like the entry"
+  grep -q "<icon type=\"stock\">$e</icon>" "$metainfo" || fail "$metainfo names another icon than $e"
   if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $e.desktop: $out"
     [ -z "$out" ] || fail "desktop-file-validate $e.desktop: $out"

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/cli/console_listener.h"
 
+#include "rsq/cli/duration_text.h"
 #include "rsq/cli/interrupt.h"
+#include "rsq/engine/common/size_format.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +51,20 @@ void ConsoleListener::drawRepair(bool force)
     std::fprintf(stderr, "%smending broken pictures: %llu of %llu  %3d %%%s", terminal_ ? "\r\x1b[K" : "",
                  static_cast<unsigned long long>(repaired_), static_cast<unsigned long long>(toRepair_), repairPercent_,
                  terminal_ ? " " : "\n");
+    lineOpen_ = terminal_;
+    lastDraw_ = now;
+}
+
+// A read failed: the source is mapped, its readable areas first, before the pass
+// goes on. The time left counts the failing reads still to come.
+void ConsoleListener::mappingSource(const RescueProgress& p)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = p.leftBytes == 0;
+    if (!last && now - lastDraw_ < std::chrono::milliseconds(terminal_ ? 100 : 5000)) return;
+    std::fprintf(stderr, "%smapping the unreadable areas: read %s  unreadable %s  left %s  time left %s%s",
+                 terminal_ ? "\r\x1b[K" : "", FormatSize(p.goodBytes).c_str(), FormatSize(p.badBytes).c_str(),
+                 FormatSize(p.leftBytes).c_str(), DurationText(p.secondsLeft).c_str(), terminal_ ? " " : "\n");
     lineOpen_ = terminal_;
     lastDraw_ = now;
 }

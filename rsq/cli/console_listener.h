@@ -25,6 +25,7 @@ public:
     void picturesFound(std::uint64_t count) override;
     void repairProgress(std::uint64_t done, std::uint64_t total, int percent) override;
     void readErrors(std::uint64_t sectors) override;
+    void mappingSource(const RescueProgress& progress) override;
     bool confirm(SearchQuestion question) override;
     void inform(SearchNotice notice) override;
     void RecoCanceled() override;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/cli/commands.h"
+#include "rsq/cli/duration_text.h"
 #include "rsq/cli/interrupt.h"
 #include "rsq/engine/common/size_format.h"
 #include "rsq/engine/source/rescue_copy.h"
@@ -33,15 +34,6 @@ const char* phaseName(CopyPhase phase)
     }
 }
 
-std::string duration(double seconds)
-{
-    if (seconds < 0) return "unknown";
-    const auto s = static_cast<unsigned long long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", s / 3600, s / 60 % 60, s % 60);
-    return text;
-}
-
 // One progress line on stderr: redrawn on a terminal, one line per tenth of the
 // way in a log.
 class RescueConsole : public RescueListener {
@@ -58,7 +50,7 @@ public:
         std::fprintf(stderr, "%s%s  %3d %%  copied %s  unreadable %s  left %s  at %llu  time left %s%s",
                      terminal_ ? "\r\x1b[K" : "", phaseName(p.phase), percent, FormatSize(p.goodBytes).c_str(),
                      FormatSize(p.badBytes).c_str(), FormatSize(p.leftBytes).c_str(),
-                     static_cast<unsigned long long>(p.position), duration(p.secondsLeft).c_str(),
+                     static_cast<unsigned long long>(p.position), DurationText(p.secondsLeft).c_str(),
                      terminal_ ? " " : "\n");
         lineOpen_ = terminal_;
     }

@@ -3,6 +3,7 @@
 
 #include "rsq/engine/common/size_format.h"
 #include "rsq/ui/qt_text.h"
+#include "rsq/ui/time_left_text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,16 +33,6 @@ QString phaseText(recovery::CopyPhase phase)
         default:
             return QCoreApplication::translate("RSQ", "Het leesbare deel wordt gekopieerd...");
     }
-}
-
-QString timeText(double seconds)
-{
-    if (seconds < 0) return QCoreApplication::translate("RSQ", "onbekend");
-    const auto s = static_cast<qulonglong>(seconds + 0.5);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QLabel* figure()
@@ -165,7 +156,7 @@ void ImageCopyWindow::showProgress(const recovery::RescueProgress& p)
     lblCopied_->setText(ToQString(recovery::FormatSize(p.goodBytes)));
     lblUnreadable_->setText(ToQString(recovery::FormatSize(p.badBytes)));
     lblLeft_->setText(ToQString(recovery::FormatSize(p.leftBytes)));
-    lblTimeLeft_->setText(timeText(p.leftBytes == 0 ? 0 : p.secondsLeft));
+    lblTimeLeft_->setText(TimeLeftText(p.leftBytes == 0 ? 0 : p.secondsLeft));
     pgbCopy_->setValue(total == 0 ? 1000 : static_cast<int>((total - p.leftBytes) * 1000 / total));
     if (!stop_) lblPhase_->setText(phaseText(p.phase));
 }

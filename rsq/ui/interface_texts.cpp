@@ -71,6 +71,8 @@ InterfaceTexts RunTimeTexts(const std::string& newVersionSite)
     t.namesSummary = Tr(QT_TRANSLATE_NOOP("RSQ", "met oorspronkelijke naam en datum: %1"));
     t.namesSummaryAlone = Tr(QT_TRANSLATE_NOOP("RSQ", "Met oorspronkelijke naam en datum: %1"));
     t.repairProgress = Tr(QT_TRANSLATE_NOOP("RSQ", "Beschadigde beelden herstellen: %1 van %2"));
+    t.mappingProgress = Tr(QT_TRANSLATE_NOOP(
+        "RSQ", "Onleesbare plekken opzoeken: %1 gelezen, %2 onleesbaar, nog %3 · resterende tijd %4"));
     return t;
 }
 

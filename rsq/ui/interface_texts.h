@@ -29,6 +29,7 @@ struct InterfaceTexts {
     std::string namesSummaryAlone;
     // After the pass, while broken pictures are mended: %1 of %2 tried.
     std::string repairProgress;
+    std::string mappingProgress;
 };
 
 // The run-time texts in the language of the installed translation (Dutch, the language of the

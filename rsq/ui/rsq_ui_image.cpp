@@ -73,7 +73,7 @@ void RSQ_UI::mnuMakeImage_Click()
                                                  QFileInfo(sourcePath).completeBaseName() + QStringLiteral(".img"));
     if (image.isEmpty()) return;
     const QString map = image + QStringLiteral(".map");
-    recovery::RawSource& source = *RSQ.volume.source();
+    recovery::RawSource& source = RSQ.volume.mappedSource()->device();
     if (recovery::Status targets =
             recovery::CheckRescueTargets(source, sourcePath.toStdString(), image.toStdString(), map.toStdString());
         !targets) {

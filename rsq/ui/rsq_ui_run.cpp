@@ -10,6 +10,7 @@
 #include "rsq/ui/qt_text.h"
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/run_worker.h"
+#include "rsq/ui/time_left_text.h"
 #include "rsq/ui/user_dialogs.h"
 
 #include <QCloseEvent>
@@ -163,6 +164,17 @@ void RSQ_UI::startRun(RunJob job, std::vector<std::string> candidates)
         lblEnds->setText(ToQString(texts.repairProgress).arg(done).arg(total));
         pgbStatus->setValue(percent);
     });
+    // A read failed: the source is mapped, its readable areas first, before the
+    // pass goes on; the bar shows how much of the source is mapped.
+    connect(worker_, &RunWorker::mappingProgressed, this,
+            [this](quint64 read, quint64 unreadable, quint64 left, double secondsLeft) {
+                lblEnds->setText(ToQString(texts.mappingProgress)
+                                     .arg(ToQString(recovery::FormatSize(read)),
+                                          ToQString(recovery::FormatSize(unreadable)),
+                                          ToQString(recovery::FormatSize(left)), TimeLeftText(secondsLeft)));
+                const quint64 total = read + unreadable + left;
+                pgbStatus->setValue(total == 0 ? 100 : static_cast<int>((total - left) * 100 / total));
+            });
     connect(worker_, &RunWorker::readErrorsChanged, this,
             [this](quint64 n) { lblReadErrors->setText(QString::number(n)); });
     connect(worker_, &RunWorker::mediaProgressed, this,

@@ -2,6 +2,7 @@
 #include "rsq/ui/run_worker.h"
 
 #include <QThread>
+#include <chrono>
 #include <exception>
 
 namespace recovery::ui {
@@ -120,6 +121,14 @@ void RunWorker::repairProgress(std::uint64_t done, std::uint64_t total, int perc
 void RunWorker::readErrors(std::uint64_t sectors)
 {
     emit readErrorsChanged(sectors);
+}
+void RunWorker::mappingSource(const recovery::RescueProgress& progress)
+{
+    // Several reports a second would flood the window's event queue.
+    const auto now = std::chrono::steady_clock::now();
+    if (progress.leftBytes != 0 && now - lastMappingReport_ < std::chrono::milliseconds(200)) return;
+    lastMappingReport_ = now;
+    emit mappingProgressed(progress.goodBytes, progress.badBytes, progress.leftBytes, progress.secondsLeft);
 }
 bool RunWorker::confirm(recovery::SearchQuestion question)
 {

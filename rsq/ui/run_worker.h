@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ public:
     void picturesFound(std::uint64_t count) override;
     void repairProgress(std::uint64_t done, std::uint64_t total, int percent) override;
     void readErrors(std::uint64_t sectors) override;
+    void mappingSource(const recovery::RescueProgress& progress) override;
     bool confirm(recovery::SearchQuestion question) override;
     void inform(recovery::SearchNotice notice) override;
     void RecoCanceled() override;
@@ -72,6 +74,8 @@ signals:
     void picturesFoundChanged(quint64 count);
     void repairProgressed(quint64 done, quint64 total, int percent);
     void readErrorsChanged(quint64 sectors);
+    // The source is being mapped after a failed read: bytes read, unreadable, left, and the time left.
+    void mappingProgressed(quint64 read, quint64 unreadable, quint64 left, double secondsLeft);
     void mediaProgressed(quint64 sector, int percent, quint64 emptySectors, quint64 dataSectors, QString usedShare);
     void recoCanceled();
     void mediaCheckCanceled();
@@ -89,6 +93,7 @@ private:
     Ask ask_;
     QThread* thread_ = nullptr;
     RunResult result_;
+    std::chrono::steady_clock::time_point lastMappingReport_{};
 };
 
 }  // namespace recovery::ui

@@ -14,6 +14,7 @@ namespace recovery {
 namespace {
 
 using testing::FreshFolder;
+using testing::LoggedSource;
 using testing::MemorySource;
 
 constexpr std::uint64_t kSector = 512;
@@ -36,33 +37,6 @@ std::set<std::uint64_t> BadSectors(const std::vector<BadRun>& runs)
         for (std::uint64_t s = r.first; s < r.first + r.count; ++s) bad.insert(s);
     return bad;
 }
-
-// Records every read; sets stop once stopAfter reads have been made.
-class LoggedSource : public MemorySource {
-public:
-    LoggedSource(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad)
-        : MemorySource(std::move(data), bad), bad_(bad)
-    {
-    }
-    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
-    {
-        if (++count == stopAfter && stop) stop->store(true);
-        ssize_t n = MemorySource::readAt(offset, buf, len);
-        for (std::uint64_t s = offset / kSector; s * kSector < offset + len; ++s) {
-            if (!bad_.count(s)) continue;
-            ++failedReadsOf[s];
-            if (len <= kSector) ++aloneReadsOf[s];
-        }
-        return n;
-    }
-    int count = 0;
-    int stopAfter = 0;
-    std::atomic<bool>* stop = nullptr;
-    std::map<std::uint64_t, int> failedReadsOf, aloneReadsOf;
-
-private:
-    std::set<std::uint64_t> bad_;
-};
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
 {

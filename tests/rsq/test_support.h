@@ -7,10 +7,12 @@
 #include "rsq/engine/output/recovered_files.h"
 #include "rsq/engine/source/raw_source.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -105,6 +107,36 @@ public:
 
 private:
     std::vector<std::uint8_t> data_;
+    std::set<std::uint64_t> bad_;
+};
+
+// A MemorySource that records the reads touching its bad sectors, whole and alone;
+// sets stop once stopAfter reads have been made.
+class LoggedSource : public MemorySource {
+public:
+    LoggedSource(std::vector<std::uint8_t> data, std::set<std::uint64_t> bad)
+        : MemorySource(std::move(data), bad), bad_(std::move(bad))
+    {
+    }
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
+        if (++count == stopAfter && stop) stop->store(true);
+        ssize_t n = MemorySource::readAt(offset, buf, len);
+        if (n < 0) ++failedReads;
+        for (std::uint64_t s = offset / 512; s * 512 < offset + len; ++s) {
+            if (!bad_.count(s)) continue;
+            ++failedReadsOf[s];
+            if (len <= 512) ++aloneReadsOf[s];
+        }
+        return n;
+    }
+    int count = 0;
+    int failedReads = 0;
+    int stopAfter = 0;
+    std::atomic<bool>* stop = nullptr;
+    std::map<std::uint64_t, int> failedReadsOf, aloneReadsOf;
+
+private:
     std::set<std::uint64_t> bad_;
 };
 

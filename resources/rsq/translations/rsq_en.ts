@@ -615,5 +615,9 @@ The recovered files may fill the destination drive.
 
 Choose Yes to start anyway, or No to choose another destination.</translation>
     </message>
+    <message>
+        <source>Onleesbare plekken opzoeken: %1 gelezen, %2 onleesbaar, nog %3 · resterende tijd %4</source>
+        <translation>Mapping the unreadable areas: %1 read, %2 unreadable, %3 left · time left %4</translation>
+    </message>
 </context>
 </TS>

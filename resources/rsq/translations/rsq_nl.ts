@@ -615,5 +615,9 @@ De teruggevonden bestanden kunnen de doelschijf vullen.
 
 Kies Ja om toch te beginnen, of Nee om een andere destinatie te kiezen.</translation>
     </message>
+    <message>
+        <source>Onleesbare plekken opzoeken: %1 gelezen, %2 onleesbaar, nog %3 · resterende tijd %4</source>
+        <translation>Onleesbare plekken opzoeken: %1 gelezen, %2 onleesbaar, nog %3 · resterende tijd %4</translation>
+    </message>
 </context>
 </TS>

@@ -123,8 +123,36 @@ SearchOutcome rsq::SectorSearch(const std::vector<std::string>& FormatType, RunS
     return scan(plan, FormatType, std::move(run));
 }
 
+namespace {
+
+// Lets the source map itself at the first failed read for as long as a search or
+// media check runs, telling its listener how far the mapping is.
+template <typename Listener>
+class MappingWhileRunning : public RescueListener {
+public:
+    MappingWhileRunning(Volume& volume, const std::atomic<bool>& stop, Listener& listener)
+        : source_(volume.mappedSource()), listener_(listener)
+    {
+        if (source_) source_->arm(&stop, this);
+    }
+    ~MappingWhileRunning() override
+    {
+        if (source_) source_->disarm();
+    }
+    MappingWhileRunning(const MappingWhileRunning&) = delete;
+    MappingWhileRunning& operator=(const MappingWhileRunning&) = delete;
+    void rescueProgress(const RescueProgress& progress) override { listener_.mappingSource(progress); }
+
+private:
+    MappedSource* source_;
+    Listener& listener_;
+};
+
+}  // namespace
+
 SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& FormatType, RunSettings run)
 {
+    MappingWhileRunning mapping(volume, StopReco, *listener_);
     runFiles_.clear();
     runPictures_.clear();
     run_ = run;
@@ -138,6 +166,7 @@ SearchOutcome rsq::scan(const ScanPlan& plan, const std::vector<std::string>& Fo
 
 MediaCheckOutcome rsq::MediaCheck()
 {
+    MappingWhileRunning mapping(volume, StopMediaCheck, *mediaListener_);
     return CheckMedia(volume, StopMediaCheck, *mediaListener_, LocaleDecimalSeparator());
 }
 

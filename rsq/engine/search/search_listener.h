@@ -4,6 +4,8 @@
 // messages and the stop event. Every method has a harmless default so that a
 // front end implements only what it shows.
 
+#include "rsq/engine/source/rescue_copy.h"
+
 #include <cstdint>
 
 namespace recovery {
@@ -33,6 +35,10 @@ public:
     // picture is tried again and again).
     virtual void repairProgress(std::uint64_t /*done*/, std::uint64_t /*total*/, int /*percent*/) {}
     virtual void readErrors(std::uint64_t /*sectors*/) {}
+    // After a read failed: the source is being mapped, its readable areas first,
+    // before the search goes on; how much is read, unreadable and left, and the
+    // time left with the failing reads counted in.
+    virtual void mappingSource(const RescueProgress& /*progress*/) {}
     // A question with OK and Cancel; true for OK.
     virtual bool confirm(SearchQuestion /*question*/) { return false; }
     // An information message the user acknowledges.

@@ -4,6 +4,7 @@
 // byte identical to the one before it counts as empty (erased or never-written
 // areas repeat one fill pattern); any other sector counts as holding data.
 
+#include "rsq/engine/source/rescue_copy.h"
 #include "rsq/engine/source/volume.h"
 
 #include <atomic>
@@ -28,6 +29,8 @@ public:
     // Called at most once per chunk of sectors, and once at the end.
     virtual void mediaProgress(const MediaCheckFigures& /*figures*/) {}
     virtual void readErrors(std::uint64_t /*sectors*/) {}
+    // After a read failed: the source is being mapped before the check goes on.
+    virtual void mappingSource(const RescueProgress& /*progress*/) {}
     virtual void MediaCheckCanceled() {}
 };
 

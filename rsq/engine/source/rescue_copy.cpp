@@ -48,6 +48,7 @@ private:
     Step copyBackPass();
     Step trimPass();
     Step scrapePass();
+    bool scrapeIsWorthIt() const;
     // Reads [at, at + len) into the image; what fails is marked failState.
     // bad tells whether the read failed.
     Step copy(std::uint64_t at, std::size_t len, AreaState failState, bool& bad);
@@ -86,9 +87,11 @@ RescueEnd RescueRun::run()
         map_.phase = CopyPhase::Trimming;
         step = trimPass();
     }
-    if (step == Step::Go) {
+    if (step == Step::Go && scrapeIsWorthIt()) {
         map_.phase = CopyPhase::Scraping;
         step = scrapePass();
+    } else if (step == Step::Go) {
+        bad_ += map_.bytesIn(AreaState::NonScraped);  // left unread: taken for unreadable
     }
     if (step == Step::Go) {
         map_.phase = CopyPhase::Finished;
@@ -107,10 +110,16 @@ Step RescueRun::copyPass()
     std::uint64_t skip = 0;
     while (const MapArea* area = map_.nextArea(map_.position, AreaState::NonTried)) {
         const std::uint64_t at = std::max(map_.position, area->start);
-        const std::size_t len =
-            static_cast<std::size_t>(std::min<std::uint64_t>(settings_.largeRead, area->end() - at));
+        // Reads keep to a grid of their size, so that an unreadable run is not
+        // split between two reads because the pass began off the grid.
+        const std::size_t len = static_cast<std::size_t>(
+            std::min<std::uint64_t>(settings_.largeRead - at % settings_.largeRead, area->end() - at));
+        // A failed read no larger than those of the pass that comes back is not
+        // read again whole: only its edges are.
+        const AreaState failState =
+            settings_.largeRead <= settings_.smallRead ? AreaState::NonTrimmed : AreaState::NonTried;
         bool bad = false;
-        if (Step step = copy(at, len, AreaState::NonTried, bad); step != Step::Go) return step;
+        if (Step step = copy(at, len, failState, bad); step != Step::Go) return step;
         std::uint64_t next = at + len;
         if (bad) {
             skip = skip == 0 ? settings_.firstSkip : std::min(skip * 2, settings_.largestSkip);
@@ -132,8 +141,9 @@ Step RescueRun::copyBackPass()
         std::uint64_t lo = area->start, hi = area->end();
         bool forward = true;
         while (lo < hi) {
-            const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(settings_.smallRead, hi - lo));
-            const std::uint64_t at = forward ? lo : hi - len;
+            const std::uint64_t grid = settings_.smallRead;
+            const std::uint64_t at = forward ? lo : std::max(lo, (hi - 1) / grid * grid);
+            const std::size_t len = static_cast<std::size_t>(forward ? std::min(grid - lo % grid, hi - lo) : hi - at);
             map_.position = at;
             bool bad = false;
             if (Step step = copy(at, len, AreaState::NonTrimmed, bad); step != Step::Go) return step;
@@ -171,6 +181,14 @@ Step RescueRun::trimPass()
         if (lo < hi) map_.mark(lo, hi - lo, AreaState::NonScraped);
     }
     return Step::Go;
+}
+
+bool RescueRun::scrapeIsWorthIt() const
+{
+    if (settings_.scrapeWithinSeconds < 0 || failedReads_ == 0) return true;
+    const std::uint64_t sectors = (map_.bytesIn(AreaState::NonScraped) + sector_ - 1) / sector_;
+    return static_cast<double>(sectors) * failedSeconds_ / static_cast<double>(failedReads_) <=
+           settings_.scrapeWithinSeconds;
 }
 
 // Every sector left between trimmed edges, read alone.
@@ -223,6 +241,7 @@ Step RescueRun::copy(std::uint64_t at, std::size_t len, AreaState failState, boo
 
 bool RescueRun::writeImage(std::uint64_t at, std::size_t len)
 {
+    if (image_ < 0) return true;  // only mapping
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = ::pwrite(image_, buffer_.data() + done, len - done, static_cast<off_t>(at + done));
@@ -240,6 +259,7 @@ bool RescueRun::writeImage(std::uint64_t at, std::size_t len)
 bool RescueRun::saveMap()
 {
     lastSave_ = Clock::now();
+    if (image_ < 0) return true;  // only mapping
     if (::fdatasync(image_) != 0) {
         error = std::string("Cannot write the image: ") + std::strerror(errno);
         return false;
@@ -275,13 +295,14 @@ double RescueRun::estimateSecondsLeft() const
     if (goodReadBytes_ == 0 && failedReads_ == 0) return -1;
     const double perByte = goodReadBytes_ > 0 ? goodSeconds_ / static_cast<double>(goodReadBytes_) : 0;
     const double perFailure = failedReads_ > 0 ? failedSeconds_ / static_cast<double>(failedReads_) : perByte * sector_;
+    const bool scrape = scrapeIsWorthIt();
     double seconds = 0;
     for (const auto& area : map_.areas()) {
         if (area.state == AreaState::NonTried)
             seconds += static_cast<double>(area.size) * perByte;
         else if (area.state == AreaState::NonTrimmed)
             seconds += static_cast<double>(area.size) * perByte + 2 * perFailure;
-        else if (area.state == AreaState::NonScraped)
+        else if (area.state == AreaState::NonScraped && scrape)
             seconds += static_cast<double>((area.size + sector_ - 1) / sector_) * perFailure;
     }
     return seconds;
@@ -320,6 +341,14 @@ RescueOutcome CopyForRescue(RawSource& source, const std::string& imagePath, con
     }
     outcome.map = std::move(map);
     return outcome;
+}
+
+RescueEnd MapForRescue(RawSource& source, RescueMap& map, const RescueSettings& settings, const std::atomic<bool>* stop,
+                       RescueListener* listener)
+{
+    static const std::string kNoMapFile;
+    RescueRun run(source, -1, kNoMapFile, map, settings, stop, listener);
+    return run.run();
 }
 
 }  // namespace recovery

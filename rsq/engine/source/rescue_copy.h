@@ -41,6 +41,10 @@ struct RescueSettings {
     std::uint64_t largestSkip = 64 << 20;
     // How often the map is written while copying; it is always written at the end.
     double mapSeconds = 5;
+    // The sectors left between the trimmed edges of failed reads are read one by one
+    // only when that is expected to take no longer than this many seconds at the
+    // time the failed reads took so far; else they stay unscraped. Negative: always.
+    double scrapeWithinSeconds = -1;
 };
 
 enum class RescueEnd { Done, Stopped, Failed };
@@ -59,5 +63,11 @@ struct RescueOutcome {
 RescueOutcome CopyForRescue(RawSource& source, const std::string& imagePath, const std::string& mapPath, RescueMap map,
                             const RescueSettings& settings, const std::atomic<bool>* stop = nullptr,
                             RescueListener* listener = nullptr);
+
+// The same order of reads without an image or map file: fills map with what reads
+// and what does not, from map.position on (untried areas before it are read in the
+// pass that comes back). The reads' data is not kept.
+RescueEnd MapForRescue(RawSource& source, RescueMap& map, const RescueSettings& settings,
+                       const std::atomic<bool>* stop = nullptr, RescueListener* listener = nullptr);
 
 }  // namespace recovery

@@ -7,14 +7,24 @@ namespace recovery {
 
 void ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len)
 {
+    const std::uint64_t sector = std::max<std::uint32_t>(source.sectorSize(), 1);
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = source.readAt(offset + done, out + done, len - done);
-        if (n <= 0) {
+        if (n == 0) {
             std::fill(out + done, out + len, std::uint8_t{0});
             return;
         }
-        done += static_cast<std::size_t>(n);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        // An unreadable sector reads as zeros; the rest is read after it.
+        const std::uint64_t at = offset + done;
+        const auto skip =
+            static_cast<std::size_t>(std::min<std::uint64_t>((at / sector + 1) * sector - at, len - done));
+        std::fill(out + done, out + done + skip, std::uint8_t{0});
+        done += skip;
     }
 }
 

@@ -47,7 +47,7 @@ Status Volume::OpenVolume(const std::string& path)
 
 void Volume::Attach(std::unique_ptr<RawSource> source, std::string path)
 {
-    source_ = std::move(source);
+    source_ = std::make_unique<MappedSource>(std::move(source));
     path_ = std::move(path);
     position_ = 0;
     readErrors_ = 0;
@@ -104,40 +104,23 @@ std::uint32_t Volume::sectorSizeForReads()
     return QueryDriveGeometry().bytesPerSector;
 }
 
-// Reads len bytes at position into buf (already zeroed). A run that fails is read
-// again sector by sector, so only the sectors the device cannot deliver stay zero.
+// Reads len bytes at position into buf (already zeroed). A read that fails ends at
+// an unreadable sector: it stays zero, is counted, and the read goes on after it.
 void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
 {
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t n = source_->readAt(position + done, buf + done, len - done);
-        if (n == 0) return;
+    const std::uint32_t sector = std::max<std::uint32_t>(source_->sectorSize(), 1);
+    std::uint64_t at = position;
+    const std::uint64_t end = position + len;
+    while (at < end) {
+        ssize_t n = source_->readAt(at, buf + (at - position), static_cast<std::size_t>(end - at));
+        if (n == 0) return;  // the end of the source
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
+            at += static_cast<std::uint64_t>(n);
             continue;
         }
-        break;
-    }
-    if (done >= len) return;
-    std::uint32_t sector = std::max<std::uint32_t>(source_->sectorSize(), 1);
-    // Realign to the device's sector grid before going sector by sector.
-    std::uint64_t at = position + done;
-    while (at < position + len) {
-        std::uint64_t next = std::min<std::uint64_t>((at / sector + 1) * sector, position + len);
-        std::size_t piece = static_cast<std::size_t>(next - at);
-        ssize_t n = source_->readAt(at, buf + (at - position), piece);
-        if (n == 0) return;
-        if (n < 0 || static_cast<std::size_t>(n) < piece) {
-            if (n < 0) {
-                std::memset(buf + (at - position), 0, piece);
-                ++readErrors_;
-            } else if (at + static_cast<std::uint64_t>(n) >= source_->sizeBytes()) {
-                return;  // the end of the source
-            } else {
-                std::memset(buf + (at - position) + n, 0, piece - static_cast<std::size_t>(n));
-                ++readErrors_;
-            }
-        }
+        const std::uint64_t next = std::min<std::uint64_t>((at / sector + 1) * sector, end);
+        std::memset(buf + (at - position), 0, static_cast<std::size_t>(next - at));
+        ++readErrors_;
         at = next;
     }
 }

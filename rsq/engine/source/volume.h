@@ -5,6 +5,7 @@
 
 #include "rsq/engine/common/status.h"
 #include "rsq/engine/source/boot_sector.h"
+#include "rsq/engine/source/mapped_source.h"
 #include "rsq/engine/source/picture_volume.h"
 #include "rsq/engine/source/raw_source.h"
 
@@ -54,7 +55,9 @@ public:
     void Attach(std::unique_ptr<RawSource> source, std::string path = {});
     bool isOpen() const { return source_ != nullptr; }
     const std::string& path() const { return path_; }
+    // Every stage reads through the one map of the source's unreadable areas.
     RawSource* source() const { return source_.get(); }
+    MappedSource* mappedSource() const { return source_.get(); }
 
     DriveGeometry QueryDriveGeometry();
     std::uint64_t VolumeSizeFromGeometry();
@@ -90,7 +93,7 @@ private:
     std::uint32_t sectorSizeForReads();
     void readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len);
 
-    std::unique_ptr<RawSource> source_;
+    std::unique_ptr<MappedSource> source_;
     std::string path_;
     BootSectorInfo boot_;
     PictureVolume picture_;

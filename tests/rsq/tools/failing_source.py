@@ -2,12 +2,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Serves IMAGE as MOUNT/card.img, read-only, through FUSE; a read touching one of the
 bad sectors (512 bytes each) waits DELAY seconds and fails with EIO, as a failing card
-does. Runs in the foreground until unmounted (fusermount -u MOUNT).
-Usage: failing_source.py IMAGE MOUNT FIRST-LAST[,FIRST-LAST...] DELAY"""
+does. Runs in the foreground until unmounted (fusermount -u MOUNT). With STATS, writes
+there at unmount: "reads R failed F bad B" and then each bad sector that was read
+alone more than once, with its count.
+Usage: failing_source.py IMAGE MOUNT FIRST-LAST[,FIRST-LAST...] DELAY [STATS]"""
 import errno, os, stat, sys, time
 from fusepy import FUSE, FuseOSError, Operations  # Debian python3-fusepy
 
 image, mount, runs, delay = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+stats_path = sys.argv[5] if len(sys.argv) > 5 else None
+reads = failed = 0
+alone = {}
 bad = set()
 for run in runs.split(","):
     first, last = (int(x) for x in run.split("-"))
@@ -35,11 +40,25 @@ class Card(Operations):
         return 0
 
     def read(self, path, length, offset, fh):
+        global reads, failed
         length = max(0, min(length, size - offset))
-        if any(s in bad for s in range(offset // 512, (offset + length + 511) // 512)):
+        reads += 1
+        touched = range(offset // 512, (offset + length + 511) // 512)
+        if any(s in bad for s in touched):
+            failed += 1
+            if len(touched) == 1:
+                alone[touched[0]] = alone.get(touched[0], 0) + 1
             time.sleep(delay)
             raise FuseOSError(errno.EIO)
         return os.pread(fd, length, offset)
+
+    def destroy(self, path):
+        if stats_path:
+            with open(stats_path, "w") as out:
+                out.write(f"reads {reads} failed {failed} bad {len(bad)}\n")
+                for sector, count in sorted(alone.items()):
+                    if count > 1:
+                        out.write(f"sector {sector} read alone {count} times\n")
 
 
 FUSE(Card(), mount, foreground=True, ro=True, direct_io=True, nothreads=True)

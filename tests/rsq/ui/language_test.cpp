@@ -66,7 +66,7 @@ void AddMessages(std::set<QString>& texts)
           &t.errorSource,      &t.errorRepeats,        &t.errorContact,    &t.badFileSize,
           &t.noUpdate,         &t.updateDone,          &t.newVersion,      &t.tooDamaged,
           &t.noFilesFound,     &t.ntfsFastUnavailable, &t.formatOffer,     &t.endsSummary,
-          &t.namesSummary,     &t.namesSummaryAlone,   &t.repairProgress})
+          &t.namesSummary,     &t.namesSummaryAlone,   &t.repairProgress,  &t.mappingProgress})
         Add(texts, QString::fromStdString(*text));
 }
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark that was built. Figures depend on the machine and on what
 # else it is doing; run on a quiet machine.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The correction program's part of the demo: the bundled picture of a building, shot
 # from below with its camera tilted, is corrected headless into demo-output/tiltor.
 set -euo pipefail

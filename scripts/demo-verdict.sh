@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo's verdict: which original pictures came back, judged by content, as
 # the recovered files carry the card's own names (or numbers) rather than the
 # originals' names.

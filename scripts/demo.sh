@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job on a bundled sample: a camera card image whose pictures were
 # deleted is made with the real FAT tools, and the recovery program gets them back.
 set -euo pipefail

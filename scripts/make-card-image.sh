@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a memory-card image the way a camera card looks after its pictures were
 # deleted: a FAT16 file system made by mkfs.vfat, camera-style JPEGs copied into
 # DCIM/, then deleted again. The originals are kept in PICTURE_DIR for comparison.

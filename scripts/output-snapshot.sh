@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Records what both programs write for a fixed set of runs, so that a change meant to
 # keep behaviour can be checked byte for byte: run it once with the binaries before
 # the change and once after, then compare the two folders with `diff -r`.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs each libFuzzer target of a fuzz build for a bounded time, starting from its seed
 # corpus, and fails when any of them finds a crash, a hang or a leak.
 #   scripts/run-fuzzers.sh FUZZ_BUILD_DIR [SECONDS_EACH]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the recovery program's windows, taken from a real X server
 # (Xvfb, with the openbox window manager when it is installed, so that windows
 # have their frames and are placed as on a desktop): the main window before,
@@ -8,7 +9,10 @@
 # preparation, About and splash windows, and the window of found pictures.
 #
 #   scripts/screenshots-rsq.sh [BUILD_DIR]     (default: build-rsq-ui)
-# Writes docs/screenshots/rsq-*.png, or into the folder named by RSQ_SHOTS_OUT.
+# Writes docs/screenshots/rsq-*.png, or into the folder named by RSQ_SHOTS_OUT. The window
+# speaks the desktop's language: RSQ_SHOTS_LANGUAGE=nl (the default) takes the pictures
+# under a Dutch desktop, RSQ_SHOTS_LANGUAGE=en under an English one and names them
+# rsq-*-en.png.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,10 +26,24 @@ bash "$here/scripts/make-card-image.sh" "$work/card.img" "$work/originals" "$bui
 cp --sparse=always "$work/card.img" "$work/card-long.img"
 truncate -s 6G "$work/card-long.img"
 
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+language=${RSQ_SHOTS_LANGUAGE:-nl}
+out=${RSQ_SHOTS_OUT:-$here/docs/screenshots}
+shots=$out
+[ "$language" = nl ] || shots=$work/shots
+mkdir -p "$shots"
+locale=nl_NL.UTF-8
+[ "$language" = nl ] || locale=en_US.UTF-8
+
+LANG=$locale LC_ALL= LC_MESSAGES= LANGUAGE= QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   if command -v openbox >/dev/null; then openbox & wm=$!; sleep 1; fi
   status=0
   "$@" || status=$?
   if [ -n "${wm:-}" ]; then kill "$wm"; fi
   exit "$status"' screenshots \
-  "$build/bin/rsq-ui-screenshots" "$build/bin" "$work/card.img" "$work/card-long.img" "${RSQ_SHOTS_OUT:-$here/docs/screenshots}"
+  "$build/bin/rsq-ui-screenshots" "$build/bin" "$work/card.img" "$work/card-long.img" "$shots"
+
+if [ "$language" != nl ]; then
+  for shot in "$shots"/*.png; do
+    cp "$shot" "$out/$(basename "$shot" .png)-$language.png"
+  done
+fi

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots of the Tiltor window and its dialogs, in English and German,
 # under a virtual X display (with the openbox window manager when it is installed, so
 # that windows carry their frames), and writes them to docs/screenshots/.

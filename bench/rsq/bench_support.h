@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces shared by the recovery benchmarks: where the images live, warming the
 // page cache, the plain read they are measured against, and a small format list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intensive search closing each picture at its true end, against plain
 // carving (each file runs to the next start or the size limit), over a cached
 // image of old random bytes holding camera-style JPEG files at cluster

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A failing card, simulated: a 64 MiB FAT16 card with 40 deleted pictures served
 # through FUSE (tests/rsq/tools/failing_source.py), every read touching an
 # unreadable sector waiting DELAY seconds (default 0.2) and then failing. Two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intensive search and the media check over cached 1 GiB images, against
 // plain sequential reads (and writes) of the same bytes:
 //   - an image of random data without pictures: intensive search and media check

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Recovery of real camera and phone files from card images, side by side with
 other recovery tools run as black boxes.
 

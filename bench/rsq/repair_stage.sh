@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The stage that mends broken JPEGs after the pass, measured against plain
 # carving (--plain) and a peer carver run as a black box, with peak memory.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast search over a FAT16 image full of random data (no pictures), against a
 // plain sequential read of the same cached file. Memory is reported as the peak
 // resident size after each run, for two image sizes, to show it does not grow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture sheet of a run of 1,000 camera pictures of about 5 MB each
 // (RSQ_BENCH_SHEET_COUNT to change the number): with the pictures' own Exif
 // previews, without them (each picture decoded at an eighth of its size), and

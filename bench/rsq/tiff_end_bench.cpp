@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TIFF end finder on a crafted 10 MB TIFF: a million two-byte strips, then
 // 4,000 directories chained one after the other at the end of the file, fed a
 // sector at a time as the intensive search feeds it; and the intensive search

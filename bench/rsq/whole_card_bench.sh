@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A card read whole against the same volume alone: rsq-cli scan --type Auto,
 # intensive and fast, CPU seconds (user + system) of each run and the ratio of
 # the whole card to the volume alone.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the manual page of a command line from its --help (and the --help of each of its
 # subcommands) with help2man, adding the sections of an include file.
 #   -DHELP2MAN=... -DPROGRAM=<path of the built program> -DSUMMARY=<one line> -DVERSION=...

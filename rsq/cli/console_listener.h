@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line's side of a search: a one-line progress display on stderr and
 // the engine's questions answered by a flag or asked on the terminal.

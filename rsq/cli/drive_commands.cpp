@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/cli/commands.h"
 #include "rsq/cli/console_listener.h"
 #include "rsq/cli/interrupt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A time left as the progress lines show it: "1:02:03", or "unknown".
 

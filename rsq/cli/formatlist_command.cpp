@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/cli/commands.h"
 #include "rsq/engine/formats/configuration.h"
 #include "rsq/engine/formats/format_cipher.h"

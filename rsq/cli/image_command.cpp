@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/cli/commands.h"
 #include "rsq/cli/duration_text.h"
 #include "rsq/cli/interrupt.h"

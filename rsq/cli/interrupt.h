@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl+C and SIGTERM set an engine stop flag while an instance of this class lives,
 // so a long run ends at its next check and keeps what it has done.

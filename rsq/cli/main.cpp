@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rsq-cli: recovers pictures from a card, disk or disk image without a window.
 
 #include "rsq/cli/commands.h"
@@ -6,10 +7,20 @@
 
 using namespace recovery::cli;
 
+// Shown by --version: the program, its version and its licence.
+constexpr const char* kVersionText =
+    "rsq-cli " PHOTOTOOLS_VERSION
+    "\n"
+    "Copyright (C) 2026 The PhotoTools developers\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
 int main(int argc, char** argv)
 {
     CLI::App app{"Recovers pictures from camera cards, disks and disk images whose directory is lost."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", kVersionText);
 
     ScanOptions scan;
     CLI::App* scanCmd =

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/artwork.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 // The fixed pictures live in the program's compiled-in resources (rsq.qrc); the
@@ -79,7 +81,7 @@ QImage DrawSponsorPicture(int width, int height, const QString& site)
     p.setPen(kNavy);
     qreal textLeft = height * 1.05;
     p.drawText(QRectF(textLeft, height * 0.12, width - textLeft - 4, height * 0.4), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Projectpagina"));
+               QCoreApplication::translate("RSQ", "Projectpagina"));
     f.setPixelSize(int(height * 0.17));
     f.setBold(false);
     p.setFont(f);

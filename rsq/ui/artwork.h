@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures. The fixed ones (banner, splash, about picture, window
 // icon, hand cursor) are files compiled into the program; only the sponsor

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/auxiliary_windows.h"
 
 #include "rsq/ui/artwork.h"
 #include "rsq/ui/panel_style.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -74,16 +76,20 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     name->setFont(f);
     name->setStyleSheet(QStringLiteral("color: rgb(10, 36, 104);"));
     text->addWidget(name);
-    auto* about = new QLabel(
-        QStringLiteral("Haalt foto's terug van geheugenkaarten, USB-sticks en schijven waarvan de bestanden gewist "
-                       "of beschadigd zijn.<br><br>"
-                       "Het programma leest de kaart alleen; de teruggevonden beelden worden als genummerde "
-                       "bestanden bewaard in de map die u kiest.<br><br>"
-                       "Snelle en intensieve zoekmethode, controle van de media en een bij te werken formatlist."));
+    auto* about = new QLabel(QCoreApplication::translate(
+        "RSQ",
+        "Haalt foto's terug van geheugenkaarten, USB-sticks en schijven waarvan de bestanden gewist "
+        "of beschadigd zijn.<br><br>"
+        "Het programma leest de kaart alleen; de teruggevonden beelden worden als genummerde "
+        "bestanden bewaard in de map die u kiest.<br><br>"
+        "Snelle en intensieve zoekmethode, controle van de media en een bij te werken formatlist."));
     about->setWordWrap(true);
     about->setTextFormat(Qt::RichText);
     text->addWidget(about);
     text->addSpacing(8);
+    text->addWidget(new QLabel(QCoreApplication::translate("RSQ",
+                                                           "Copyright (C) 2026 de PhotoTools-ontwikkelaars\n"
+                                                           "Licentie: GNU GPL versie 3 of later (GPL-3.0-or-later)")));
     imgUrlClick = new ClickableLabel;
     imgUrlClick->setText(
         QStringLiteral("<span style=\"color:#265caa; text-decoration:underline\">%1</span>").arg(site.toHtmlEscaped()));
@@ -92,12 +98,12 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
     text->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* ok = new QPushButton(QCoreApplication::translate("RSQ", "OK"));
     ok->setDefault(true);
     buttons->addWidget(ok);
     text->addLayout(buttons);
     layout->addLayout(text, 1);
-    setFixedSize(580, 330);
+    setFixedSize(580, 370);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(imgUrlClick, &ClickableLabel::clicked, this, [site, openSite] {
         if (openSite) openSite(site);
@@ -107,9 +113,10 @@ fomAbout::fomAbout(const QString& title, const QString& site, std::function<void
 fomConditioning::fomConditioning(const QString& programFolder, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fomConditioning"));
-    AnimatedMessage parts = MakeAnimatedMessage(
-        this, QDir(programFolder).filePath(QStringLiteral("wait.gif")),
-        QStringLiteral("Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
+    AnimatedMessage parts =
+        MakeAnimatedMessage(this, QDir(programFolder).filePath(QStringLiteral("wait.gif")),
+                            QCoreApplication::translate(
+                                "RSQ", "Bitte haben Sie einen Moment Geduld, während die Daten aufbereite werden."));
     lblDesign1 = parts.bar.body;
     lblDesign2 = parts.bar.title;
     lblDesign3 = parts.bar.accent;
@@ -157,7 +164,7 @@ void fomConditioning::RunPostCheck()
 fomHelp::fomHelp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fomHelp"));
-    setWindowTitle(QStringLiteral("Hulp"));
+    setWindowTitle(QCoreApplication::translate("RSQ", "Hulp"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
     txtHelp = new QTextBrowser;

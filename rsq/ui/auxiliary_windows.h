@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small windows around the main window: splash, About, the preparation
 // window that runs the post-check with a waiting animation, and the help page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/drive_list.h"
 
 #include "rsq/engine/common/size_format.h"

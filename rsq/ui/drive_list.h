@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drives a user may recover from: block devices with their partitions, found
 // through UDisks2 on the system bus, or in sysfs where UDisks2 is not running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The format-list update: asks the update server for its version file, and
 // installs a newer list when the program itself is recent enough. A downloaded

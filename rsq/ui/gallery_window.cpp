@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/gallery_window.h"
 
 #include "rsq/engine/common/size_format.h"
 #include "rsq/engine/pictures/picture_thumbnail.h"
 #include "rsq/ui/qt_text.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -54,7 +56,8 @@ const QPixmap& WaitingTile()
 }
 const QPixmap& BrokenTile()
 {
-    static const QPixmap tile = WordTile(QStringLiteral("beschadigd"), QColor(251, 227, 227), QColor(176, 0, 32));
+    static const QPixmap tile =
+        WordTile(QCoreApplication::translate("RSQ", "beschadigd"), QColor(251, 227, 227), QColor(176, 0, 32));
     return tile;
 }
 QPixmap ClipTile(const QByteArray& duration)
@@ -65,7 +68,8 @@ QPixmap ClipTile(const QByteArray& duration)
 
 const QPixmap& NoPreviewTile()
 {
-    static const QPixmap tile = WordTile(QStringLiteral("geen voorbeeld"), QColor(232, 232, 232), QColor(80, 80, 80));
+    static const QPixmap tile =
+        WordTile(QCoreApplication::translate("RSQ", "geen voorbeeld"), QColor(232, 232, 232), QColor(80, 80, 80));
     return tile;
 }
 
@@ -150,19 +154,19 @@ QString StateText(recovery::FileState state)
     using recovery::FileState;
     switch (state) {
         case FileState::Whole:
-            return QStringLiteral("volledig");
+            return QCoreApplication::translate("RSQ", "volledig");
         case FileState::WholeDamaged:
-            return QStringLiteral("volledig, beeld beschadigd");
+            return QCoreApplication::translate("RSQ", "volledig, beeld beschadigd");
         case FileState::Reassembled:
-            return QStringLiteral("weer samengevoegd");
+            return QCoreApplication::translate("RSQ", "weer samengevoegd");
         case FileState::Incomplete:
-            return QStringLiteral("onvolledig");
+            return QCoreApplication::translate("RSQ", "onvolledig");
         case FileState::EndNotFound:
-            return QStringLiteral("einde niet gevonden");
+            return QCoreApplication::translate("RSQ", "einde niet gevonden");
         case FileState::Unchecked:
             break;
     }
-    return QStringLiteral("einde niet gecontroleerd");
+    return QCoreApplication::translate("RSQ", "einde niet gecontroleerd");
 }
 
 GalleryModel::GalleryModel(QObject* parent) : QAbstractListModel(parent), pixmaps_(kPixmapsKept) {}
@@ -186,7 +190,7 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const
     const Tile& t = tile(index.row());
     switch (role) {
         case Qt::DisplayRole: {
-            QString size = t.size < 0 ? QStringLiteral("ontbreekt")
+            QString size = t.size < 0 ? QCoreApplication::translate("RSQ", "ontbreekt")
                                       : ToQString(recovery::FormatSize(static_cast<std::uint64_t>(t.size)));
             return t.name + QLatin1Char('\n') + size + QLatin1Char('\n') + StateText(t.state);
         }
@@ -248,7 +252,7 @@ void GalleryModel::setPreview(int row, int look, const QByteArray& preview)
 
 fomGallery::fomGallery(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Gevonden foto's"));
+    setWindowTitle(QCoreApplication::translate("RSQ", "Gevonden foto's"));
     model_ = new GalleryModel(this);
     lblSummary_ = new QLabel;
     lblSummary_->setWordWrap(true);
@@ -267,8 +271,8 @@ fomGallery::fomGallery(QWidget* parent) : QWidget(parent, Qt::Window)
     lstPictures_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstPictures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstPictures_->setModel(model_);
-    cmdOpenFolder_ = new QPushButton(QStringLiteral("Map openen"));
-    cmdClose_ = new QPushButton(QStringLiteral("Sluiten"));
+    cmdOpenFolder_ = new QPushButton(QCoreApplication::translate("RSQ", "Map openen"));
+    cmdClose_ = new QPushButton(QCoreApplication::translate("RSQ", "Sluiten"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdOpenFolder_);
@@ -358,9 +362,10 @@ void fomGallery::showRun(const QString& folder, const std::vector<std::string>& 
 void fomGallery::updateSummary()
 {
     int count = model_->rowCount();
-    QString text = count == 1 ? QStringLiteral("1 bestand teruggevonden in %1.").arg(folder_)
-                              : QStringLiteral("%1 bestanden teruggevonden in %2.").arg(count).arg(folder_);
-    if (count > 0) text += QStringLiteral(" Dubbelklik op een foto om ze te openen.");
+    QString text =
+        count == 1 ? QCoreApplication::translate("RSQ", "1 bestand teruggevonden in %1.").arg(folder_)
+                   : QCoreApplication::translate("RSQ", "%1 bestanden teruggevonden in %2.").arg(count).arg(folder_);
+    if (count > 0) text += QCoreApplication::translate("RSQ", " Dubbelklik op een foto om ze te openen.");
     lblSummary_->setText(text);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window that shows what the last run brought back: a grid of previews,
 // each with the file's name, size and how it ended. The previews are made on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/image_copy_window.h"
 
 #include "rsq/engine/common/size_format.h"
@@ -5,6 +6,7 @@
 #include "rsq/ui/time_left_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -25,11 +27,11 @@ QString phaseText(recovery::CopyPhase phase)
         case recovery::CopyPhase::Trimming:
         case recovery::CopyPhase::Scraping:
         case recovery::CopyPhase::Retrying:
-            return QStringLiteral("Onleesbare plekken worden nog eens gelezen...");
+            return QCoreApplication::translate("RSQ", "Onleesbare plekken worden nog eens gelezen...");
         case recovery::CopyPhase::Finished:
-            return QStringLiteral("Klaar.");
+            return QCoreApplication::translate("RSQ", "Klaar.");
         default:
-            return QStringLiteral("Het leesbare deel wordt gekopieerd...");
+            return QCoreApplication::translate("RSQ", "Het leesbare deel wordt gekopieerd...");
     }
 }
 
@@ -54,17 +56,18 @@ ImageCopyWindow::ImageCopyWindow(recovery::RawSource& source, const QString& sou
       map_(std::move(map)),
       refresh_(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("Schijfbeeld maken"));
+    setWindowTitle(QCoreApplication::translate("RSQ", "Schijfbeeld maken"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    auto* what =
-        new QLabel(QStringLiteral("%1 wordt gekopieerd naar %2.").arg(sourceName, QFileInfo(imagePath_).fileName()));
+    auto* what = new QLabel(QCoreApplication::translate("RSQ", "%1 wordt gekopieerd naar %2.")
+                                .arg(sourceName, QFileInfo(imagePath_).fileName()));
     what->setWordWrap(true);
     column->addWidget(what);
     if (resuming) {
         auto* resume =
-            new QLabel(QStringLiteral("Dit schijfbeeld is al eerder begonnen: de kopie gaat verder waar "
-                                      "ze gestopt is."));
+            new QLabel(QCoreApplication::translate("RSQ",
+                                                   "Dit schijfbeeld is al eerder begonnen: de kopie gaat verder waar "
+                                                   "ze gestopt is."));
         resume->setWordWrap(true);
         column->addWidget(resume);
     }
@@ -80,19 +83,19 @@ ImageCopyWindow::ImageCopyWindow(recovery::RawSource& source, const QString& sou
     lblUnreadable_ = figure();
     lblLeft_ = figure();
     lblTimeLeft_ = figure();
-    const std::pair<const char*, QLabel*> rows[] = {{"Gekopieerd", lblCopied_},
-                                                    {"Onleesbaar", lblUnreadable_},
-                                                    {"Nog te lezen", lblLeft_},
-                                                    {"Resterende tijd", lblTimeLeft_}};
+    const std::pair<const char*, QLabel*> rows[] = {{QT_TRANSLATE_NOOP("RSQ", "Gekopieerd"), lblCopied_},
+                                                    {QT_TRANSLATE_NOOP("RSQ", "Onleesbaar"), lblUnreadable_},
+                                                    {QT_TRANSLATE_NOOP("RSQ", "Nog te lezen"), lblLeft_},
+                                                    {QT_TRANSLATE_NOOP("RSQ", "Resterende tijd"), lblTimeLeft_}};
     int row = 0;
     for (auto [caption, value] : rows) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
+        grid->addWidget(new QLabel(QCoreApplication::translate("RSQ", caption)), row, 0);
         grid->addWidget(value, row++, 1);
     }
     column->addLayout(grid);
 
     auto* buttons = new QDialogButtonBox;
-    cmdStop_ = buttons->addButton(QStringLiteral("Stop"), QDialogButtonBox::RejectRole);
+    cmdStop_ = buttons->addButton(QCoreApplication::translate("RSQ", "Stop"), QDialogButtonBox::RejectRole);
     connect(cmdStop_, &QPushButton::clicked, this, &ImageCopyWindow::stopCopy);
     column->addWidget(buttons);
     setMinimumWidth(420);
@@ -163,7 +166,7 @@ void ImageCopyWindow::stopCopy()
     if (!thread_) return;
     stop_ = true;
     cmdStop_->setEnabled(false);
-    lblPhase_->setText(QStringLiteral("Het kopiëren wordt gestopt..."));
+    lblPhase_->setText(QCoreApplication::translate("RSQ", "Het kopiëren wordt gestopt..."));
 }
 
 void ImageCopyWindow::reject()

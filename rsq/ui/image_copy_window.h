@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small modal window that copies the chosen drive into an image file: the
 // copy runs on a thread of its own, the window shows how much is copied,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message text of the recovery program and the message-box title.
 // Lines of a message are joined with "\n".
@@ -31,7 +32,8 @@ struct InterfaceTexts {
     std::string mappingProgress;
 };
 
-// The run-time (Dutch) texts. newVersionSite is the address named in the new-version message.
-InterfaceTexts DutchInterfaceTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
+// The run-time texts in the language of the installed translation (Dutch, the language of the
+// source, without one). newVersionSite is the address named in the new-version message.
+InterfaceTexts RunTimeTexts(const std::string& newVersionSite = "https://www.example.org/rsq");
 
 }  // namespace recovery::ui

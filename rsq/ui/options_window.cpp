@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/options_window.h"
 
 #include "rsq/ui/panel_style.h"
 #include "rsq/ui/user_dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,13 +82,13 @@ fomOptions::fomOptions(UserDialogs& dialogs, QWidget* parent) : QDialog(parent),
     size->addLayout(row);
     inner->addWidget(frmMaxFileSize);
 
-    chkOriginalNames = new QCheckBox(QStringLiteral("Oorspronkelijke bestandsnamen herstellen"));
+    chkOriginalNames = new QCheckBox(QCoreApplication::translate("RSQ", "Oorspronkelijke bestandsnamen herstellen"));
     chkOriginalNames->setChecked(acceptedNames_);
     inner->addWidget(chkOriginalNames);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    cmdSelect = new QPushButton(QStringLiteral("OK"));
+    cmdSelect = new QPushButton(QCoreApplication::translate("RSQ", "OK"));
     cmdSelect->setDefault(true);
     cmdSelect->setMinimumWidth(90);
     buttons->addWidget(cmdSelect);

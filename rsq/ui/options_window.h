@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options window: the search method, the largest size of one recovered
 // file and whether the pictures take their names from the card. The settings last while the program runs; nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The look of the program's panels: a light body, a dark title bar and an
 // orange marker, in an active and a greyed-out inactive colouring.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine and the window's message texts hold UTF-8 std::strings; the
 // widgets take QStrings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's life: construction, the splash and start-up, reading the
 // format list, and the commands of the File, Update and ? menus.
 
@@ -9,6 +10,7 @@
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/qt_text.h"
 #include "rsq/ui/run_worker.h"
+#include "rsq/ui/ui_language.h"
 #include "rsq/ui/update_window.h"
 #include "rsq/ui/user_dialogs.h"
 
@@ -148,7 +150,9 @@ void RSQ_UI::mnuUpdateFormatlist_Click()
 
 void RSQ_UI::mnuHelp_Click()
 {
-    QString help = QDir(setup_.programFolder).filePath(QStringLiteral("rescamo_nl.html"));
+    const bool english = InstalledLanguage() == UiLanguage::English;
+    QString help = QDir(setup_.programFolder)
+                       .filePath(english ? QStringLiteral("rescamo_en.html") : QStringLiteral("rescamo_nl.html"));
     if (!QFileInfo::exists(help)) return;
     if (openUrl(QUrl::fromLocalFile(help).toString())) return;
     // No browser could be started: the program shows the page itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window of the recovery program: the three steps the user goes
 // through (drive, picture type, destination), the progress and media-check
@@ -54,11 +55,6 @@ int MakeSureDirectoryPathExists(const QString& path, QString* reason = nullptr);
 // The folder part of a destination: up to and including its last '/', or the whole text.
 QString DestinationFolderPart(const QString& destination);
 
-// Installs Qt's own Dutch texts, so that standard buttons (Ja, Nee, Annuleren)
-// and the file and folder dialogs match the window. False when the translation
-// is not installed; those texts then stay English.
-bool InstallDutchQtTranslation();
-
 class RSQ_UI final : public QMainWindow {
     Q_OBJECT
 public:
@@ -77,7 +73,7 @@ public:
     recovery::rsq RSQ;
     // The message texts in the window's language; SetLanguage sets them again
     // with the configured website.
-    InterfaceTexts texts = DutchInterfaceTexts();
+    InterfaceTexts texts = RunTimeTexts();
 
     fomOptions* options() const { return options_; }
     fomConditioning* conditioning() const { return conditioning_; }

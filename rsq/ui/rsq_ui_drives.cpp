@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list of step 1: the system's drives and chosen disk images, opening
 // the chosen one (through the system service when the program may not read it
 // itself) and showing what it is and whether it can be read.
@@ -7,6 +8,7 @@
 #include "rsq/ui/user_dialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +21,11 @@ namespace recovery::ui {
 namespace {
 
 // The last entry of the list opens a file dialog for a disk image.
-const QString kImageChooser = QStringLiteral("Schijfbeeld kiezen...");
+QString ImageChooserText()
+{
+    return QCoreApplication::translate("RSQ", "Schijfbeeld kiezen...");
+}
+
 constexpr int kImageChooserRole = Qt::UserRole + 1;
 
 }  // namespace
@@ -32,7 +38,7 @@ void RSQ_UI::fillDriveList()
         drives_ = UDisksAvailable() ? ListDrivesFromUDisks() : ListDrivesFromSysfs();
     }
     for (int i = 0; i < drives_.size(); ++i) dlbDevice->addItem(DriveEntryText(drives_[i]), i);
-    dlbDevice->addItem(kImageChooser);
+    dlbDevice->addItem(ImageChooserText());
     dlbDevice->setItemData(dlbDevice->count() - 1, true, kImageChooserRole);
     dlbDevice->setCurrentIndex(0);
 }
@@ -50,7 +56,7 @@ void RSQ_UI::chooseSource(const QString& path)
     image.device = path;
     QFileInfo info(path);
     image.sizeBytes = static_cast<std::uint64_t>(std::max<qint64>(0, info.size()));
-    image.description = info.isFile() ? QStringLiteral("schijfbeeld") : QString();
+    image.description = info.isFile() ? QCoreApplication::translate("RSQ", "schijfbeeld") : QString();
     drives_.push_back(image);
     int index = static_cast<int>(drives_.size()) - 1;
     dlbDevice->insertItem(0, DriveEntryText(image), index);
@@ -61,7 +67,7 @@ void RSQ_UI::chooseSource(const QString& path)
 void RSQ_UI::dlbDevice_Change(int index)
 {
     if (dlbDevice->itemData(index, kImageChooserRole).toBool()) {
-        QString path = dialogs_->openImageFile(this, QStringLiteral("Schijfbeeld kiezen"));
+        QString path = dialogs_->openImageFile(this, QCoreApplication::translate("RSQ", "Schijfbeeld kiezen"));
         if (path.isEmpty()) {
             dlbDevice->setCurrentIndex(std::max(0, dlbDevice->findData(currentDrive_)));
             return;
@@ -80,9 +86,10 @@ void RSQ_UI::openDriveEntry(int index)
     if (!isDrive) {
         currentDrive_ = -1;
         static_cast<void>(RSQ.OpenVolume(std::string()));  // no source
-        lblDriveNote->setText(drives_.isEmpty() && dlbDevice->count() == 1
-                                  ? QStringLiteral("Kies een schijfbeeld of sluit een kaartlezer aan.")
-                                  : QString());
+        lblDriveNote->setText(
+            drives_.isEmpty() && dlbDevice->count() == 1
+                ? QCoreApplication::translate("RSQ", "Kies een schijfbeeld of sluit een kaartlezer aan.")
+                : QString());
         showDriveInfo(false);
         return;
     }
@@ -94,7 +101,7 @@ void RSQ_UI::openDriveEntry(int index)
     bool startUp = !isVisible() && setup_.source.isEmpty();
     if (startUp && !entry.removable && !entry.udisksPath.isEmpty()) {
         static_cast<void>(RSQ.OpenVolume(std::string()));
-        lblDriveNote->setText(QStringLiteral("Kies het apparaat in de lijst om het te openen."));
+        lblDriveNote->setText(QCoreApplication::translate("RSQ", "Kies het apparaat in de lijst om het te openen."));
         showDriveInfo(false);
         return;
     }
@@ -106,7 +113,8 @@ void RSQ_UI::openDriveEntry(int index)
     if (!entry.udisksPath.isEmpty()) {
         // Read through the system service: it asks the user for permission.
         showDriveInfo(false);
-        lblDriveNote->setText(QStringLiteral("Toestemming wordt gevraagd om %1 te lezen...").arg(entry.device));
+        lblDriveNote->setText(
+            QCoreApplication::translate("RSQ", "Toestemming wordt gevraagd om %1 te lezen...").arg(entry.device));
         int request = latestOpenRequest_;
         udisksOpener_->open(entry.udisksPath, [this, request, entry](int fd, const QString& why) {
             if (request != latestOpenRequest_) {
@@ -119,10 +127,10 @@ void RSQ_UI::openDriveEntry(int index)
                         : recovery::Status::Failure("");
             if (source) {
                 RSQ.volume.Attach(std::move(source).value(), entry.device.toStdString());
-                lblDriveNote->setText(QStringLiteral("Alleen-lezen geopend via het systeem."));
+                lblDriveNote->setText(QCoreApplication::translate("RSQ", "Alleen-lezen geopend via het systeem."));
                 showDriveInfo(true);
             } else {
-                lblDriveNote->setText(QStringLiteral("Kan %1 niet openen: %2")
+                lblDriveNote->setText(QCoreApplication::translate("RSQ", "Kan %1 niet openen: %2")
                                           .arg(entry.device, why.isEmpty() ? ToQString(source.error()) : why));
                 showDriveInfo(false);
             }
@@ -130,9 +138,11 @@ void RSQ_UI::openDriveEntry(int index)
         return;
     }
     if (entry.sizeBytes != 0 && entry.device.startsWith(QLatin1String("/dev/")))
-        lblDriveNote->setText(QStringLiteral("Geen toegang tot %1. Zonder UDisks2 kan een apparaat alleen gelezen "
-                                             "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
-                                  .arg(entry.device));
+        lblDriveNote->setText(
+            QCoreApplication::translate("RSQ",
+                                        "Geen toegang tot %1. Zonder UDisks2 kan een apparaat alleen gelezen "
+                                        "worden met rsq-cli en sudo (bv. sudo rsq-cli scan %1 ...).")
+                .arg(entry.device));
     else
         lblDriveNote->setText(ToQString(opened.error()));
     showDriveInfo(false);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Schijfbeeld maken…" in step 1: copies the chosen drive into an image file with
 // its map, in the progress window, and then chooses the image as the source, so
 // that the search reads the copy instead of the failing card.
@@ -9,13 +10,17 @@
 #include "rsq/ui/rsq_ui.h"
 #include "rsq/ui/user_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace recovery::ui {
 
 namespace {
 
-const QString kImageTitle = QStringLiteral("Schijfbeeld maken");
+QString ImageTitle()
+{
+    return QCoreApplication::translate("RSQ", "Schijfbeeld maken");
+}
 
 // The map to go on from: the one beside the image, or a fresh one. An image
 // without its map is refused, as copying into it would overwrite what it holds.
@@ -24,22 +29,27 @@ recovery::Result<recovery::RescueMap> StartingMap(const QString& image, const QS
     const bool imageExists = QFileInfo::exists(image), mapExists = QFileInfo::exists(map);
     if (imageExists && !mapExists)
         return recovery::Status::Failure(
-            QStringLiteral("%1 bestaat al en heeft geen kaartbestand %2; kopiëren zou het overschrijven. Kies een "
-                           "andere naam.")
+            QCoreApplication::translate(
+                "RSQ",
+                "%1 bestaat al en heeft geen kaartbestand %2; kopiëren zou het overschrijven. Kies een "
+                "andere naam.")
                 .arg(image, map)
                 .toStdString());
     if (!mapExists) return recovery::RescueMap(size);
     if (!imageExists)
         return recovery::Status::Failure(
-            QStringLiteral("Het kaartbestand %1 bestaat, maar het schijfbeeld %2 niet. Verwijder het kaartbestand om "
-                           "opnieuw te beginnen.")
+            QCoreApplication::translate(
+                "RSQ",
+                "Het kaartbestand %1 bestaat, maar het schijfbeeld %2 niet. Verwijder het kaartbestand om "
+                "opnieuw te beginnen.")
                 .arg(map, image)
                 .toStdString());
     recovery::Result<recovery::RescueMap> read = recovery::ReadRescueMap(map.toStdString(), size);
     if (!read)
-        return recovery::Status::Failure(QStringLiteral("Het kaartbestand %1 kan niet gelezen worden: %2")
-                                             .arg(map, ToQString(read.error()))
-                                             .toStdString());
+        return recovery::Status::Failure(
+            QCoreApplication::translate("RSQ", "Het kaartbestand %1 kan niet gelezen worden: %2")
+                .arg(map, ToQString(read.error()))
+                .toStdString());
     return read;
 }
 
@@ -53,12 +63,13 @@ bool HoldsEarlierCopy(const recovery::RescueMap& map)
 void RSQ_UI::mnuMakeImage_Click()
 {
     if (running() || currentDrive_ < 0 || !RSQ.volume.isOpen()) {
-        dialogs_->inform(this, kImageTitle,
-                         QStringLiteral("Kies eerst in stap 1 een apparaat dat gelezen kan worden."));
+        dialogs_->inform(
+            this, ImageTitle(),
+            QCoreApplication::translate("RSQ", "Kies eerst in stap 1 een apparaat dat gelezen kan worden."));
         return;
     }
     const QString sourcePath = drives_[currentDrive_].device;
-    const QString image = dialogs_->saveFileName(this, QStringLiteral("Schijfbeeld opslaan als"),
+    const QString image = dialogs_->saveFileName(this, QCoreApplication::translate("RSQ", "Schijfbeeld opslaan als"),
                                                  QFileInfo(sourcePath).completeBaseName() + QStringLiteral(".img"));
     if (image.isEmpty()) return;
     const QString map = image + QStringLiteral(".map");
@@ -66,15 +77,17 @@ void RSQ_UI::mnuMakeImage_Click()
     if (recovery::Status targets =
             recovery::CheckRescueTargets(source, sourcePath.toStdString(), image.toStdString(), map.toStdString());
         !targets) {
-        dialogs_->error(this, kImageTitle,
-                        QStringLiteral("Het schijfbeeld kan daar niet worden opgeslagen, want de kaart zelf zou "
-                                       "beschreven worden of het doel is geen gewoon bestand.\n\n%1")
-                            .arg(ToQString(targets.error())));
+        dialogs_->error(
+            this, ImageTitle(),
+            QCoreApplication::translate("RSQ",
+                                        "Het schijfbeeld kan daar niet worden opgeslagen, want de kaart zelf zou "
+                                        "beschreven worden of het doel is geen gewoon bestand.\n\n%1")
+                .arg(ToQString(targets.error())));
         return;
     }
     recovery::Result<recovery::RescueMap> start = StartingMap(image, map, source.sizeBytes());
     if (!start) {
-        dialogs_->error(this, kImageTitle, ToQString(start.error()));
+        dialogs_->error(this, ImageTitle(), ToQString(start.error()));
         return;
     }
     const bool resuming = HoldsEarlierCopy(start.value());
@@ -90,15 +103,18 @@ bool RSQ_UI::copyFinished(const recovery::RescueOutcome& outcome, const QString&
 {
     switch (outcome.end) {
         case recovery::RescueEnd::Failed:
-            dialogs_->error(this, kImageTitle,
-                            QStringLiteral("Het kopiëren is mislukt: %1").arg(ToQString(outcome.error)));
+            dialogs_->error(
+                this, ImageTitle(),
+                QCoreApplication::translate("RSQ", "Het kopiëren is mislukt: %1").arg(ToQString(outcome.error)));
             return false;
         case recovery::RescueEnd::Stopped:
             return dialogs_->askYesNo(
-                this, kImageTitle,
-                QStringLiteral("Het kopiëren is gestopt. Het schijfbeeld %1 en het kaartbestand %2 zijn bewaard; "
-                               "kies hetzelfde schijfbeeld opnieuw om verder te kopiëren.\n\nWilt u nu in het "
-                               "onvolledige schijfbeeld zoeken?")
+                this, ImageTitle(),
+                QCoreApplication::translate(
+                    "RSQ",
+                    "Het kopiëren is gestopt. Het schijfbeeld %1 en het kaartbestand %2 zijn bewaard; "
+                    "kies hetzelfde schijfbeeld opnieuw om verder te kopiëren.\n\nWilt u nu in het "
+                    "onvolledige schijfbeeld zoeken?")
                     .arg(image, map),
                 false);
         case recovery::RescueEnd::Done:

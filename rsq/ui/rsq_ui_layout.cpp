@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout: the menus, the banner, the three steps on the
 // left, the run's figures, the sponsor and the run buttons on the right. The
 // texts set here are the design texts; SetLanguage replaces them at start-up.
@@ -9,6 +10,7 @@
 #include "rsq/ui/rsq_ui.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -103,7 +105,7 @@ void RSQ_UI::buildMenus()
     mnuSpacer3 = mnuFunction->addSeparator();
     mnuGallery = mnuFunction->addAction(QStringLiteral("Gefundene Bilder anzeigen"));
     mnuGallery->setEnabled(false);
-    mnuMakeImage = mnuFunction->addAction(QStringLiteral("Schijfbeeld maken…"));
+    mnuMakeImage = mnuFunction->addAction(QCoreApplication::translate("RSQ", "Schijfbeeld maken…"));
     mnuUpdate = menuBar()->addMenu(QStringLiteral("Update"));
     mnuUpdateFormatlist = mnuUpdate->addAction(QStringLiteral("Formatliste updaten"));
     mnuInfo = menuBar()->addMenu(QStringLiteral("?"));
@@ -204,8 +206,9 @@ QWidget* RSQ_UI::buildDrivePanel()
     grid->addWidget(lbltStatus, 3, 0);
     grid->addWidget(lblStatus, 3, 1);
     grid->addWidget(lblDriveNote, 4, 0, 1, 2);
-    cmdMakeImage = new QPushButton(QStringLiteral("Schijfbeeld maken…"));
-    cmdMakeImage->setToolTip(QStringLiteral("Kopieert het apparaat naar een bestand en zoekt daarna in de kopie"));
+    cmdMakeImage = new QPushButton(QCoreApplication::translate("RSQ", "Schijfbeeld maken…"));
+    cmdMakeImage->setToolTip(
+        QCoreApplication::translate("RSQ", "Kopieert het apparaat naar een bestand en zoekt daarna in de kopie"));
     cmdMakeImage->setEnabled(false);
     grid->addWidget(cmdMakeImage, 5, 0, 1, 2, Qt::AlignLeft);
     return makePanel(kDrivePanel, grid);
@@ -312,7 +315,7 @@ QWidget* RSQ_UI::buildSponsorPanel()
     imgSponsorPic->setToolTip(website_);
     column->addWidget(imgSponsorPic, 0, Qt::AlignHCenter);
     QWidget* panel = makePanel(kSponsorPanel, column);
-    lblDesign[kSponsorPanel + 1]->setText(QStringLiteral(" Sponsored by"));
+    lblDesign[kSponsorPanel + 1]->setText(QCoreApplication::translate("RSQ", " Sponsored by"));
     return panel;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run control: the destination, the checks before a search in their order, the
 // run on a worker thread with its figures shown as they come, the post-check
 // afterwards, stopping, and closing the window during a run.
@@ -14,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,11 +75,11 @@ void RSQ_UI::cmdStart_Click()
 QString RSQ_UI::freeSpaceQuestion()
 {
     std::optional<std::uint64_t> room = recovery::FreeBytesAt(recovery::DestinationFolder(RSQ.settings.destination));
-    QString free = room ? ToQString(recovery::FormatSize(*room)) : QStringLiteral("onbekend");
-    return QStringLiteral(
-               "Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
-               "De teruggevonden bestanden kunnen de doelschijf vullen.\n\n"
-               "Kies Ja om toch te beginnen, of Nee om een andere destinatie te kiezen.")
+    QString free = room ? ToQString(recovery::FormatSize(*room)) : QCoreApplication::translate("RSQ", "onbekend");
+    return QCoreApplication::translate("RSQ",
+                                       "Op de doelschijf is minder vrije ruimte (%1) dan de bron groot is (%2).\n"
+                                       "De teruggevonden bestanden kunnen de doelschijf vullen.\n\n"
+                                       "Kies Ja om toch te beginnen, of Nee om een andere destinatie te kiezen.")
         .arg(free, ToQString(RSQ.DriveSpace()));
 }
 
@@ -326,9 +328,10 @@ void RSQ_UI::closeEvent(QCloseEvent* event)
     if (closeAfterRun_) return;  // already stopping in order to close
     // Closing now would leave the files of the run uncut: ask, and on Yes stop
     // and let the run end as after Stop (post-check included) before closing.
-    if (!dialogs_->askYesNo(this, ToQString(texts.TitleText),
-                            QStringLiteral("Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
-                            false))
+    if (!dialogs_->askYesNo(
+            this, ToQString(texts.TitleText),
+            QCoreApplication::translate("RSQ", "Het zoeken is nog bezig. Wilt u stoppen en het programma afsluiten?"),
+            false))
         return;
     if (!running()) {  // the run ended, post-check and all, while the question was open
         event->accept();

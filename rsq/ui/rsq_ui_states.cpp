@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which controls are enabled and how the panels are coloured: the state
 // procedures, the two modes (picture search and media check) and the choices
 // that change them.

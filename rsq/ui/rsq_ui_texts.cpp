@@ -1,6 +1,7 @@
-// The window's language: SetLanguage replaces the design texts with the Dutch
-// run-time texts, of the main window and of the windows it owns, and sets the
-// message texts; Qt's own texts follow through its Dutch translation.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's language: SetLanguage replaces the design texts with the run-time
+// texts (Dutch, or as the installed translation gives them), of the main window and of
+// the windows it owns, and sets the message texts.
 
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/options_window.h"
@@ -10,83 +11,72 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTranslator>
 
 namespace recovery::ui {
 
-bool InstallDutchQtTranslation()
-{
-    auto* dutch = new QTranslator(qApp);
-    if (!dutch->load(QLocale(QLocale::Dutch, QLocale::Netherlands), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete dutch;
-        return false;
-    }
-    return QCoreApplication::installTranslator(dutch);
-}
-
 void RSQ_UI::SetLanguage()
 {
-    texts = DutchInterfaceTexts(website_.toStdString());
-    mnuFile->setTitle(QStringLiteral("Bestand"));
-    mnuOptions->setText(QStringLiteral("Instellingen"));
-    mnuExit->setText(QStringLiteral("Uitgang"));
-    mnuFunction->setTitle(QStringLiteral("Functie"));
-    mnuPicSearch->setText(QStringLiteral("Search Bestand"));
-    mnuCheckMedia->setText(QStringLiteral("Media Verificatie"));
-    mnuGallery->setText(QStringLiteral("Gevonden foto's bekijken"));
-    mnuUpdate->setTitle(QStringLiteral("Update"));
-    mnuUpdateFormatlist->setText(QStringLiteral("Update Formatlist"));
+    texts = RunTimeTexts(website_.toStdString());
+    mnuFile->setTitle(QCoreApplication::translate("RSQ", "Bestand"));
+    mnuOptions->setText(QCoreApplication::translate("RSQ", "Instellingen"));
+    mnuExit->setText(QCoreApplication::translate("RSQ", "Uitgang"));
+    mnuFunction->setTitle(QCoreApplication::translate("RSQ", "Functie"));
+    mnuPicSearch->setText(QCoreApplication::translate("RSQ", "Search Bestand"));
+    mnuCheckMedia->setText(QCoreApplication::translate("RSQ", "Media Verificatie"));
+    mnuGallery->setText(QCoreApplication::translate("RSQ", "Gevonden foto's bekijken"));
+    mnuUpdate->setTitle(QCoreApplication::translate("RSQ", "Update"));
+    mnuUpdateFormatlist->setText(QCoreApplication::translate("RSQ", "Update Formatlist"));
     mnuInfo->setTitle(QStringLiteral("?"));
-    mnuHelp->setText(QStringLiteral("Hulp"));
-    mnuAbout->setText(QStringLiteral("Over"));
-    lblDesign[2]->setText(QStringLiteral(" 1. Selecteer Apparaat"));
-    lbltMedia->setText(QStringLiteral("Media"));
-    lbltCapacity->setText(QStringLiteral("Maat"));
-    lbltStatus->setText(QStringLiteral("Disk Status"));
-    lblDesign[5]->setText(QStringLiteral(" 2. Selecteer Bestand Type"));
-    frmThumbOpt->setTitle(QStringLiteral("Geadvanceerd Opties (JPG)"));
-    optAuto->setText(QStringLiteral("Automatisch"));
-    optWOThumbs->setText(QStringLiteral("zonder Thumbnails"));
-    optWThumbs->setText(QStringLiteral("Met Thumbnails"));
-    lblDesign[8]->setText(QStringLiteral(" 3. Selecteer Destinatie"));
-    lbltMsg1->setText(QStringLiteral("Gelieve een Path en Bestandnaam om de beelden te bewaren."));
-    lbltMsg2->setText(
-        QStringLiteral("U moet geen extensie naam (zoals .jpg of .tif) invoeren. Rescamo zal het automatisch doen."));
-    lblDesign[11]->setText(QStringLiteral(" Vooruitgang"));
-    lbltFoundPics->setText(QStringLiteral("Gevonden Data´s:"));
-    lbltSectors->setText(QStringLiteral("Sektoren:"));
-    lbltSectorCount->setText(QStringLiteral("Aantal Sektoren:"));
-    lbltReadErrors->setText(QStringLiteral("Lezen fouten:"));
-    lbltDone->setText(QStringLiteral("Voldaan:"));
-    lblDesign[14]->setText(QStringLiteral(" Verificatie Media"));
-    lbltEqualSectors->setText(QStringLiteral("Lege sektoren:"));
-    lbltnEqualSectors->setText(QStringLiteral("Sektoren met Bestanden:"));
-    lbltData->setText(QStringLiteral("Disk gebruik:"));
-    cmdStart->setText(QStringLiteral("Start"));
-    cmdCancel->setText(QStringLiteral("Stop"));
-    updateWindow_->lblDesign2->setText(QStringLiteral(" Formatlist bijwerken"));
-    updateWindow_->lbltUpdateMsg->setText(QStringLiteral("Bezig met bijwerken..."));
-    conditioning_->lblDesign2->setText(QStringLiteral(" De bestanden worden klaargemaakt"));
-    options_->lblDesign2->setText(QStringLiteral(" Instellingen"));
-    options_->frmSearchMethod->setTitle(QStringLiteral("Zoekmethode"));
-    options_->optCluster->setText(QStringLiteral("Snelle Wijze"));
-    options_->optSector->setText(QStringLiteral("Intensieve Wijze"));
-    options_->lbltDesc1->setText(
-        QStringLiteral("Die Wijze is sneller, Omdat Uw media met een optimiseerde zoekmethode geanalyseerd wordt."));
-    options_->lbltDesc2->setText(
-        QStringLiteral("In intensieve wijze wordt uw media grondiger geanalyseerd, Gelieve dit te gebruiken als u "
-                       "niet over de resultaten van de snelle wijze tevreden bent."));
-    options_->cmdSelect->setText(QStringLiteral("OK"));
-    options_->frmMaxFileSize->setTitle(QStringLiteral("Bestandsgrootte"));
-    options_->lblMaxFileSize->setText(QStringLiteral("Geef u de maximale capaciteit van het reconstrueerde bestand."));
+    mnuHelp->setText(QCoreApplication::translate("RSQ", "Hulp"));
+    mnuAbout->setText(QCoreApplication::translate("RSQ", "Over"));
+    lblDesign[2]->setText(QCoreApplication::translate("RSQ", " 1. Selecteer Apparaat"));
+    lbltMedia->setText(QCoreApplication::translate("RSQ", "Media"));
+    lbltCapacity->setText(QCoreApplication::translate("RSQ", "Maat"));
+    lbltStatus->setText(QCoreApplication::translate("RSQ", "Disk Status"));
+    lblDesign[5]->setText(QCoreApplication::translate("RSQ", " 2. Selecteer Bestand Type"));
+    frmThumbOpt->setTitle(QCoreApplication::translate("RSQ", "Geadvanceerd Opties (JPG)"));
+    optAuto->setText(QCoreApplication::translate("RSQ", "Automatisch"));
+    optWOThumbs->setText(QCoreApplication::translate("RSQ", "zonder Thumbnails"));
+    optWThumbs->setText(QCoreApplication::translate("RSQ", "Met Thumbnails"));
+    lblDesign[8]->setText(QCoreApplication::translate("RSQ", " 3. Selecteer Destinatie"));
+    lbltMsg1->setText(QCoreApplication::translate("RSQ", "Gelieve een Path en Bestandnaam om de beelden te bewaren."));
+    lbltMsg2->setText(QCoreApplication::translate(
+        "RSQ", "U moet geen extensie naam (zoals .jpg of .tif) invoeren. Rescamo zal het automatisch doen."));
+    lblDesign[11]->setText(QCoreApplication::translate("RSQ", " Vooruitgang"));
+    lbltFoundPics->setText(QCoreApplication::translate("RSQ", "Gevonden Data´s:"));
+    lbltSectors->setText(QCoreApplication::translate("RSQ", "Sektoren:"));
+    lbltSectorCount->setText(QCoreApplication::translate("RSQ", "Aantal Sektoren:"));
+    lbltReadErrors->setText(QCoreApplication::translate("RSQ", "Lezen fouten:"));
+    lbltDone->setText(QCoreApplication::translate("RSQ", "Voldaan:"));
+    lblDesign[14]->setText(QCoreApplication::translate("RSQ", " Verificatie Media"));
+    lbltEqualSectors->setText(QCoreApplication::translate("RSQ", "Lege sektoren:"));
+    lbltnEqualSectors->setText(QCoreApplication::translate("RSQ", "Sektoren met Bestanden:"));
+    lbltData->setText(QCoreApplication::translate("RSQ", "Disk gebruik:"));
+    cmdStart->setText(QCoreApplication::translate("RSQ", "Start"));
+    cmdCancel->setText(QCoreApplication::translate("RSQ", "Stop"));
+    updateWindow_->lblDesign2->setText(QCoreApplication::translate("RSQ", " Formatlist bijwerken"));
+    updateWindow_->lbltUpdateMsg->setText(QCoreApplication::translate("RSQ", "Bezig met bijwerken..."));
+    conditioning_->lblDesign2->setText(QCoreApplication::translate("RSQ", " De bestanden worden klaargemaakt"));
+    options_->lblDesign2->setText(QCoreApplication::translate("RSQ", " Instellingen"));
+    options_->frmSearchMethod->setTitle(QCoreApplication::translate("RSQ", "Zoekmethode"));
+    options_->optCluster->setText(QCoreApplication::translate("RSQ", "Snelle Wijze"));
+    options_->optSector->setText(QCoreApplication::translate("RSQ", "Intensieve Wijze"));
+    options_->lbltDesc1->setText(QCoreApplication::translate(
+        "RSQ", "Die Wijze is sneller, Omdat Uw media met een optimiseerde zoekmethode geanalyseerd wordt."));
+    options_->lbltDesc2->setText(QCoreApplication::translate(
+        "RSQ",
+        "In intensieve wijze wordt uw media grondiger geanalyseerd, Gelieve dit te gebruiken als u "
+        "niet over de resultaten van de snelle wijze tevreden bent."));
+    options_->cmdSelect->setText(QCoreApplication::translate("RSQ", "OK"));
+    options_->frmMaxFileSize->setTitle(QCoreApplication::translate("RSQ", "Bestandsgrootte"));
+    options_->lblMaxFileSize->setText(
+        QCoreApplication::translate("RSQ", "Geef u de maximale capaciteit van het reconstrueerde bestand."));
 
     const InterfaceTexts& t = texts;
     options_->titleText = ToQString(t.TitleText);

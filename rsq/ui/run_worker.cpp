@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/run_worker.h"
 
 #include <QThread>

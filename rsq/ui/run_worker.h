@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a search or the media check of the engine on a thread of its own and
 // hands its counters to the window as queued signals. The engine's questions

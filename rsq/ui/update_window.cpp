@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/update_window.h"
 
 #include "rsq/ui/panel_style.h"
 #include "rsq/ui/user_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -93,21 +95,26 @@ void fomUpdate::report(const UpdateOutcome& outcome)
             break;  // closes without a word; the list in use stays
         case UpdateResult::DownloadFailed:
             dialogs_.error(this, texts.title,
-                           QStringLiteral("De update server kon niet bereikt worden.\nDe huidige formatlist blijft in "
-                                          "gebruik.\n\n(%1)")
+                           QCoreApplication::translate(
+                               "RSQ",
+                               "De update server kon niet bereikt worden.\nDe huidige formatlist blijft in "
+                               "gebruik.\n\n(%1)")
                                .arg(detail));
             break;
         case UpdateResult::ListRejected:
-            dialogs_.error(
-                this, texts.title,
-                QStringLiteral("De gedownloade formatlist is ongeldig en werd niet geïnstalleerd.\nDe huidige "
+            dialogs_.error(this, texts.title,
+                           QCoreApplication::translate(
+                               "RSQ",
+                               "De gedownloade formatlist is ongeldig en werd niet geïnstalleerd.\nDe huidige "
                                "formatlist blijft in gebruik.\n\n(%1)")
-                    .arg(detail));
+                               .arg(detail));
             break;
         case UpdateResult::SaveFailed:
             dialogs_.error(this, texts.title,
-                           QStringLiteral("De nieuwe formatlist kon niet bewaard worden.\nDe huidige formatlist blijft "
-                                          "in gebruik.\n\n(%1)")
+                           QCoreApplication::translate(
+                               "RSQ",
+                               "De nieuwe formatlist kon niet bewaard worden.\nDe huidige formatlist blijft "
+                               "in gebruik.\n\n(%1)")
                                .arg(detail));
             break;
     }

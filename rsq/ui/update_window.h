@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The update window: plays its animation while the format-list update runs on
 // a worker thread, tells the user the result and closes itself.

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/ui/user_dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -76,7 +78,7 @@ QString WidgetDialogs::openImageFile(QWidget* parent, const QString& title)
 {
     return QFileDialog::getOpenFileName(
         parent, title, QDir::homePath(),
-        QStringLiteral("Schijfbeelden (*.img *.dd *.raw *.bin *.iso);;Alle bestanden (*)"));
+        QCoreApplication::translate("RSQ", "Schijfbeelden (*.img *.dd *.raw *.bin *.iso);;Alle bestanden (*)"));
 }
 
 }  // namespace recovery::ui

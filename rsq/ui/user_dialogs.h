@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message boxes and file dialogs of the recovery program behind one small
 // interface, so that tests answer them without a person in front of the screen.

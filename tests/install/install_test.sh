@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, as `make install` does, and checks what a
 # user of the installed programs meets: the command lines on the PATH finding their files,
 # the settings kept in the user's folders and never beside the program, the manual pages,
@@ -33,8 +34,8 @@ commands=() windows=() pages=() entries=()
 if has rsq; then commands+=(rsq-cli); pages+=(rsq-cli); fi
 if has tiltor; then commands+=(tiltor-cli); pages+=(tiltor-cli); fi
 if [ "$gui" = ON ]; then
-  if has rsq; then windows+=(RSQ); pages+=(RSQ); entries+=(rsq); fi
-  if has tiltor; then windows+=(Tiltor); pages+=(Tiltor); entries+=(tiltor); fi
+  if has rsq; then windows+=(RSQ); pages+=(RSQ); entries+=(io.github.phototools.rsq); fi
+  if has tiltor; then windows+=(Tiltor); pages+=(Tiltor); entries+=(io.github.phototools.tiltor); fi
 fi
 
 # The four programs: command lines answer --help from the PATH, windows are executable.
@@ -94,9 +95,11 @@ if [ "$gui" = ON ] && has tiltor; then
 fi
 
 # Manual pages: present, about the installed command (not a build path), and clean for man.
+# They are installed compressed; each is read from an uncompressed copy.
 for p in "${pages[@]}"; do
-  page=$prefix/share/man/man1/$p.1
-  if [ ! -s "$page" ]; then fail "man page $p(1) missing"; continue; fi
+  page=$work/$p.1
+  if [ ! -s "$prefix/share/man/man1/$p.1.gz" ]; then fail "man page $p(1).gz missing"; continue; fi
+  gzip -dc "$prefix/share/man/man1/$p.1.gz" >"$page" || fail "man page $p(1) is not gzip"
   grep -q "$build" "$page" && fail "man page $p(1) names the build folder"
   head -n 20 "$page" | grep -qi "^\.TH \"*$p\"* " || fail "man page $p(1) has no title line for $p"
   if command -v groff >/dev/null; then
@@ -104,9 +107,9 @@ for p in "${pages[@]}"; do
     [ -z "$warnings" ] || fail "man page $p(1): $warnings"
   fi
 done
-if has rsq && [ -s "$prefix/share/man/man1/rsq-cli.1" ]; then
+if has rsq && [ -s "$work/rsq-cli.1" ]; then
   for sub in scan mediacheck info postcheck formatlist; do
-    grep -q "rsq-cli $sub" "$prefix/share/man/man1/rsq-cli.1" || fail "rsq-cli(1) does not describe $sub"
+    grep -q "rsq-cli $sub" "$work/rsq-cli.1" || fail "rsq-cli(1) does not describe $sub"
   done
 fi
 
@@ -122,20 +125,24 @@ for e in "${entries[@]}"; do
   [ -x "$prefix/bin/$exec" ] || fail "$e.desktop starts $exec, which is not installed"
   icon=$(sed -n 's/^Icon=//p' "$entry")
   [ -n "$(find "$prefix/share/icons" -name "$icon.png")" ] || fail "$e.desktop: icon $icon not installed"
-  metainfo=$prefix/share/metainfo/org.example.$e.metainfo.xml
+  metainfo=$prefix/share/metainfo/$e.metainfo.xml
   [ -f "$metainfo" ] || { fail "metainfo of $e missing"; continue; }
   grep -q "<launchable type=\"desktop-id\">$e.desktop</launchable>" "$metainfo" || fail "$metainfo launches no $e.desktop"
+  [ "$icon" = "$e" ] || fail "$e.desktop: icon $icon is not named like the entry"
+  grep -q "<icon type=\"stock\">$e</icon>" "$metainfo" || fail "$metainfo names another icon than $e"
   if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $e.desktop: $out"
     [ -z "$out" ] || fail "desktop-file-validate $e.desktop: $out"
   fi
   if command -v appstreamcli >/dev/null; then
-    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $metainfo: $out"
+    out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $metainfo: $out"
+    ! grep -q '^[EWIP]: ' <<<"$out" || fail "appstreamcli validate --pedantic $metainfo: $out"
   fi
 done
 if [ "$gui" = ON ] && has tiltor; then
   for type in image/jpeg image/tiff image/bmp image/png image/heif image/heic; do
-    grep -q "^MimeType=.*$type;" "$prefix/share/applications/tiltor.desktop" || fail "tiltor.desktop lacks $type"
+    entry=$prefix/share/applications/io.github.phototools.tiltor.desktop
+    grep -q "^MimeType=.*$type;" "$entry" || fail "$(basename "$entry") lacks $type"
   done
 fi
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The same deleted-pictures card, this time attached as a read-only loop block device,
 # so that the source is opened and measured as a real drive is. Needs root and a free
 # loop device; without them the test is skipped (exit 77).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fields of 16, 32 and 64 bits in both byte orders, read at every alignment, and
 // UTF-16 names given as units and as little-endian bytes.
 #include "rsq/engine/common/byte_order.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A card without a file system: old random bytes with JPEG (camera-style, with
 # thumbnails), PNG, GIF and TIFF pictures (both byte orders) at sector
 # boundaries, each followed by old bytes that hold a look-alike of its end

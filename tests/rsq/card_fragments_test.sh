@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A FAT16 card made by the real FAT tools: pictures copied on, every other one
 # deleted, then larger pictures copied on that fill the holes one after the
 # other and go on after the last file, so they are stored in parts; at the end

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Card images of one kind (fat16, fat32, exfat, ntfs or none, or a whole card:
 # fat32-mbr, a FAT32 volume in the partition of an MBR, and exfat-gpt, an exFAT
 # volume in the partition of a GUID partition table), made by the real tools with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A card image made by the real FAT tools, its pictures deleted: the fast search
 # must recover every picture, each recovered file beginning with the complete original.
 set -euo pipefail

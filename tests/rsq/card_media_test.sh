@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cards holding what today's cameras and phones write: HEIC/HIF, AVIF, CR3, NEF
 # and DNG files (tests/rsq/data/media, sources and licences in its SOURCES.tsv)
 # and video clips made here with ffmpeg (MP4 with H.264 and AAC, MOV, 3GP; one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # exFAT and NTFS cards with pictures in use and deleted: every picture comes
 # back under its original name (after the base name) with its date, byte for
 # byte, also one in use whose end marker is damaged.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cards made by the FAT tools, with pictures under long names in DCIM/100CAMERA
 # and in the root, each with its own date. The pictures come back under their
 # original names (after the base name) with their dates, byte for byte:

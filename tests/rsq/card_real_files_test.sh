@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cards holding real camera pictures (tests/rsq/data/real, sources and licences
 # in its SOURCES.tsv), made by the real tools:
 #  - deleted:    FAT32, every picture copied on, every other one deleted

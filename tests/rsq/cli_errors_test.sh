@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli refuses bad input with a clear message and a non-zero exit code.
 set -uo pipefail
 

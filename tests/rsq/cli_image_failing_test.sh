@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli image on a source with unreadable sectors that answer slowly: Ctrl+C stops
 # it with a consistent image and map, a second run goes on and ends with the same
 # image and map as one run, and ddrescuelog reads the map and finds exactly the bad

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli image copies a source into an image file with its map, goes on from the
 # map on a second run, and refuses targets that would overwrite data.
 set -uo pipefail

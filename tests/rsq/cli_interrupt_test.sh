@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ctrl+C ends rsq-cli at once at a question, and stops the post-check after the
 # file in hand with a report of what is left; both end with exit 130. A stop
 # during the search or the post-check of a scan with --sheet ends the run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli never loses or replaces data: pictures ending in the partial sector at the end
 # of an image are recovered whole and never cut at their thumbnail's end marker; a
 # picture whose end is missing is left as found and reported; files already in the

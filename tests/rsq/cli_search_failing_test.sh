@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli scan on a card with unreadable sectors that answer slowly (fast and
 # intensive search): the same pictures come back as from the card with those
 # sectors blank, the unreadable sectors are counted as such, no sector is read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs_entry_builders.h"
 #include "rsq/engine/search/rsq.h"
 #include "synthetic_source.h"

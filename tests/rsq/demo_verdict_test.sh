@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo's verdict counts the original pictures that came back by their
 # content, whatever the recovered files are called.
 set -uo pipefail

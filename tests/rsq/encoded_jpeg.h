@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real JPEG pictures for the tests that decode: a smooth pattern with noise,
 // compressed by libjpeg in memory, different for each seed.

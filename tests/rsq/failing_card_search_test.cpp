@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search of a card whose reads fail in places: it gives the pictures a search of
 // the same card with those sectors blank gives, reads each unreadable sector alone
 // at most once, and nothing read after it (the media check, a second search) reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file through a temporary one: the target holds the old or the
 // complete new content, and no temporary file is left behind.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builders for the file-system entry tests: exFAT entry sets, a small exFAT
 // volume in memory, edits of NTFS file records, and running the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/search/rsq.h"
 #include "synthetic_source.h"
 #include "test_support.h"

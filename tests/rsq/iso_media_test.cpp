@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO base media files (HEIC, AVIF, CR3, MP4, MOV, 3GP) and TIFF-based raws:
 // the box walk that finds their end, the brands that tell their type, the raw
 // type a TIFF's first directory shows, and a search over a card holding them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds JPEG marker structures byte by byte for the tests: segments, scans with
 // entropy-coded data, and camera-style pictures with an Exif thumbnail.

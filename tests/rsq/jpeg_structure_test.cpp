@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/pictures/jpeg_structure.h"
 
 #include "jpeg_builder.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A source image that is attached as a loop device and mounted: a destination inside
 # that mount would write into the image being recovered, so rsq-cli refuses it.
 # Needs root, a free loop device and a mountable file system; without them the test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs_entry_builders.h"
 #include "jpeg_builder.h"
 #include "rsq/engine/filesystems/fat_entries.h"

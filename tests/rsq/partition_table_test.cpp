@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partition tables of whole disks and disk images: MBR primary entries and
 // GUID partition tables, and what is not a table.
 #include "rsq/engine/source/partition_table.h"

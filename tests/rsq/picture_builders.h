@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds small PNG, GIF and TIFF pictures byte by byte for the tests, with their
 // structure right (chunk CRCs, sub-blocks, directories) and their contents made up.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli scan --sheet on a card holding two whole pictures and one cut off by
 # the end of the card: the page validates as HTML, keeps the user's own
 # index.html, and a real browser shows the previews and the broken tile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture sheet: names from the card made safe in the page and its links,
 // the user's own index.html kept, broken and unknown pictures shown as such,
 // and nothing left behind when it is stopped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the signatures alone cannot tell whether a start begins a picture of its
 // own, the structure of the picture being written tells: a thumbnail or preview
 // inside one of its segments belongs to it, whatever the picture type chosen;

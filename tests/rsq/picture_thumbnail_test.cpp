@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Previews of recovered files: the Exif preview found and taken, the picture
 // decoded at a reduced scale without one, damaged pictures and hostile Exif
 // directories reported as such, never read past their bytes; HEIF and AVIF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which volume of a source the searches take: its own, or on a whole card the
 // FAT or exFAT volume of its partitions.
 #include "rsq/engine/source/picture_volume.h"

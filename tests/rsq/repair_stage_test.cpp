@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage after the pass that mends broken JPEGs: its progress, a stop in
 // the middle of it, and a destination that fills up while the run writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying a failing source: the image, the map and the reads it takes.
 
 #include "rsq/engine/source/rescue_copy.h"

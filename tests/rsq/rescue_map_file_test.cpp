@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map file of a copy: written and read back, and refused when it is not sound.
 
 #include "rsq/engine/source/rescue_map_file.h"

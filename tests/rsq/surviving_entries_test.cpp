@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exFAT and NTFS readers of surviving file entries: volumes made by the real
 // tools with files in use and deleted, and hostile entries that must neither
 // crash a reader nor come back as files.

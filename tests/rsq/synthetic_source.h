@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A large source that costs no memory: every byte reads as fill, except bytes
 // planted at chosen offsets. For card-sized volumes in tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compresses an RGB picture into a JPEG in memory with libjpeg, for the tests and
 // test tools of both programs that need real, decodable pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/cli/batch_run.h"
 
 #include "tiltor/engine/detection/line_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Load, automatic correction, render and write for one picture, with its own session,
 // so that several pictures can run side by side.

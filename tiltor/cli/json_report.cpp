@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/cli/json_report.h"
 
 #include "tiltor/imaging/write/output_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One JSON object per picture, on one line. A path that is not valid UTF-8 is written
 // readable, with U+FFFD for the bad bytes, and exactly, as base64 of its bytes, in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tiltor-cli: corrects converging lines in photographs of buildings, file to file.
 #include "tiltor/cli/batch_run.h"
 #include "tiltor/cli/json_report.h"
@@ -147,6 +148,15 @@ struct Invocation {
     imaging::OutputDepth depth = imaging::OutputDepth::Source;
 };
 
+// Shown by --version: the program, its version and its licence.
+constexpr const char* kVersionText =
+    "tiltor-cli " PHOTOTOOLS_VERSION
+    "\n"
+    "Copyright (C) 2026 The PhotoTools developers\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
 // Reads the command line into `invocation`. Returns the exit code when the program ends
 // here (help shown, or the command line refused), nothing when the run goes on.
 std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocation)
@@ -157,6 +167,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Invocation& invocatio
         "2 the command line, the settings or the destination folder cannot be used;\n"
         "3 no picture failed, but at least one was not corrected (fewer than two usable lines)\n"
         "  and nothing was written for it; 130 interrupted by Ctrl+C (143 by a termination request).");
+    app.set_version_flag("--version", kVersionText);
     app.add_option("pictures", invocation.pictures, "Pictures to correct")->required();
     app.add_option("--out", invocation.outputFolder, "Destination folder of the corrected pictures");
     app.add_option("--types", invocation.types, "Output types, e.g. jpg,bmp,tif (default: from the settings)");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/about_dialog.h"
 
 #include "tiltor/ui/dialog_parts.h"
@@ -27,6 +28,7 @@ CAboutDlg::CAboutDlg(int language, QWidget* parent) : QDialog(parent)
     auto* license = new QLabel(Text(Txt::AboutLicense, language), group);
     license->setWordWrap(true);
     texts->addWidget(license);
+    texts->addWidget(new QLabel(Text(Txt::AboutCopyright, language), group));
     row->addLayout(texts, 1);
     PlaceBesideOk(this, group, language);
     group->setMinimumWidth(420);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Adjust correction dialog: keystone, rotation and radial distortion by slider or by
 // value. It edits a copy of them; the caller takes them back only when it was confirmed.

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/application.h"
 
 #include "tiltor/ui/main_window.h"
 #include "tiltor/ui/messages.h"
 #include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -15,7 +17,9 @@ namespace tiltor::ui {
 int StoredLanguage()
 {
     bool ok = false;
-    const int value = QSettings().value(QStringLiteral("Language/SPRACH")).toInt(&ok);
+    const QVariant stored = QSettings().value(QStringLiteral("Language/SPRACH"));
+    if (!stored.isValid()) return DesktopLanguage();
+    const int value = stored.toInt(&ok);
     return ok && value == 0 ? kGerman : kEnglish;
 }
 
@@ -81,7 +85,7 @@ int RunTiltor(QApplication& app)
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganization));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplication));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kApplication));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tiltor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.phototools.tiltor"));
 
     TiltorDocument document;
     document.setLanguage(StoredLanguage());

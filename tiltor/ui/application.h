@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start and end of the program: per-user values, settings file, command line, main
 // window and splash.
@@ -12,7 +13,8 @@ namespace tiltor::ui {
 inline constexpr const char* kOrganization = "Harnwick Freeware";
 inline constexpr const char* kApplication = "Tiltor";
 
-// Per-user values: "Language" (0 German, otherwise English; absent English) and
+// Per-user values: "Language" (0 German, otherwise English; absent the desktop's language
+// between the two, English when it is neither) and
 // "SaveExit" (0 the "Save" button, otherwise "Save and exit").
 int StoredLanguage();
 int StoredSaveButtonMode();

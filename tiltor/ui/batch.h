@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Batch processing helpers: the order of the selected files and the record of what failed.
 

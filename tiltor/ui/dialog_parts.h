@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the modal dialogs share: the number fields and their checks, the OK and Cancel
 // buttons, and the layout pieces several dialogs are built from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/dib.h"
 
 #include "tiltor/engine/detection/working_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device-independent bitmaps as the clipboard carries them: a 40-byte header followed by
 // the pixel rows, bottom row first, each row padded to a multiple of four bytes.

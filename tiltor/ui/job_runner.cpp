@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/job_runner.h"
 
 #include "tiltor/engine/common/parallel.h"

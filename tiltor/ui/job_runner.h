@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs long work (loading, correcting, rendering and writing) on a worker thread while a
 // progress window shows how far it got and the owner window stays disabled. The work

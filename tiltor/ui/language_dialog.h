@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Language dialog. It edits a copy of the choice; the caller takes it back only when
 // the dialog was confirmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tiltor [picture [destination [mode]]]
 #include "tiltor/ui/application.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/main_window.h"
 
 #include "tiltor/ui/about_dialog.h"

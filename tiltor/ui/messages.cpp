@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/messages.h"
 
 #include "tiltor/ui/ui_texts.h"

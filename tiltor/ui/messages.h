@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one-line message boxes and the other questions the window asks the user (file and
 // folder dialogs). Everything goes through one replaceable set of prompts, so tests can

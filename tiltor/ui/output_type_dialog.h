@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Type of output dialog: the files a save writes and how they are made. It edits a
 // copy of the settings; the caller takes them back only when it was confirmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Parameter dialog: the detection's and the correction's values, checked field by
 // field. It edits a copy of them; the caller takes them back only when it was confirmed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own pictures: the icon and the splash picture, compiled into the program
 // from resources/tiltor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/progress_dlg.h"
 
 #include "tiltor/ui/ui_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small modeless window that shows the progress of a long operation. While it exists
 // its owner is disabled (when it was enabled); Enter and Escape do not close it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/save_button_dialog.h"
 
 #include "tiltor/ui/dialog_parts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Button "Save" dialog: whether the toolbar's Save button saves and ends the program.
 // The caller takes the choice only when the dialog was confirmed.

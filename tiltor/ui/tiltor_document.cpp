@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/ui/tiltor_document.h"
 
 #include "tiltor/imaging/write/output_names.h"

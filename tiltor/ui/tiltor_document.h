@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture under correction with everything the window keeps beside it: the engine
 // session, the per-picture values of the loader, the command-line state and the title.

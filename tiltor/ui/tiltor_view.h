@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The only view of the window: the picture and its correction side by side or stacked,
 // the line overlay, the grid, the start and metadata texts, the selection rectangle, and

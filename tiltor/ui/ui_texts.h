@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "tiltor/engine/common/progress.h"
@@ -158,6 +159,7 @@ enum class Txt {
     AboutVersion,
     AboutAuthor,
     AboutLicense,
+    AboutCopyright,
     AckTitle,
     AckJpeg,
     AckTiff,

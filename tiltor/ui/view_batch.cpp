@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's batch command: many pictures loaded, corrected and written one after the
 // other into a chosen folder, with one summary of what could not be done.
 #include "tiltor/imaging/write/output_names.h"

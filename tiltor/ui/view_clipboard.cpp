@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's clipboard commands: the corrected picture copied as a bitmap, and a bitmap
 // pasted as the new picture.
 #include "tiltor/ui/dib.h"

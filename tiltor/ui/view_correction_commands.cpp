@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's correction commands: automatic correction, re-optimisation, the manual
 // adjustment and new parameters, each run as a job while the progress window shows.
 #include "tiltor/ui/adjust_dialog.h"

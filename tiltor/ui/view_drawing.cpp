@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's drawing: the scene of panels, grid, start and metadata texts, line overlay,
 // frames and selection outline, composed into an image that a paint copies to the screen.
 #include "tiltor/engine/common/pixel_index.h"

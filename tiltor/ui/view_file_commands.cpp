@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's file commands: open, drop, save, save as, save and exit, and the question
 // before an unsaved correction is dropped.
 #include "tiltor/imaging/write/output_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view's geometry as plain computations: panel layout and zoom, the grid, line
 // end points on the screen, line pixels and the aspect-keeping selection rectangle.

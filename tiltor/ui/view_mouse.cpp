@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's mouse work: clicks and drags over the line overlay exclude lines or bring
 // them back, and a drag over the corrected picture draws the selection rectangle that
 // saving and copying cut out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's option commands: the grid, the type of output, the language and the
 // behaviour of the save button.
 #include "tiltor/ui/language_dialog.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # File-to-file time and peak memory of tiltor-cli on one 24-megapixel building picture,
 # as an 8-bit TIFF and as a 16-bit TIFF written at 16 bits (best wall time of RUNS, the
 # largest peak resident size seen). Targets: the 16-bit run within 1.5 times the 8-bit

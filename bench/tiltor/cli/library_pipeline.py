@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The yardstick: a library pipeline doing comparable work on the same photo, on two
 # threads: read, gray, line segments, a cubic perspective warp, JPEG of quality 90.
 #   library_pipeline.py INPUT.jpg OUTPUT.jpg

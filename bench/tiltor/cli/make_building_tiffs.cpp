@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the depth benchmark's pictures: a synthetic brick facade with windows, seen with
 // a keystone and a slight turn, as an 8-bit TIFF and as a 16-bit TIFF holding the same
 // picture with fine levels between the 8-bit ones (as a raw developer's output has them).

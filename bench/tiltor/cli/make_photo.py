@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the benchmark's photo: a real building photo cropped to 4:3, scaled to
 # 4000 x 3000, with a little fixed-seed noise, written as a JPEG with camera EXIF
 # (make, model, orientation, date, focal length and its 35 mm equivalent).

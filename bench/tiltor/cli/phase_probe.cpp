@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One picture corrected file to file in one process, phase by phase, with the time of
 // each phase and a digest of what the correction found:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # File-to-file speed of one 12-megapixel building photo: the whole tiltor-cli process
 # (best of RUNS), its phases (tiltor_phase_probe), its peak memory, and the same photo
 # through a library pipeline run side by side (read, gray, line segments, cubic warp,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed and memory of the correction engine on a 4000 × 3000 synthetic facade.
 //
 //   tiltor_engine_bench                 Google Benchmark timings

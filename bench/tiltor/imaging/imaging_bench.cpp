@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the metadata module: parsing a camera's EXIF block, the camera-table
 // search, reading the lens database and looking a lens up in it, and the in-place rewrite
 // of a written picture.

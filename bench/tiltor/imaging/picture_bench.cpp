@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of loading, rendering and writing a 12-megapixel picture, against a plain
 // libjpeg decode of the same file, and of a whole headless run of one picture.
 

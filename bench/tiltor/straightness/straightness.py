@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How upright tiltor-cli leaves the verticals of real buildings.
 
 Builds a set of building scenes from freely licensed photographs that Debian packages ship

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Unsigned fields of 16, 32 and 64 bits stored in either byte order, read from
 // bytes at any alignment. File systems and partition tables store theirs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers as the window shows them: byte counts with a binary unit and shares
 // with two decimals, written with the user's decimal separator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers shared by the exFAT and NTFS entry readers: extents the source
 // cannot hold and calendar arithmetic.

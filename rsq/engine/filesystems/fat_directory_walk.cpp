@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/common/byte_order.h"
 #include "rsq/engine/filesystems/fat_entries.h"
 #include "rsq/engine/filesystems/fat_entry_decoding.h"

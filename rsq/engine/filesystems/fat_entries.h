@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The surviving file entries of a FAT12/16/32 volume: the directory tree from the
 // root, and directory clusters nothing points to any more (a quick format leaves

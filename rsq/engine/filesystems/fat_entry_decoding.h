@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one FAT directory entry says: its short and long name, its time, and
 // whether bytes read as directory entries at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/filesystems/ntfs_entries.h"
 
 #include "rsq/engine/common/byte_order.h"

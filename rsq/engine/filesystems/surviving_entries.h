@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What survives of a volume's file system: directory entries (live or deleted)
 // with a file's name, size, time and where its data lies. The searches use them

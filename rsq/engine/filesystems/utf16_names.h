@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-16 names, as FAT long names, exFAT and NTFS store them, turned into UTF-8.
 

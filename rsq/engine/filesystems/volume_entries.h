@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what survives of the file system of the volume being searched: of the
 // volume itself, or, on a whole disk or disk image, of every FAT, exFAT or NTFS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's files live and the values configured at installation:
 // the format-list pass phrase and the update server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Enciphering of the format list: AES-256-GCM with a key derived by
 // PBKDF2-HMAC-SHA256 from the pass phrase, a random salt and nonce per file,

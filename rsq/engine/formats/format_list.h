@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The format list: which picture types exist, how their first bytes look, the
 // extension of recovered files and the end marker used by the post-check; and the

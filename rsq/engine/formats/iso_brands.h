@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which type of the format list an ISO base media file is, from the brands of
 // its "ftyp" box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a destination text (folder and base name) can name the recovered
 // files, each called after the base name with its running number and extension.

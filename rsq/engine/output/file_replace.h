@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replacing a whole file so that a reader, or a crash, never meets it half
 // written: the content goes to a new file in the same folder, is flushed to the

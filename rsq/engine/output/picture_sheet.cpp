@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/output/picture_sheet.h"
 
 #include "rsq/engine/common/size_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A page that shows what a run brought back: one tile per recovered file with
 // its preview, its name (a link to the file), its size and how it ended, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a search brought back: the counts and files of the run, and the record
 // the search keeps of each file it wrote.

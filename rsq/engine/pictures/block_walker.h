@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common walk of the end finders for formats made of fields of known size
 // and runs of bytes whose length the fields give (PNG, GIF).

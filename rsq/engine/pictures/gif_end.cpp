@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/pictures/gif_end.h"
 
 #include "rsq/engine/pictures/block_walker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end finder for GIF: header, colour tables, extension blocks and images up
 // to the trailer.

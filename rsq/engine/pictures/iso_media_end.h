@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end finder for ISO base media files (HEIF/HEIC, AVIF, Canon CR3, MP4, MOV,
 // 3GP): the file is a chain of top-level boxes, each giving its own size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/pictures/iso_media_preview.h"
 
 #include "rsq/engine/common/byte_order.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Previews of ISO base media files: HEIF/HEIC and AVIF photos are decoded by
 // libheif (their own small preview when they carry one), a video clip gets no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decodes a JPEG stream with libjpeg to tell whether its bytes belong together.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end finder for JPEG: the marker segments and scans up to the end of image.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Walks the marker structure of a JPEG stream to find where its main image ends.
 //

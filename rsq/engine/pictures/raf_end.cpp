@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/pictures/raf_end.h"
 
 #include "rsq/engine/common/byte_order.h"

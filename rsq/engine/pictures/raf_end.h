@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end finder for Fujifilm RAF: the furthest of the parts its header lists.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/pictures/raw_kind.h"
 
 #include "rsq/engine/common/byte_order.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which camera raw a TIFF-structured file is, from the tags of its first
 // directory, so that it is written under the extension raw developers expect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end finder for TIFF in either byte order and the raw types built on it
 // (Canon CR2, Olympus ORF, Panasonic RW2): the furthest byte its directories and

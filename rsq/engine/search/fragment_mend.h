@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Puts a JPEG back together whose clusters the file system did not store one
 // after the other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/search/post_check.h"
 
 #include "rsq/engine/formats/format_list.h"

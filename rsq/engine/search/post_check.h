@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts recovered files right after the last occurrence of their type's end
 // marker, so that the unrelated data a search appends after a picture goes away.

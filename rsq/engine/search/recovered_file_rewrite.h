@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rewrites a recovered file from pieces of the source, once the search knows
 // where all of the picture's bytes lie.

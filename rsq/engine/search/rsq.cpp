@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/search/rsq.h"
 
 #include "rsq/engine/common/size_format.h"

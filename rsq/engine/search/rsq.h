@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recovery engine: the format list, the open volume, the searches and the
 // state that carries from one run to the next. One object per open source.

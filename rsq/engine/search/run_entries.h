@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The work after the pass that uses what survives of the source's file system:
 // matching each picture of the run to its entry, writing a picture from the

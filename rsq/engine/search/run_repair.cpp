@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The repair step of a scan: JPEGs whose data broke off at a cluster boundary
 // are put back together from the clusters that continue them.
 

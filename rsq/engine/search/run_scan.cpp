@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/search/run_scan.h"
 
 #include "rsq/engine/filesystems/volume_entries.h"

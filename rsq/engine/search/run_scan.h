@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One search over the source, as steps: the pass that writes a file for each
 // picture start (search), the placement and names from what survives of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The choices one search runs with. A front end fills a copy and hands it to
 // the search, which reads nothing else the front end may change meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a walk through the clusters of the source meets first, once it stands
 // inside a JPEG scan's entropy-coded data at a cluster boundary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the engine talks to its front end during a search: counters, questions,
 // messages and the stop event. Every method has a harmless default so that a

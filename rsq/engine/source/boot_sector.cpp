@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/source/boot_sector.h"
 
 #include "rsq/engine/common/byte_order.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recognises the file system of a volume from its boot sector and derives the
 // figures the searches need (cluster size, cluster count, where the data area begins).

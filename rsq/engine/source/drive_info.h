@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program tells about the source and destination: the kind of drive,
 // whether a destination would write over the source, free space.

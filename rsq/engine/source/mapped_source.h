@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The source as every stage reads it: one map of the areas that read and those
 // that do not, kept while the source is open. At the first read that fails during

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/source/media_check.h"
 
 #include "rsq/engine/common/size_format.h"

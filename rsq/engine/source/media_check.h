@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The media check: how much of a medium holds data. A sector that is byte for
 // byte identical to the one before it counts as empty (erased or never-written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The partitions of a whole disk or disk image: the primary entries of an MBR, or
 // the entries of a GUID partition table. A card read as a whole device, or saved

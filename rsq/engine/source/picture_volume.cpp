@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/source/picture_volume.h"
 
 #include "rsq/engine/source/partition_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where on a source the volume that holds the pictures lies: the source itself
 // when its first sector is a volume's boot sector, or, for a card read whole (or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The raw bytes of a source: a block device or a disk-image file, opened read-only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copies a failing source into an image file, the readable areas first: large reads
 // over what reads well, skipping ahead past errors, then back to the skipped areas

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What is known about each byte of a source being copied: not tried yet, copied, or
 // unreadable, with the steps in between. Neighbouring areas in the same state merge.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The map of a copy as a text file in the map file format of GNU ddrescue, so that
 // its tools (ddrescuelog) can read what a copy has done and the other way round.

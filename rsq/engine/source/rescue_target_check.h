@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the image and map of a copy may be written where they are asked for
 // without touching the source being copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recent blocks of the source, read once and kept while a search comes back to
 // them: the candidate continuations of a broken picture are walked one after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture that lies on the source in several stretches, read as one stream a
 // chunk at a time: neither the decode check nor the rewrite of a mended

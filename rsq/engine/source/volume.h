@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one open raw volume: sizes, geometry, file-system figures and the
 // sequential sector reads that the searches are built on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the boot-sector parser: the input is the start of a volume.
 // Whatever a damaged or crafted boot sector claims, parsing ends without a crash,
 // a recognised layout has sane figures, and the capacity answered for a source of

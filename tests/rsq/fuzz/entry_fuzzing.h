@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the volume fuzzers share: a volume (16 MiB unless told) whose start is the
 // fuzzer's input and whose other bytes read as zeros, and the checks every entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the FAT entry reader: the input is the start of a 16 MiB
 // volume whose other bytes read as zeros. Whatever the boot sector, the FAT and
 // the directories claim, reading the tree and the directory clusters a search

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the exFAT and NTFS entry readers, and for a whole disk's
 // partition table with the volumes in its partitions: the input is the start
 // of a 16 MiB source whose other bytes read as zeros. Whatever the boot sector,

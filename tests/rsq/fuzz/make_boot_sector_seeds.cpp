@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the boot-sector fuzzer: FAT12, FAT16 and FAT32
 // layouts, NTFS and exFAT boot sectors, one claiming 4096-byte sectors, one
 // claiming far more than it holds, and a sector without any file system.

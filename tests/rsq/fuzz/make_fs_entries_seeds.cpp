@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the file-system entry fuzzer: an exFAT volume
 // with files in use and deleted, a chained and fragmented file and nested
 // directories, an NTFS volume with files in one run, in two runs and deleted, and

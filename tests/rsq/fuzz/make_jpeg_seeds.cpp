@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the JPEG walker's fuzzer: a camera picture with an
 // Exif thumbnail, one that lost its end, a progressive one, and one whose scan holds
 // stuffed bytes and restart markers. The first byte of each seed chooses the size of

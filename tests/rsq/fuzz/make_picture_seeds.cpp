@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the picture-end fuzzer: a camera JPEG, a
 // progressive JPEG, a PNG, a GIF, TIFFs in both byte orders, a HEIC and an MP4
 // clip whose media data box has a 64-bit size. The first byte

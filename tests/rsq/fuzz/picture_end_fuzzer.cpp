@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the picture end finders: any bytes end in a sound state
 // without a crash or a read outside the input, and the answer does not depend on
 // how the stream is cut into pieces (the first byte chooses the piece size; the

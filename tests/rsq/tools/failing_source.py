@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Serves IMAGE as MOUNT/card.img, read-only, through FUSE; a read touching one of the
 bad sectors (512 bytes each) waits DELAY seconds and fails with EIO, as a failing card
 does. Runs in the foreground until unmounted (fusermount -u MOUNT). With STATS, writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a JPEG laid out as cameras write them: SOI, an Exif APP1 segment with
 // make, model and an embedded thumbnail JPEG, then the picture itself. The picture
 // content comes from a seed, so every file is different and reproducible.

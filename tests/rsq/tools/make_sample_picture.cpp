@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small PNG, GIF or TIFF picture whose structure is complete (chunk
 // CRCs, data sub-blocks, directories, strips) and whose contents come from a
 // seed, for the card-image tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A video clip as a camera writes it, for the window's tests and screenshots: its
 // type box, its media data and the movie header that gives its running time.

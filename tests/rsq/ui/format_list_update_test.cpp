@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The format-list update against a server on 127.0.0.1: which versions lead to
 // which result, and that nothing but a good list ever replaces the one in use.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window of found pictures: offered once a search has ended, it shows a
 // tile per file of the newest run with its name, size, state and preview (a
 // clear "beschadigd" tile for a picture that cannot be decoded), opens a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Schijfbeeld maken…" in step 1: the drive copied into the chosen file with its
 // map and the copy chosen as the source, a stopped copy gone on with, and a
 // target on the source refused before anything is written.

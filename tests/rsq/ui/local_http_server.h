@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tiny HTTP/1.0 server on 127.0.0.1 for the update tests: answers GET requests
 // from a table of paths, one connection at a time, on a thread of its own.

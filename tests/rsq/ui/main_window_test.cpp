@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: start-up, the colours and enabled states of its panels, the
 // checks before a run in their order, whole runs on a card image, stopping,
 // closing during a run, the post-check afterwards, the media check, Qt's own
@@ -6,6 +7,7 @@
 #include "rsq/ui/auxiliary_windows.h"
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/ui_language.h"
 #include "rsq/ui/user_dialogs.h"
 #include "rsq_window_fixture.h"
 #include "rsq_window_probe.h"
@@ -664,7 +666,8 @@ void MainWindowTest::helpAndWebSite()
 // boxes and the labels of the file and folder dialogs.
 void MainWindowTest::standardButtonsAndFileDialogsAreDutch()
 {
-    QVERIFY2(InstallDutchQtTranslation(), "qtbase_nl.qm is missing (package qt6-translations-l10n)");
+    QVERIFY2(InstallLanguage(UiLanguage::Dutch),
+             "rsq_nl.qm or qtbase_nl.qm (package qt6-translations-l10n) is missing");
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QDialogButtonBox bar(QDialogButtonBox::Close);
@@ -690,7 +693,7 @@ void MainWindowTest::standardButtonsAndFileDialogsAreDutch()
 // (each about a square of the title bar's height).
 void MainWindowTest::messageBoxesAreWideEnoughForTheirTitle()
 {
-    const QString title = QString::fromStdString(DutchInterfaceTexts().TitleText);
+    const QString title = QString::fromStdString(RunTimeTexts().TitleText);
     const QString shortText = QStringLiteral("Update voldaan.");
     WidgetDialogs boxes;
     const std::pair<const char*, std::function<void()>> cases[] = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options window: which size entries it accepts, in which locale, and what
 // they become in bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window as the window tests open and run it: on a source of their own,
 // with the program's files from the build tree, every question answered by the

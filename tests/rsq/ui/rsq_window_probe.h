@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window tests' view of the main window's controls: the window keeps its
 // widgets to itself and lets this class, and only this class, hand them out.

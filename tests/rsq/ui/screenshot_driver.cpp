@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real window through its states and saves screenshots of the screen
 // area of each window: picture search before, during and after a run (and the
 // end-of-run line with five-digit counts), the found pictures in several shapes,
@@ -16,6 +17,7 @@
 #include "rsq/ui/image_copy_window.h"
 #include "rsq/ui/options_window.h"
 #include "rsq/ui/rsq_ui.h"
+#include "rsq/ui/ui_language.h"
 #include "rsq/ui/update_window.h"
 #include "rsq_window_probe.h"
 #include "scripted_dialogs.h"
@@ -182,7 +184,7 @@ int main(int argc, char** argv)
     using namespace recovery::ui;
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (!InstallDutchQtTranslation()) std::fprintf(stderr, "Qt's Dutch translation is missing\n");
+    if (!InstallLanguage(DesktopLanguage())) std::fprintf(stderr, "a translation of the window or of Qt is missing\n");
     if (argc != 5) {
         std::fprintf(stderr, "usage: rsq-ui-screenshots BIN_DIR CARD_IMAGE LONG_IMAGE OUT_DIR\n");
         return 2;
@@ -324,7 +326,7 @@ int main(int argc, char** argv)
     showcase.real = true;
     shootWhenShown<QMessageBox>(QStringLiteral("rsq-message.png"),
                                 [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-    showcase.inform(&w, QString::fromStdString(w.texts.TitleText), QStringLiteral("Update voldaan."));
+    showcase.inform(&w, QString::fromStdString(w.texts.TitleText), QString::fromStdString(w.texts.updateDone));
     showcase.real = false;
 
     // A long intensive run, shot on its way and then stopped.

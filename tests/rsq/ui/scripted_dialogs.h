@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Message boxes and file dialogs answered by the test: every call is logged,
 // answers are taken from queues (No / Cancel / nothing when a queue is empty).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tiltor-cli against a hostile but realistic user: unreachable folders, absurd settings,
 # outputs that would fall on other files, pictures that cannot be corrected, interrupts.
 # Every case ends with a clear message and the exit code the help text documents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lens_fixtures.h"
 #include "phone_fixtures.h"
 #include "picture_fixtures.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tiltor-cli --no-refine gives the line estimation's correction exactly as the program gave
 # it before the refinement existed: the same rotation and keystone to the last bit and the
 # same corrected picture, byte for byte. The figures below were recorded with that program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/engine/session/correction_commands.h"
 
 #include "engine_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the lines: as one walk over the pixels meets their first pixels, column by
 // column and each column upwards, a partition-A region before a partition-B region that
 // starts at the same pixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/engine/common/memory_budget.h"
 
 #include "tiltor/engine/session/session.h"

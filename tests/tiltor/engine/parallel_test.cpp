@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing work to several threads: every item exactly once, failures passed on.
 #include "tiltor/engine/common/parallel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds small EXIF blocks and JPEG streams for tests and fuzzing seeds, in either
 // byte order, with room for deliberately broken offsets and counts.

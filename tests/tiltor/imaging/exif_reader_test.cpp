@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EXIF tag rules, directory walking and segment reading, on blocks built in the tests.
 
 #include "tiltor/imaging/metadata/exif_reader.h"

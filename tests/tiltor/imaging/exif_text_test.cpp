@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of the metadata summary and their conditions.
 
 #include "tiltor/imaging/metadata/exif_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 35-mm focal length from the tag, the camera table and the sensor width, and
 // the focal length a picture is corrected with.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lens database: which pictures find their lens, how closely the correction model's one
 // coefficient follows a lens's own distortion, and how the loader hands it to the session.
 #include "tiltor/imaging/metadata/lens_database.h"

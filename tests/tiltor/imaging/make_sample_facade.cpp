@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sample picture of a building: a synthetic facade photographed from below
 // with a known tilt, with camera metadata as a camera would write it. With an orientation
 // of 2 to 8 the picture is stored the way a phone stores it: turned or mirrored, with the

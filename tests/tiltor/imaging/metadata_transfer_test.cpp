@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carrying metadata into written files, file times and the orientation reset, on
 // files in a scratch folder.
 

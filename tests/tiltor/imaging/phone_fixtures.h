@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PNG and HEIF pictures made in the tests: PNG files of every colour type and depth
 // written with libpng, HEIF files encoded by libheif's own heif-enc from such a PNG, and

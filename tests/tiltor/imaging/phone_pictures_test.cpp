@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photos as phones store them: upright pictures kept sideways with an orientation tag,
 // PNG pictures of every layout, HEIF pictures with their own rotation, their metadata
 // carried into JPEG output, and damaged or lying PNG and HEIF files.

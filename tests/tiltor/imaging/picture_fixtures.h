@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small pictures made in the tests: JPEG streams (colour, gray, CMYK, with extra
 // segments), bitmaps with chosen header fields, TIFF files, and a synthetic facade

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the rendered picture: file layouts, metadata carried from a JPEG source,
 // failures that leave nothing behind, and the output names.
 #include "tiltor/imaging/write/picture_writers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering the corrected picture: output region, samplers and sharpening.
 #include "tiltor/imaging/write/render_result.h"
 

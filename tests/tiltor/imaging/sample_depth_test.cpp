@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of more than 8 bits a sample: loaded at full depth beside the 8-bit working
 // image, resampled and written at full depth; 8-bit pictures keep their exact output.
 #include "phone_fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stop request ends a file-to-file correction at the next step the engine takes, with
 // a stopped outcome, and nothing is written for the picture.
 #include "picture_fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number of threads changes nothing: the same lines, the same correction and the same
 // output bytes from one thread as from several, picture by picture.
 #include "picture_fixtures.h"

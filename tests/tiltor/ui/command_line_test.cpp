@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: picture, destination and mode with its output-type digit.
 #include "tiltor/ui/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Validation and conversions of the dialogs, and the progress window.
 #include "tiltor/engine/session/correction_commands.h"
 #include "tiltor/ui/adjust_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File commands, clipboard, batch processing and the command-line runs, through the
 // view's commands with the prompts answered by the test.
 #include "tiltor/engine/common/progress.h"

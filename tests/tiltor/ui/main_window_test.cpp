@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus in both languages, the button bar variants, the per-user values,
 // the splash window and dropping files.
 #include "tiltor/ui/main_window.h"
 
 #include "tiltor/ui/application.h"
 #include "tiltor/ui/program_pictures.h"
+#include "tiltor/ui/translations.h"
 #include "ui_test_support.h"
 
 #include <QAction>
@@ -97,7 +99,7 @@ private slots:
     void ProfileValuesAndDefaults()
     {
         QSettings().clear();
-        QCOMPARE(StoredLanguage(), kEnglish);
+        QCOMPARE(StoredLanguage(), DesktopLanguage());  // absent: the desktop's language
         QCOMPARE(StoredSaveButtonMode(), 1);
         QSettings().setValue(QStringLiteral("Language/SPRACH"), 0);
         QSettings().setValue(QStringLiteral("SaveExit/SAVE"), 0);

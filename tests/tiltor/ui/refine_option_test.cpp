@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user check boxes of the Parameter dialog (refinement, lens distortion) and their
 // place in the user's profile.
 #include "tiltor/engine/session/correction_commands.h"

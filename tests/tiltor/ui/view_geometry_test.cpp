@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout, grid, line pixels and the aspect-keeping rectangle of the view.
 #include "tiltor/ui/view_geometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view: line overlay editing with the mouse, the grid, the selection rectangle.
 #include "tiltor/engine/common/pixel_index.h"
 #include "tiltor/engine/detection/line_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a user works it: the rectangle through the real menus, the question
 // before a correction that was not saved is dropped, the status-bar notes, and the
 // keyboard (mnemonics, standard keys, Tab through the buttons).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Memory shared by pictures corrected side by side: each takes its share before it
 // allocates its buffers and waits while the others hold too much, so that N large

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a picture reader puts the pixels it decodes (the session's own sink is
 // session/session_picture_sink.h).

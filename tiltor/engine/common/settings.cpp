@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/engine/common/settings.h"
 
 #include "tiltor/engine/common/pending_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outcome of an operation that can fail: success (with a value for Result), or the
 // reason it failed, written for the user who meets it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lines along the edge between a picture and a uniform fill: the white or black corners
 // of a picture warped before, the frame of a scan, the corners a correction saved without

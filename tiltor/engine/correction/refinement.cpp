@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/engine/correction/refinement.h"
 
 #include "tiltor/engine/correction/correction_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning constants of the estimation, the preview and the adjustment sliders, in one
 // place (the line detection's are in detection/detection_tuning.h). Changing any of them

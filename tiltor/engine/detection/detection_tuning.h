@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tuning constants of the line detection, in one place: the gradient labelling and the
 // line extraction, and the minimum line length they work with. Changing any of them

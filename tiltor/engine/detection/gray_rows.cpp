@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gray planes of the working image: rawGray derived from pictureBits a band of rows at
 // a time, grayBits expanded from rawGray when it is first shown.
 #include "tiltor/engine/detection/working_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/engine/detection/line_extraction.h"
 
 #include "tiltor/engine/common/parallel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sink that fills a session's working image with the rows a picture reader decodes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cameras whose sensor size is known, by the model text they write into their
 // pictures. Used to turn a real focal length into its 35-mm equivalent.

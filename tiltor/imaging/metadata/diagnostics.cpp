@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/imaging/metadata/diagnostics.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the metadata module's reports go. Every report is one finished line; the
 // default sink writes it to standard error. Tests install a sink that collects lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parses one EXIF block: the TIFF header, the chain of main directories with their
 // EXIF and interoperability sub-directories, and from there the GPS directory and the

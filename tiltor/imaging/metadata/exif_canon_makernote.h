@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Canon maker note: a directory of Canon's own tags inside the EXIF sub-directory,
 // laid out like any other directory of the block. Two of its arrays tell the ISO

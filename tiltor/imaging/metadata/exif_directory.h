@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Walks the entries of one directory (IFD) of an EXIF block: each entry's tag, format,
 // count and value, checked against the block before anyone reads the value. One walker

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The GPS directory of an EXIF block: latitude, longitude and altitude as the metadata
 // text shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the metadata of one JPEG file tells: the EXIF block, the frame header and
 // the first comment.

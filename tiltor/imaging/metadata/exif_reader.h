@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the camera metadata of a JPEG file: the EXIF block (tags, sub-directories,
 // GPS and Canon maker note), the frame header and the first comment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers of the EXIF tags the metadata reader uses, in the main directories and the
 // EXIF sub-directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The numbers and texts of an EXIF block, read in the block's byte order. Every read
 // past the block's end gives 0 (or an empty text) instead of touching memory beyond it.

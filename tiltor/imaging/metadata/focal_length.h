@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 35-mm equivalent focal length of a picture, from its EXIF values, and the
 // focal length the correction then uses.

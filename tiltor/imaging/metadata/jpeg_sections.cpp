@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/imaging/metadata/jpeg_sections.h"
 
 #include "tiltor/engine/common/pending_file.h"

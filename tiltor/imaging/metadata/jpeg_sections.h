@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The marker segments of a JPEG file: reading them into a list, writing a list back
 // as a file, and replacing a file in place through a ".t" backup.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The radial distortion of a picture's lens, from the lens database the camera table is
 // also built from, as the one coefficient of the correction model's radial distortion.

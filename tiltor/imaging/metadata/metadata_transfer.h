@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Carries a source picture's metadata into a JPEG file written from it, and
 // adjusts the written file: its file time and its orientation tag.

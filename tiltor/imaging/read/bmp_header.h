@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The little-endian headers of Windows bitmaps: the 14-byte file header ("BM", file size,
 // offset of the pixel rows) and the 40-byte information header. Shared by the bitmap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uncompressed Windows bitmaps with a 40-byte header and 8 or 24 bits per pixel.
 #include "tiltor/engine/common/pixel_index.h"
 #include "tiltor/imaging/read/bmp_header.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIF pictures through libheif: the primary picture, already turned and mirrored by the
 // file's own rotation and mirror properties, with its EXIF block and colour profile. A
 // picture of more than 8 bits a sample is decoded a second time at full depth.

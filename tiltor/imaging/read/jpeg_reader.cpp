@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG pictures through libjpeg, with the ICC profile from the APP2 markers and the
 // metadata orientation applied while the rows are stored.
 #include "tiltor/imaging/metadata/focal_length.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/imaging/read/picture_loader.h"
 
 #include "tiltor/engine/session/session_picture_sink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads a picture file (BMP, JPEG, TIFF, PNG or HEIF) into a session's working image, and
 // keeps what the output side needs from a source with metadata: its colour profile, its

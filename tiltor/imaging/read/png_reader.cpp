@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures through libpng: every bit depth and colour type, reduced to 8-bit blue,
 // green, red (16-bit pictures kept at full depth beside that); transparency laid on
 // white; the eXIf block read like a JPEG's EXIF.

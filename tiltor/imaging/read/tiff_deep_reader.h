@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // 16-bit TIFF pictures read at full depth, beside the 8-bit reduction the RGBA
 // interface of libtiff would give for them.

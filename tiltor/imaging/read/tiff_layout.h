@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a TIFF stores its samples, read from its header before any pixel is touched.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF pictures: 16-bit RGB and gray at full depth (tiff_deep_reader), every other
 // layout, depth and compression libtiff's RGBA interface can convert at 8 bits.
 #include "tiltor/engine/common/pixel_index.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the generated rows of the camera table from the camera database's XML
 // files: one row per camera, with the model text the camera writes and the real
 // focal length that matches 50 mm on 35-mm film (50 / crop factor).

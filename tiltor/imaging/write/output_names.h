@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the names of written pictures are formed. A base name ends in a three-letter
 // placeholder extension that each writer replaces with its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tiltor/imaging/write/picture_writers.h"
 
 #include "tiltor/engine/common/pending_file.h"

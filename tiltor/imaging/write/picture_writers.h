@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writers of the rendered picture: TIFF, BMP and JPEG files, and the bitmap block for
 // the clipboard. Every file is written under a temporary name in the destination

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the current correction into the final picture: chooses the output region
 // (user rectangle, automatic trimming or the whole picture), resamples the loaded

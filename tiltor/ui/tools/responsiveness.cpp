@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures how the window behaves while it loads and corrects a large picture: how
 // long the event loop was ever kept from running, how often the view repainted and how
 // often the progress bar moved.

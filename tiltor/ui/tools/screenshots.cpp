@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the documentation: the main window at start, after an automatic
 // correction of a building, the question before an unsaved correction is dropped, the
 // note about a damaged picture, the File menu with its keys, and every dialog, in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the bitmap reader: the input is read as a bitmap file. Every
 // path must end without a crash, a hang or a read outside the input, and a header
 // that lies about the size must not lead to a huge allocation.

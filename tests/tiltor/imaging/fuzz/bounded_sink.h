@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The session's sink, refusing pictures above a few million pixels: the fuzzers look for
 // faults in the readers, not for the memory a large but honest picture takes.

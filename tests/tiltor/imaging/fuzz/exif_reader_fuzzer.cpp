@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the metadata reader: the input is read as a whole JPEG
 // stream and, separately, as the payload of one EXIF segment; the camera and lens names
 // found are looked up in the lens database. Every path must end without a crash, a hang

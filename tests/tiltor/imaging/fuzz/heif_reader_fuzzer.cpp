@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the HEIF reader: the input is read as a HEIF file. Every path must
 // end without a crash, a hang, a leak or a read outside the input, and a file that lies
 // about the picture's size must be refused before the picture is decoded.

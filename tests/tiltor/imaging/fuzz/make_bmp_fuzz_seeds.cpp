@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the bitmap reader's fuzzer: 24-bit and 8-bit
 // bitmaps with padding and palettes, a truncated one and an unsupported header.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the metadata reader's fuzzer: JPEG streams with
 // EXIF blocks in both byte orders, GPS, maker note, comments, a bare EXIF payload, and a
 // block naming a camera and lens the lens database knows.

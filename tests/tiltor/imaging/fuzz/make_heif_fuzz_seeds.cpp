@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the HEIF reader's fuzzer: small pictures encoded
 // through libheif with and without rotation and mirror properties, and a 10-bit one
 // (heif-enc from a 16-bit PNG) when heif-enc is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the PNG reader's fuzzer: colour, palette with
 // transparency, 16-bit gray interlaced, 16-bit colour with and without alpha, low-depth
 // gray, alpha, an eXIf block before and after the data, a profile, and a file cut short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the settings reader's fuzzer: the default file, one with
 // an empty suffix, one with Windows line ends, one cut short and one with absurd numbers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a small seed corpus for the TIFF reader's fuzzer: 16-bit colour and gray in
 // strips and tiles, planes contiguous and separate, with alpha of each kind, compressed
 // and not; an 8-bit picture, floating-point samples, and a file cut short.

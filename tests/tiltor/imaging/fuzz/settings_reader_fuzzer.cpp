@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the settings-file reader: the input is read as Tiltor.ini. Every
 // input must end without a crash or a hang, leave only values the engine can use, and
 // what is read must be written and read back to the very same file text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the TIFF reader: the input is read as a TIFF file. Every path, the
 // full-depth one for 16-bit pictures as well as libtiff's RGBA one, must end without a
 // crash, a hang, a leak or a read outside the input, and a header that lies about the

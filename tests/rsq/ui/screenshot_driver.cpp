@@ -40,8 +40,10 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 
@@ -50,6 +52,33 @@ namespace recovery::ui {
 namespace {
 
 QString g_out;
+
+// A card whose reads fail in runs of eight sectors every 2 MiB, each failing read
+// taking 40 ms, as a worn card's do.
+class SlowlyFailingSource : public recovery::RawSource {
+public:
+    explicit SlowlyFailingSource(std::unique_ptr<recovery::RawSource> card) : card_(std::move(card)) {}
+    ssize_t readAt(std::uint64_t offset, void* buf, std::size_t len) override
+    {
+        constexpr std::uint64_t kPeriod = 4096, kRun = 8, kFirst = 8192;
+        for (std::uint64_t s = offset / 512; s * 512 < offset + len; ++s) {
+            if (s >= kFirst && (s - kFirst) % kPeriod < kRun) {
+                QThread::msleep(40);
+                errno = EIO;
+                return -1;
+            }
+        }
+        return card_->readAt(offset, buf, len);
+    }
+    std::uint64_t sizeBytes() const override { return card_->sizeBytes(); }
+    std::uint32_t sectorSize() const override { return card_->sectorSize(); }
+    bool isBlockDevice() const override { return false; }
+    dev_t deviceId() const override { return card_->deviceId(); }
+    ino_t inode() const override { return card_->inode(); }
+
+private:
+    std::unique_ptr<recovery::RawSource> card_;
+};
 
 void waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
@@ -355,6 +384,21 @@ int main(int argc, char** argv)
     waitUntil([&] { return ended; });
     pause(300);
     shoot(&w, QStringLiteral("rsq-main-mediacheck.png"));
+
+    // A card whose reads fail in places, slowly: the line under the bar says how the
+    // mapping of its unreadable areas goes.
+    w.chooseSource(card);
+    if (auto opened = recovery::OpenRawSource(card.toStdString()))
+        w.RSQ.volume.Attach(std::make_unique<SlowlyFailingSource>(std::move(opened).value()), card.toStdString());
+    ui.txtPath()->setText(work.filePath(QStringLiteral("herstel3/kaart")));
+    dialogs.answers.enqueue(true);
+    w.options()->optSector->setChecked(true);
+    ended = false;
+    ui.cmdStart()->click();
+    waitUntil([&] { return !ui.lblEnds()->text().isEmpty() && ui.pgbStatus()->value() >= 40; });
+    shoot(&w, QStringLiteral("rsq-main-mapping.png"));
+    ui.cmdCancel()->click();
+    waitUntil([&] { return ended; });
 
     // Copying the long card into an image file: the progress window on its way,
     // then stopped, and the stopped copy not searched; then gone on with.

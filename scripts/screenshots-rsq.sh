@@ -30,7 +30,7 @@ language=${RSQ_SHOTS_LANGUAGE:-nl}
 out=${RSQ_SHOTS_OUT:-$here/docs/screenshots}
 shots=$out
 [ "$language" = nl ] || shots=$work/shots
-mkdir -p "$shots"
+mkdir -p "$shots" "$out"
 locale=nl_NL.UTF-8
 [ "$language" = nl ] || locale=en_US.UTF-8
 

@@ -2,30 +2,34 @@
 #include "rsq/engine/source/source_pieces.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace recovery {
 
-void ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len)
+std::uint64_t ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len)
 {
     const std::uint64_t sector = std::max<std::uint32_t>(source.sectorSize(), 1);
+    std::uint64_t unreadable = 0;
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = source.readAt(offset + done, out + done, len - done);
-        if (n == 0) {
-            std::fill(out + done, out + len, std::uint8_t{0});
-            return;
-        }
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        // An unreadable sector reads as zeros; the rest is read after it.
+        // The end of the source, or a stopped run: the rest stays zero.
+        if (n == 0 || errno == ECANCELED) {
+            std::fill(out + done, out + len, std::uint8_t{0});
+            break;
+        }
         const std::uint64_t at = offset + done;
         const auto skip =
             static_cast<std::size_t>(std::min<std::uint64_t>((at / sector + 1) * sector - at, len - done));
         std::fill(out + done, out + done + skip, std::uint8_t{0});
         done += skip;
+        ++unreadable;
     }
+    return unreadable;
 }
 
 PieceStream::PieceStream(RawSource& source, std::vector<SourceExtent> pieces, std::size_t chunkBytes)

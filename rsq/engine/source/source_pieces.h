@@ -18,8 +18,10 @@ struct SourceExtent {
     std::uint64_t length = 0;
 };
 
-// Reads len bytes at offset; what the source cannot deliver reads as zeros.
-void ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len);
+// Reads len bytes at offset; what the source cannot deliver reads as zeros. An
+// unreadable sector is passed over and the read goes on after it (a run being
+// stopped ends it). Returns how many unreadable sectors it passed over.
+std::uint64_t ReadSourceBytes(RawSource& source, std::uint64_t offset, std::uint8_t* out, std::size_t len);
 
 class PieceStream {
 public:

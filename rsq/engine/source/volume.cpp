@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rsq/engine/source/volume.h"
 
+#include "rsq/engine/source/source_pieces.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -105,26 +106,10 @@ std::uint32_t Volume::sectorSizeForReads()
     return QueryDriveGeometry().bytesPerSector;
 }
 
-// Reads len bytes at position into buf (already zeroed). A read that fails ends at
-// an unreadable sector: it stays zero, is counted, and the read goes on after it.
+// Reads len bytes at position into buf, counting the unreadable sectors (read as zeros).
 void Volume::readRun(std::uint64_t position, std::uint8_t* buf, std::size_t len)
 {
-    const std::uint32_t sector = std::max<std::uint32_t>(source_->sectorSize(), 1);
-    std::uint64_t at = position;
-    const std::uint64_t end = position + len;
-    while (at < end) {
-        ssize_t n = source_->readAt(at, buf + (at - position), static_cast<std::size_t>(end - at));
-        if (n == 0) return;  // the end of the source
-        if (n > 0) {
-            at += static_cast<std::uint64_t>(n);
-            continue;
-        }
-        if (errno == ECANCELED) return;  // a stopped run: left as zeros, not unreadable
-        const std::uint64_t next = std::min<std::uint64_t>((at / sector + 1) * sector, end);
-        std::memset(buf + (at - position), 0, static_cast<std::size_t>(next - at));
-        ++readErrors_;
-        at = next;
-    }
+    readErrors_ += ReadSourceBytes(*source_, position, buf, len);
 }
 
 bool Volume::ReadVolumeBytes(std::uint64_t startSector, std::uint64_t offset, std::uint64_t count,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # rsq-cli scan on a card with unreadable sectors that answer slowly (fast and
-# intensive search): the same pictures come back as from the card with those
-# sectors blank, the unreadable sectors are counted as such, no sector is read
+# intensive search): the same files and the same whole pictures come back as from
+# the card with those sectors blank, the unreadable sectors are counted as such, no sector is read
 # alone twice, and the failing reads stay near one per unreadable sector.
 # Skipped without FUSE (python3-fusepy) or the FAT tools.
 set -uo pipefail
@@ -55,8 +55,22 @@ for method in fast intensive; do
     >"$work/scan-$method.out" 2>&1 || { echo "FAILED: $method search of the failing card"; cat "$work/scan-$method.out"; failed=1; }
   unmount "$work/card"
   wait
-  diff -r "$work/ref-$method" "$work/out-$method" >/dev/null \
-    || { echo "FAILED: $method: the pictures differ from the blanked card's"; diff -r "$work/ref-$method" "$work/out-$method" | head; failed=1; }
+  # The same files, and the same pictures whole. (A picture that lost sectors is
+  # mended within a share of processor time, so its bytes may differ between runs.)
+  "$py" - "$work" "$method" <<'PY' || failed=1
+import hashlib, os, sys
+work, method = sys.argv[1], sys.argv[2]
+digest = lambda p: hashlib.sha256(open(p, "rb").read()).hexdigest()
+originals = {digest(os.path.join(work, f"p{i}.jpg")) for i in range(1, 11)}
+def files(folder):
+    return {f: digest(os.path.join(folder, f)) for f in sorted(os.listdir(folder))}
+ref, out = files(f"{work}/ref-{method}"), files(f"{work}/out-{method}")
+if sorted(ref) != sorted(out):
+    sys.exit(f"FAILED: {method}: other files than from the blanked card: {sorted(ref)} against {sorted(out)}")
+whole = lambda found: {name for name, d in found.items() if d in originals}
+if whole(ref) != whole(out):
+    sys.exit(f"FAILED: {method}: other pictures whole than from the blanked card: {whole(ref)} against {whole(out)}")
+PY
   [ "$(ls "$work/out-$method" | wc -l)" -ge 10 ] || { echo "FAILED: $method: pictures missing"; failed=1; }
   grep -q "^Unreadable sectors: $expected\$" "$work/scan-$method.out" \
     || { echo "FAILED: $method: not $expected unreadable sectors counted"; grep Unreadable "$work/scan-$method.out"; failed=1; }
